@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Kelvane and runs all tests.
+source "$(dirname "$0")/setup.sh"
+kelvane_install_missing
+kelvane_build build
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+ctest --test-dir build --output-on-failure -j "$(nproc)"

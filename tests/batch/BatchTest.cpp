@@ -1,3 +1,4 @@
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,6 +12,12 @@ namespace {
 struct BadArguments {
     std::vector<std::string> arguments;
     std::string mentions;
+    friend std::ostream& operator<<(std::ostream& os, const BadArguments& c) {
+        for (const std::string& a : c.arguments) {
+            os << '[' << a << ']';
+        }
+        return os;
+    }
 };
 
 class BatchArgumentErrorTest : public ::testing::TestWithParam<BadArguments> {};

@@ -26,6 +26,9 @@ TEST_F(FishPhaseTest, AFishCrossingTheLeftEdgeIsSeenInTheBorderAtOnce) {
 struct StayCase {
     std::uint8_t age;
     std::uint8_t expected;
+    friend std::ostream& operator<<(std::ostream& os, const StayCase& c) {
+        return os << "age " << int{c.age};
+    }
 };
 
 class FishStayTest : public FishPhaseTest, public ::testing::WithParamInterface<StayCase> {};

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include "Grid.h"
@@ -10,6 +11,9 @@ struct TargetCase {
     int x, y;
     Direction d;
     Cell expected;
+    friend std::ostream& operator<<(std::ostream& os, const TargetCase& c) {
+        return os << "(" << c.x << "," << c.y << ") direction " << static_cast<int>(c.d);
+    }
 };
 
 class TargetCellTest : public ::testing::TestWithParam<TargetCase> {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Ocean.h"
 #include "../support/ScriptedRandom.h"
 

@@ -6,6 +6,9 @@ namespace {
 struct CountCase {
     std::int32_t percent;
     std::int64_t count;
+    friend std::ostream& operator<<(std::ostream& os, const CountCase& c) {
+        return os << c.percent << "%";
+    }
 };
 
 class PopulationCountTest : public ::testing::TestWithParam<CountCase> {};
@@ -57,6 +60,9 @@ protected:
 struct PlacementCase {
     std::int32_t fishPercent, sharkPercent;
     int fish, sharks, empty;
+    friend std::ostream& operator<<(std::ostream& os, const PlacementCase& c) {
+        return os << "fish " << c.fishPercent << "% sharks " << c.sharkPercent << "%";
+    }
 };
 
 class PlacementCountTest : public PlacementTest,

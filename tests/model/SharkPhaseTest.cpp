@@ -25,6 +25,9 @@ TEST_F(SharkPhaseTest, ASharkBesideAFishEatsItEvenWithFreeCellsAround) {
 struct VariantCase {
     std::int32_t before;
     std::int32_t after;
+    friend std::ostream& operator<<(std::ostream& os, const VariantCase& c) {
+        return os << "counter " << c.before;
+    }
 };
 
 class SharkVariantTest : public SharkPhaseTest, public ::testing::WithParamInterface<VariantCase> {};

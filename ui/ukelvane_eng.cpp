@@ -75,10 +75,12 @@ void Tfkelvane::PreparePicture(const Parameters& parameters) {
 
 void Tfkelvane::ShowCounts(const World& world, const Parameters& parameters) {
     const auto texts = CountTexts(world, parameters);
-    ui_->Label7->setText(texts[0]);
-    ui_->Label5->setText(texts[1]);
-    ui_->Label1->setText(texts[2]);
-    ui_->Label2->setText(texts[3]);
+    QLabel* const labels[] = {ui_->Label7, ui_->Label5, ui_->Label1, ui_->Label2};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // The status labels size themselves to their caption, which grows with the number.
+        labels[i]->setText(texts[i]);
+        labels[i]->resize(labels[i]->sizeHint().width(), labels[i]->height());
+    }
 }
 
 void Tfkelvane::DrawCells(const World& world, const Parameters& parameters) {

@@ -71,7 +71,6 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$window" ] || fail "no window titled Kelvane"
-sleep 1  # the first exposures draw chronon 1
 
 geometry=$(xwininfo -id "$window")
 left=$(awk '/Absolute upper-left X/ {print $4}' <<< "$geometry")
@@ -100,37 +99,48 @@ count_cells() {
 }
 
 xdotool windowfocus --sync "$window"
-sleep 0.3
 
-shot first
-field first
-blue=$(count_cells first "#4040FF")
-red=$(count_cells first "#D00000")
+# Polls: a loaded machine may take a moment to draw.
+retry() {
+    for _ in $(seq 40); do
+        "$@" && return 0
+        sleep 0.25
+    done
+    return 1
+}
+first_picture_complete() {
+    shot first
+    field first
+    blue=$(count_cells first "#4040FF")
+    red=$(count_cells first "#D00000")
+    [ "$blue" -eq 2592 ] && [ "$red" -eq 155 ]
+}
+blue=0
+red=0
+retry first_picture_complete || true
 echo "first picture: $blue blue cells, $red dark-red cells"
 [ "$blue" -eq 2592 ] || fail "$blue blue cells, expected 2592"
 [ "$red" -eq 155 ] || fail "$red dark-red cells, expected 155"
+
+# Number of pixels in which two field pictures differ (the files themselves differ anyway).
+differing_pixels() { compare -metric AE "$screens/$1-field.png" "$screens/$2-field.png" null: 2>&1 || true; }
+picture_changed() {  # picture_changed BEFORE AFTER
+    shot "$2"
+    field "$2"
+    [ "$(differing_pixels "$1" "$2")" != 0 ]
+}
 
 # A single step shows the chronon before it; the second shows the computed one.
 xdotool key space
 sleep 0.3
 xdotool key space
-sleep 0.5
-shot stepped
-field stepped
-if cmp -s "$screens/first-field.png" "$screens/stepped-field.png"; then
-    fail "the picture did not change after two steps"
-fi
+retry picture_changed first stepped || fail "the picture did not change after two steps"
 
 # F2 runs, F2 stops.
 xdotool key F2
 sleep 1
 xdotool key F2
-sleep 0.5
-shot ran
-field ran
-if cmp -s "$screens/stepped-field.png" "$screens/ran-field.png"; then
-    fail "the picture did not change during a run"
-fi
+retry picture_changed stepped ran || fail "the picture did not change during a run"
 
 # A refused delay: click into the delay edit, select its text and type a letter.
 xdotool mousemove "$((left + 569 + 112 + 20))" "$((top + menu + 328 + 11))" click 1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the program on a private Xvfb display, finds its window by title, sends real
 # keys and reads screenshots as a user would see them:
-#   - the window's size;
+#   - the window's size, fixed, and its icon;
 #   - 2592 blue and 155 dark-red cells in the first picture (default settings);
 #   - a picture that changes after the steps of Space;
 #   - the error box (a second window titled "Kelvane") for a refused delay;
@@ -13,7 +13,7 @@ program=$1
 screens=${2:-$(mktemp -d)}
 mkdir -p "$screens"
 
-for tool in Xvfb xdotool xwininfo import convert; do
+for tool in Xvfb xdotool xwininfo xprop import convert compare; do
     if ! command -v "$tool" > /dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -82,6 +82,13 @@ echo "window at $left,$top, $width x $height"
 menu=$((height - 550))
 [ "$menu" -gt 0 ] && [ "$menu" -lt 60 ] ||
     fail "window height $height: not a 550 pixel client area below a menu bar"
+
+# Not resizable, and showing the program's 64 x 64 icon.
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+grep -q "minimum size: $width by $height" <<< "$hints" &&
+    grep -q "maximum size: $width by $height" <<< "$hints" || fail "the window can be resized"
+icon=$(xprop -id "$window" _NET_WM_ICON)
+grep -q "Icon (64 x 64)" <<< "$icon" || fail "no 64 x 64 window icon"
 
 # The field: 72 x 72 cells of 7 pixels from (32, 23) of the drawing area, which starts
 # below the menu bar. shot NAME takes a screenshot; field NAME crops the field from it.

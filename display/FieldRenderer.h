@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "Parameters.h"
+#include "World.h"
+
+namespace kelvane {
+
+// Draws the live field into the off-screen picture FieldBitmap. Before a picture has
+// been made every drawing operation does nothing.
+//
+// Geometry: with L = FieldLeft + (x - 1) * CellSize and T = FieldTop + (y - 1) * CellSize
+// the square of cell (x, y) covers L .. L + CellSize and T .. T + CellSize inclusive; its
+// outline is in the pen colour (grey with guide lines, else white) and its inside in the
+// fill colour of the cell. Neighbouring squares share their outline pixels. Whatever lies
+// outside the picture is clipped: FieldLeft and FieldTop may be negative.
+class FieldRenderer {
+public:
+    static constexpr QRgb FishColour = 0xFF4040FF;   // 64, 64, 255
+    static constexpr QRgb SharkColour = 0xFFD00000;  // 208, 0, 0
+    static constexpr QRgb EmptyColour = 0xFFFFFFFF;
+    static constexpr QRgb GuideColour = 0xFF808080;
+    static constexpr QRgb BackgroundColour = 0xFFFFFFFF;
+
+    // Replaces any earlier picture by a new white one of the given size.
+    void MakePicture(QSize size);
+    void ReleasePicture();
+    bool HasPicture() const { return fieldBitmap_.has_value(); }
+    // The picture; only valid while HasPicture().
+    const QImage& FieldBitmap() const { return *fieldBitmap_; }
+
+    // Paints the whole picture white.
+    void ClearBitmap();
+    // Places the field centred in a drawing area of the given size, chooses the outline
+    // colour and draws the guide lines (a line covers its start pixel, not its end pixel).
+    void PreparePicture(const Parameters& parameters, QSize drawingArea);
+    // Draws every live cell from the next layer when DrawThisChronon is set. A cell with a
+    // fish is blue, one with a shark and no fish dark red, an empty one white.
+    void DrawCells(const World& world, const Parameters& parameters);
+
+    int FieldLeft() const { return fieldLeft_; }
+    int FieldTop() const { return fieldTop_; }
+
+private:
+    void FillSpan(int row, int from, int to, QRgb colour);  // columns from .. to - 1
+
+    std::optional<QImage> fieldBitmap_;
+    int fieldLeft_ = 0;
+    int fieldTop_ = 0;
+    QRgb pen_ = EmptyColour;
+    std::vector<QRgb> rowPattern_;  // one row of cell insides, outlines included
+};
+
+// The four status texts: "Chronons 1", "Game field 72", "Fish 2592", "Sharks 155".
+std::array<QString, 4> CountTexts(const World& world, const Parameters& parameters);
+
+}  // namespace kelvane

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "Grid.h"
+#include "PaintBox.h"
+#include "ukelvane_eng.h"
+
+namespace kelvane::testing {
+
+// A main window, shown and active unless a test asks for it unshown. Components are
+// looked up by their object names, which the tests thereby check as well.
+class WindowFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        window = std::make_unique<Tfkelvane>();
+        if (ShowOnSetUp()) {
+            Show();
+        }
+    }
+
+    virtual bool ShowOnSetUp() const { return true; }
+
+    void Show() {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        if (child == nullptr) {
+            ADD_FAILURE() << "no component " << name;
+        }
+        return child;
+    }
+
+    QString Caption(const char* name) const { return Find<QLabel>(name)->text(); }
+    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
+    QAction* Item(const char* name) const { return Find<QAction>(name); }
+    PaintBox* PB1() const { return Find<PaintBox>("PB1"); }
+
+    World& world() { return window->ocean().world(); }
+    Parameters& parameters() { return window->parameters(); }
+
+    // Starts a run with `start` (which returns when the run has ended) and calls
+    // `duringRun` from the run loop's event processing. A guard ends a run that nothing
+    // else stops, so that a fault fails the test instead of hanging it.
+    void DuringRun(const std::function<void()>& start, const std::function<void()>& duringRun) {
+        bool called = false;
+        QTimer during;
+        during.setSingleShot(true);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            called = true;
+            duringRun();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the run did not stop";
+            parameters().Halted = true;
+        });
+        during.start(0);
+        guard.start(20000);
+        start();
+        EXPECT_TRUE(called) << "no event was handled during the run";
+    }
+
+    void PressF2() { QTest::keyClick(window->focusWidget(), Qt::Key_F2); }
+
+    // The fill colour at the centre of cell (x, y) in the picture PB1 shows (CellSize 7).
+    QRgb ShownCell(int x, int y) const {
+        const QImage& picture = PB1()->Picture();
+        return picture.pixel(32 + (x - 1) * 7 + 3, 23 + (y - 1) * 7 + 3) | 0xFF000000u;
+    }
+
+    std::unique_ptr<Tfkelvane> window;
+};
+
+// What an error box showed; the box is answered with OK.
+struct ErrorBox {
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Runs `action` and answers every message box it opens.
+inline ErrorBox AnswerErrorBox(const std::function<void()>& action) {
+    ErrorBox seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        seen.shown = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return seen;
+}
+
+inline std::size_t At(int x, int y) {
+    return static_cast<std::size_t>(CellIndex(x, y));
+}
+
+inline constexpr QRgb Blue = 0xFF4040FF;
+inline constexpr QRgb DarkRed = 0xFFD00000;
+inline constexpr QRgb White = 0xFFFFFFFF;
+
+}  // namespace kelvane::testing

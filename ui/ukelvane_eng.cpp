@@ -1,0 +1,310 @@
+#include "ukelvane_eng.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "IntegerText.h"
+#include "ShortcutPrecedence.h"
+#include "ui_ukelvane_eng.h"
+
+namespace kelvane {
+
+namespace {
+
+// A breeding age must fit the animals' 8-bit ages.
+constexpr std::int32_t MaxBreedTime = 255;
+// The longest stretch the run loop sleeps without handling events.
+constexpr std::int64_t PauseSliceMs = 400;
+
+const QString IdleCaption = QStringLiteral("Simulation (F2)");
+const QString RunningCaption = QStringLiteral("Stop (F2)");
+
+}  // namespace
+
+Tfkelvane::Tfkelvane(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Tfkelvane) {
+    ui_->setupUi(this);
+
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(12);
+    setFont(font);
+    // Fixed single border: title bar with the system menu and close button only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(241, 47);
+
+    ui_->UpDown1->Bind(ui_->Edit1);
+    ui_->UpDown2->Bind(ui_->Edit2);
+    ui_->Panel1->installEventFilter(this);
+    shortcutPrecedence_ = std::make_unique<ShortcutPrecedence>(this);
+    qApp->installEventFilter(shortcutPrecedence_.get());
+    ui_->Edit3->setFocus();
+
+    FormCreate();
+}
+
+Tfkelvane::~Tfkelvane() {
+    FormDestroy();
+}
+
+void Tfkelvane::Reseed(std::uint32_t seed) {
+    random_ = MersenneRandom(seed);
+}
+
+// --- the ocean's view -------------------------------------------------------------------
+
+bool Tfkelvane::PictureExists() const {
+    return renderer_.HasPicture();
+}
+
+void Tfkelvane::ClearBitmap() {
+    renderer_.ClearBitmap();
+}
+
+void Tfkelvane::PreparePicture(const Parameters& parameters) {
+    renderer_.PreparePicture(parameters, ui_->PB1->size());
+}
+
+void Tfkelvane::ShowCounts(const World& world, const Parameters& parameters) {
+    const auto texts = CountTexts(world, parameters);
+    QLabel* const labels[] = {ui_->Label7, ui_->Label5, ui_->Label1, ui_->Label2};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // The status labels size themselves to their caption, which grows with the number.
+        labels[i]->setText(texts[i]);
+        labels[i]->resize(labels[i]->sizeHint().width(), labels[i]->height());
+    }
+}
+
+void Tfkelvane::DrawCells(const World& world, const Parameters& parameters) {
+    renderer_.DrawCells(world, parameters);
+}
+
+void Tfkelvane::ShowPicture(const Parameters& parameters) {
+    if (parameters.DrawThisChronon && renderer_.HasPicture()) {
+        ui_->PB1->ShowPicture(renderer_.FieldBitmap());
+    }
+}
+
+bool Tfkelvane::GameVariant2Ticked() const {
+    return ui_->C2->isChecked();
+}
+
+bool Tfkelvane::StopAtExtinctionTicked() const {
+    return ui_->C3->isChecked();
+}
+
+void Tfkelvane::ClearSimulationMark() {
+    ui_->M15->setChecked(false);
+}
+
+// --- start-up and shutdown --------------------------------------------------------------
+
+void Tfkelvane::FormCreate() {
+    random_ = MersenneRandom(SeedFromClock());
+    ocean_.world().StepRequested = false;
+    ocean_.world().Chronon = 1;
+    parameters_.GuideLines = true;
+    init();  // no picture yet: the population is placed but not shown
+}
+
+void Tfkelvane::FormActivate() {
+    renderer_.MakePicture(ui_->PB1->size());
+    parameters_.FieldSize = 72;
+}
+
+void Tfkelvane::FormClose() {
+    parameters_.Halted = true;
+}
+
+void Tfkelvane::FormDestroy() {
+    renderer_.ReleasePicture();
+}
+
+void Tfkelvane::init() {
+    ocean_.init();
+}
+
+// The shown picture is dropped first: when the current chronon is not a drawn one the
+// drawing area stays white until the next drawn chronon.
+void Tfkelvane::PB1P() {
+    ui_->PB1->ForgetPicture();
+    ClearBitmap();
+    ocean_.RunCycle();
+}
+
+bool Tfkelvane::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        FormActivate();
+    }
+    return QMainWindow::event(event);
+}
+
+// Under an X server without a window manager the window is exposed before it is
+// activated, if ever; the picture must exist before the first exposure.
+void Tfkelvane::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!exposureWatched_ && windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);
+        exposureWatched_ = true;
+        FormActivate();
+    }
+}
+
+void Tfkelvane::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+// The repaint answers the window system's exposure of the window, never the widgets' own
+// paint events: a paint caused by handing over a picture must not run a cycle again.
+bool Tfkelvane::eventFilter(QObject* watched, QEvent* event) {
+    if (exposureWatched_ && watched == windowHandle() && event->type() == QEvent::Expose) {
+        if (windowHandle()->isExposed()) {
+            PB1P();
+        }
+    } else if (watched == ui_->Panel1 && event->type() == QEvent::Resize) {
+        Panel1Resize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- settings ---------------------------------------------------------------------------
+
+std::int32_t Tfkelvane::EditValue(const QLineEdit* edit) const {
+    const QByteArray text = edit->text().toUtf8();
+    return LenientInteger(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+void Tfkelvane::E10C() {
+    const Parameters defaults;
+    const auto read = [this](const QLineEdit* edit, std::int32_t lowest, std::int32_t fallback) {
+        const std::int32_t value = EditValue(edit);
+        return value < lowest ? fallback : value;
+    };
+    parameters_.FishPercent = read(ui_->Edit3, 1, defaults.FishPercent);
+    parameters_.SharkPercent = read(ui_->Edit4, 1, defaults.SharkPercent);
+    parameters_.FishBreedTime = std::min(read(ui_->Edit5, 2, defaults.FishBreedTime), MaxBreedTime);
+    parameters_.SharkBreedTime =
+        std::min(read(ui_->Edit6, 2, defaults.SharkBreedTime), MaxBreedTime);
+    const auto fasting = static_cast<std::uint8_t>(EditValue(ui_->Edit7) & 0xFF);
+    parameters_.FastingTime = fasting == 0 ? defaults.FastingTime : fasting;
+    parameters_.StepWidth = read(ui_->Edit2, 1, defaults.StepWidth);
+}
+
+void Tfkelvane::T2Change() {
+    const QString text = ui_->Edit1->text();
+    const QByteArray utf8 = text.toUtf8();
+    const auto value =
+        StrictInteger(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    if (value) {
+        parameters_.DelayLevel = *value;
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kelvane"),
+                    QStringLiteral("'%1' is not a valid integer value.").arg(text), QMessageBox::Ok,
+                    this);
+    box.exec();
+}
+
+// The 72 is the field edge the layout was made for, not FieldSize.
+void Tfkelvane::Panel1Resize() {
+    parameters_.CellSize = (ui_->Panel1->height() - 30) / 72;
+}
+
+// --- run control ------------------------------------------------------------------------
+
+void Tfkelvane::ShowIdle() {
+    ui_->M15->setChecked(false);
+    ui_->Button1->setText(IdleCaption);
+}
+
+void Tfkelvane::button1click() {
+    if (!parameters_.Halted) {
+        // Called from the message processing of a running loop: end it.
+        parameters_.Halted = true;
+        ShowIdle();
+        return;
+    }
+    parameters_.Halted = false;
+    ui_->Button1->setText(RunningCaption);
+    ui_->M15->setChecked(true);
+    do {
+        ocean_.world().StepRequested = true;
+        ocean_.RunCycle();
+        Pause();
+        QCoreApplication::processEvents();
+    } while (!parameters_.Halted);
+    ShowIdle();
+}
+
+void Tfkelvane::Pause() {
+    if (parameters_.DelayLevel <= 0) {
+        return;
+    }
+    std::int64_t remaining =
+        static_cast<std::int64_t>(parameters_.DelayLevel) * parameters_.DelayLevel;
+    while (remaining > 0) {
+        const std::int64_t slice = std::min(remaining, PauseSliceMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        remaining -= slice;
+        if (remaining > 0) {
+            QCoreApplication::processEvents();
+            if (parameters_.Halted) {
+                return;
+            }
+        }
+    }
+}
+
+void Tfkelvane::button2click() {
+    if (!parameters_.Halted) {
+        parameters_.Halted = true;
+        return;
+    }
+    ocean_.world().StepRequested = true;
+    ocean_.RunCycle();
+}
+
+void Tfkelvane::button3click() {
+    if (!parameters_.Halted) {
+        parameters_.Halted = true;
+        return;
+    }
+    ocean_.world().StepRequested = false;
+    ocean_.world().Chronon = 1;
+    ocean_.ResetWorld();
+    init();
+    ClearBitmap();
+    ocean_.RunCycle();
+}
+
+void Tfkelvane::S8Click() {
+    if (!parameters_.Halted) {
+        parameters_.Halted = true;
+        return;
+    }
+    ocean_.DeleteField();
+}
+
+void Tfkelvane::S2C() {
+    parameters_.GuideLines = !parameters_.GuideLines;
+    ui_->M18->setChecked(parameters_.GuideLines);
+    ClearBitmap();
+    ocean_.RunCycle();
+}
+
+void Tfkelvane::S7Click() {
+    parameters_.Halted = true;
+    close();
+}
+
+}  // namespace kelvane

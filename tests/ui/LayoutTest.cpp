@@ -200,9 +200,8 @@ TEST_F(LayoutTest, MenuHoldsCloseAndTheSettingsList) {
         QAction* item = list[static_cast<qsizetype>(i)];
         EXPECT_EQ(item, Item(items[i].name));
         EXPECT_EQ(item->isSeparator(), QString::fromLatin1(items[i].name) == "N3");
-        if (!item->isSeparator()) {
-            EXPECT_EQ(item->text(), QString::fromLatin1(items[i].caption));
-        }
+        // A separator carries no text: some styles would draw it as a section heading.
+        EXPECT_EQ(item->text(), QString::fromLatin1(items[i].caption));
         EXPECT_EQ(item->shortcut(), items[i].shortcut);
         EXPECT_EQ(item->isCheckable(), items[i].checkable);
         EXPECT_EQ(item->isChecked(), items[i].checked);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,10 @@ struct SoakSet {
     std::int32_t sharkPercent;
     bool variant2;
     int firstCombination;  // of breed times, fasting time and step width, see Apply
+    friend std::ostream& operator<<(std::ostream& os, const SoakSet& s) {
+        return os << "fish " << s.fishPercent << "% sharks " << s.sharkPercent << "%"
+                  << (s.variant2 ? " variant 2" : "") << " from combination " << s.firstCombination;
+    }
 };
 
 // Each edge share for either species, beside the other species at its default share and

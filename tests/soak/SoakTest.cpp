@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -15,8 +16,8 @@
 
 // Long runs of the ocean at the extremes of every setting, with the invariants of the
 // chronon cycle checked after every cycle. The chronons of all parameter sets together
-// come from KELVANE_SOAK_CHRONONS (a short default for the everyday test run); the
-// sanitizer build runs about a million.
+// come from KELVANE_SOAK_CHRONONS (a short default for the everyday test run); CI runs
+// about a million in the sanitizer build.
 
 namespace kelvane {
 namespace {
@@ -39,9 +40,9 @@ struct SoakSet {
     }
 };
 
-// Each edge share for either species, beside the other species at its default share and
-// at 1 %, and both at the largest share. A fish share of 100 % or more fills the field
-// with fish; the sharks then find no cell.
+// Each edge share of the fish beside the sharks' default share; each edge share of the
+// sharks beside the fish's default share and beside 1 % fish; both at the largest share.
+// A fish share of 100 % or more fills the field with fish, and the sharks find no cell.
 std::vector<SoakSet> SoakSets() {
     constexpr std::array<std::int32_t, 5> edges = {1, 100, 101, 1000, Huge};
     std::vector<std::pair<std::int32_t, std::int32_t>> shares;
@@ -156,7 +157,10 @@ TEST_P(SoakTest, EveryCycleKeepsCountsLayersAgesAndCountersSound) {
     HeadlessView view;
     view.variant2 = set.variant2;
     view.stopAtExtinction = false;
-    MersenneRandom random(static_cast<std::uint32_t>(set.firstCombination * 7919 + 1));
+    // A seed of its own for every set, fixed so that a failure can be repeated.
+    MersenneRandom random(static_cast<std::uint32_t>(set.fishPercent) * 2654435761u ^
+                          static_cast<std::uint32_t>(set.sharkPercent) * 40503u ^
+                          (set.variant2 ? 0x5bd1e995u : 0u));
     Ocean ocean(parameters, random, view);
     World& w = ocean.world();
     const int n = ocean.FieldEdge();

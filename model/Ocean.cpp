@@ -1,15 +1,25 @@
 #include "Ocean.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kelvane {
 
 namespace {
 
-// Counters that may run for as long as a run lasts (Chronon) or fall without bound
-// (fasting counters under the rule variant) wrap around in 32 bits, deliberately.
+// Counters that may run for as long as a run lasts (Chronon, and the counts that init
+// adds to) wrap around in 32 bits, deliberately.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// A fasting counter falls without bound under the rule variant. At the ends of the 32-bit
+// range it stays put: a wrap would turn a shark fed beyond counting into one that starves
+// at once, and a counter at the top into one that never starves.
+std::int32_t FastingAdd(std::int32_t f, std::int32_t delta) {
+    const std::int64_t sum = std::int64_t{f} + delta;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 // An age is stored in one byte: a value past 255 keeps its low 8 bits.
@@ -198,7 +208,7 @@ void Ocean::SharkPhase() {
                 const int ti = CellIndex(t.x, t.y);
                 w.SharkNext[ti] = AgeByte(a + 1);
                 w.FishNext[ti] = 0;
-                w.FastingNext[ti] = variant2 ? WrappingAdd(f, -4) : 1;
+                w.FastingNext[ti] = variant2 ? FastingAdd(f, -4) : 1;
                 MirrorBorders(n, w.SharkNext, w.FishNext, w.FastingNext);
             } else {
                 for (Direction d : NeighbourOrder) {
@@ -210,13 +220,13 @@ void Ocean::SharkPhase() {
                 }
                 if (k == 0) {
                     w.SharkNext[i] = AgeByte(a + 1);
-                    w.FastingNext[i] = WrappingAdd(f, 1);
+                    w.FastingNext[i] = FastingAdd(f, 1);
                     continue;
                 }
                 const Cell t = TargetCell(x, y, PickDirection(flags, k, random_), n);
                 const int ti = CellIndex(t.x, t.y);
                 w.SharkNext[ti] = AgeByte(a + 1);
-                w.FastingNext[ti] = WrappingAdd(f, 1);
+                w.FastingNext[ti] = FastingAdd(f, 1);
                 MirrorBorders(n, w.SharkNext, w.FastingNext);
             }
             if (a == breed - 1) {
@@ -263,7 +273,7 @@ void Ocean::init() {
             continue;
         }
         w.FishNow[i] = AgeByte(random_.Random(fishBreed) + 1);
-        ++w.FishCount;
+        w.FishCount = WrappingAdd(w.FishCount, 1);
         ++placed;
     }
 
@@ -279,7 +289,7 @@ void Ocean::init() {
         }
         w.SharkNow[i] = AgeByte(random_.Random(sharkBreed) + 1);
         w.FastingNow[i] = 1;
-        ++w.SharkCount;
+        w.SharkCount = WrappingAdd(w.SharkCount, 1);
         ++placed;
     }
 

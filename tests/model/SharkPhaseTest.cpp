@@ -44,7 +44,7 @@ TEST_P(SharkVariantTest, UnderGameVariant2AMealLowersTheCounterByFour) {
 INSTANTIATE_TEST_SUITE_P(Counters, SharkVariantTest,
                          ::testing::Values(VariantCase{2, -2}, VariantCase{7, 3},
                                            VariantCase{-100, -104},
-                                           VariantCase{INT32_MIN + 1, INT32_MAX - 2}));
+                                           VariantCase{INT32_MIN + 1, INT32_MIN}));
 
 TEST_F(SharkPhaseTest, ASharkOnTheRightEdgeEatsAcrossItThroughTheBorder) {
     PutShark(5, 3, 2, 1);

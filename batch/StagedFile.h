@@ -1,0 +1,34 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+
+namespace kelvane {
+
+// An output file that appears under its name only when complete: everything is written to
+// a temporary file beside it, renamed over the name by Commit. A file never committed
+// (an error, an interrupted sweep) is removed, or, if the process dies, left under the
+// temporary name only.
+class StagedFile {
+public:
+    explicit StagedFile(std::string path);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // False when the file cannot be written (missing folder, no permission, a folder).
+    bool IsOpen() const { return stream_.is_open(); }
+    std::ostream& Stream() { return stream_; }
+    const std::string& Path() const { return path_; }
+    // Closes the temporary file and renames it; false (and nothing renamed) when a write
+    // failed or the rename did.
+    bool Commit();
+
+private:
+    std::string path_;
+    std::string temporaryPath_;
+    std::ofstream stream_;
+    bool committed_ = false;
+};
+
+}  // namespace kelvane

@@ -65,13 +65,13 @@ void ChartArea::Open(SvgDocument& svg, const std::string& id, const std::string&
         svg.Text(left_ + width_ / 2, top_ + height_ + fontSize * 2.7, xTitle, a);
     }
     if (!yTitle.empty()) {
-        const double x = left_ - fontSize * 3.6;
+        const double x = left_ - fontSize * 4;
         const double y = top_ + height_ / 2;
         SvgDocument::Attributes a = label;
         a.emplace_back("text-anchor", "middle");
-        a.emplace_back("transform", "rotate(-90 " + SvgDocument::Number(x) + ' ' +
-                                        SvgDocument::Number(y) + ')');
-        svg.Text(x, y, yTitle, a);
+        a.emplace_back("transform", "translate(" + SvgDocument::Number(x) + ' ' +
+                                        SvgDocument::Number(y) + ") rotate(-90)");
+        svg.Text(0, 0, yTitle, a);
     }
 }
 

@@ -53,7 +53,7 @@ void PopulationPlot::WriteRun(std::ostream& out, const PlannedRun& run,
     }
 
     // Over time: both populations on one scale from zero.
-    const ChartArea time(80, 80, 620, 330, AxisRange::Nice(firstChronon - 1, lastChronon, 6),
+    const ChartArea time(90, 80, 610, 330, AxisRange::Nice(firstChronon - 1, lastChronon, 6),
                          AxisRange::Nice(0, std::max(maxFish, maxSharks), 6));
     time.Open(svg, "over-time", "chronon", "animals", 12);
     SvgDocument::Points fish, sharks;
@@ -74,7 +74,7 @@ void PopulationPlot::WriteRun(std::ostream& out, const PlannedRun& run,
     svg.CloseGroup();
 
     // Phase plot: each population on its own range.
-    const ChartArea phase(800, 80, 290, 330, AxisRange::Nice(minFish, maxFish, 4),
+    const ChartArea phase(810, 80, 280, 330, AxisRange::Nice(minFish, maxFish, 4),
                           AxisRange::Nice(minSharks, maxSharks, 6));
     phase.Open(svg, "phase-plot", "fish", "sharks", 12);
     SvgDocument::Points cycle;

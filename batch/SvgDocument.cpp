@@ -112,7 +112,8 @@ void SvgDocument::WriteTo(std::ostream& out) const {
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Number(width_)
         << "\" height=\"" << Number(height_) << "\" viewBox=\"0 0 " << Number(width_) << ' '
         << Number(height_) << "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
-        << "  <rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "  <rect x=\"0\" y=\"0\" width=\"" << Number(width_) << "\" height=\""
+        << Number(height_) << "\" fill=\"white\"/>\n"
         << body_ << "</svg>\n";
 }
 

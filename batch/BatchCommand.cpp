@@ -168,9 +168,9 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     }
 
     int exit = kBatchOk;
-    for (const auto& [file, flag] : {std::pair{files.table.get(), "-o"},
-                                     std::pair{files.summary.get(), "--summary"},
-                                     std::pair{files.plot.get(), "--plot"}}) {
+    for (const auto& [file, flag] :
+         {std::pair{files.table.get(), "-o"}, std::pair{files.summary.get(), "--summary"},
+          std::pair{files.plot.get(), "--plot"}}) {
         if (file != nullptr && !file->Commit()) {
             err << "kelvane-batch: " << flag << ": could not write '" << file->Path() << "'\n";
             exit = kBatchWriteFailed;

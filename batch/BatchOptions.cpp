@@ -12,12 +12,12 @@ namespace {
 
 // How the value of an option is written.
 enum class ValueKind {
-    None,       // a switch
-    Number,     // one whole number within low..high
-    Values,     // a value, a list or a range, each within low..high
-    Variant,    // a switch that may be followed by "both"
-    Path,       // a file name; "-" only where the help says so
-    Shard,      // i/n
+    None,     // a switch
+    Number,   // one whole number within low..high
+    Values,   // a value, a list or a range, each within low..high
+    Variant,  // a switch that may be followed by "both"
+    Path,     // a file name; "-" only where the help says so
+    Shard,    // i/n
 };
 
 // A value as read, handed to the row's apply.
@@ -66,7 +66,8 @@ const std::vector<OptionRow>& OptionTable() {
         {"--shark-percent", nullptr, "P", ValueKind::Values, 1, kInt32Max,
          "initial shark share of the field in percent (default 3)",
          [](BatchRequest& r, const OptionValue& v) { r.sharkPercent = Narrow(v.numbers); }},
-        {"--fish-breed", nullptr, "T", ValueKind::Values, 2, 255, "breeding age of fish (default 6)",
+        {"--fish-breed", nullptr, "T", ValueKind::Values, 2, 255,
+         "breeding age of fish (default 6)",
          [](BatchRequest& r, const OptionValue& v) { r.fishBreed = Narrow(v.numbers); }},
         {"--shark-breed", nullptr, "T", ValueKind::Values, 2, 255,
          "breeding age of sharks (default 12)",
@@ -77,7 +78,8 @@ const std::vector<OptionRow>& OptionTable() {
         {"--variant2", nullptr, "[both]", ValueKind::Variant, 0, 0,
          "game variant 2: a meal lowers the fasting counter by 4; 'both' runs with and without",
          [](BatchRequest& r, const OptionValue& v) {
-             r.variant2 = v.text == "both" ? std::vector<bool>{false, true} : std::vector<bool>{true};
+             r.variant2 =
+                 v.text == "both" ? std::vector<bool>{false, true} : std::vector<bool>{true};
          }},
         {"--no-stop", nullptr, nullptr, ValueKind::None, 0, 0,
          "do not stop when the fish die out or fill the field",
@@ -272,8 +274,8 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
                 const std::vector<std::string_view> parts = SplitAt(text, '/');
                 const auto index = parts.size() == 2 ? ParseWholeNumber(parts[0]) : std::nullopt;
                 const auto count = parts.size() == 2 ? ParseWholeNumber(parts[1]) : std::nullopt;
-                if (!index || !count || *count < row->low || *count > row->high ||
-                    *index < 1 || *index > *count) {
+                if (!index || !count || *count < row->low || *count > row->high || *index < 1 ||
+                    *index > *count) {
                     return fail(flag + " takes " + accepts + ", not '" + text + "'");
                 }
                 value.numbers = {*index, *count};

@@ -27,11 +27,11 @@ struct BatchRequest {
     std::vector<std::int32_t> fasting{3};
     std::vector<bool> variant2{false};
     bool noStop = false;
-    std::int64_t runs = 1;                 // replicates of every combination
-    std::optional<unsigned> threads;       // none: every core
-    std::string outputPath = "-";          // "-": standard output
-    std::string summaryPath;               // empty: no summary
-    std::string plotPath;                  // empty: no plot
+    std::int64_t runs = 1;            // replicates of every combination
+    std::optional<unsigned> threads;  // none: every core
+    std::string outputPath = "-";     // "-": standard output
+    std::string summaryPath;          // empty: no summary
+    std::string plotPath;             // empty: no plot
     ShardChoice shard;
     bool quiet = false;
 };

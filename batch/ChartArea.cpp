@@ -17,8 +17,7 @@ AxisRange AxisRange::Nice(double low, double high, int ticks) {
     return AxisRange{std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
-ChartArea::ChartArea(double left, double top, double width, double height, AxisRange x,
-                     AxisRange y)
+ChartArea::ChartArea(double left, double top, double width, double height, AxisRange x, AxisRange y)
     : left_(left), top_(top), width_(width), height_(height), x_(x), y_(y) {}
 
 double ChartArea::X(double value) const {
@@ -54,8 +53,7 @@ void ChartArea::Open(SvgDocument& svg, const std::string& id, const std::string&
         svg.Line(left_, Y(value), left_ + width_, Y(value), grid);
         SvgDocument::Attributes a = label;
         a.emplace_back("text-anchor", "end");
-        svg.Text(left_ - fontSize * 0.4, Y(value) + fontSize * 0.35, SvgDocument::Number(value),
-                 a);
+        svg.Text(left_ - fontSize * 0.4, Y(value) + fontSize * 0.35, SvgDocument::Number(value), a);
     }
     svg.Rect(left_, top_, width_, height_,
              {{"class", "frame"}, {"fill", "none"}, {"stroke", "#444"}, {"stroke-width", "1"}});

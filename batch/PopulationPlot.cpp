@@ -34,8 +34,8 @@ void PopulationPlot::WriteRun(std::ostream& out, const PlannedRun& run,
     constexpr double kWidth = 1120;
     constexpr double kHeight = 480;
     SvgDocument svg(kWidth, kHeight);
-    svg.Text(kWidth / 2, 26, "Kelvane run " + std::to_string(run.number) + ", seed " +
-                                 std::to_string(run.seed),
+    svg.Text(kWidth / 2, 26,
+             "Kelvane run " + std::to_string(run.number) + ", seed " + std::to_string(run.seed),
              {{"font-size", "17"}, {"font-weight", "bold"}, {"text-anchor", "middle"}});
     svg.Text(kWidth / 2, 48, Describe(run.settings),
              {{"font-size", "13"}, {"text-anchor", "middle"}, {"fill", "#333"}});
@@ -81,8 +81,9 @@ void PopulationPlot::WriteRun(std::ostream& out, const PlannedRun& run,
     for (const std::size_t i : drawn) {
         cycle.emplace_back(phase.X(series[i].fish), phase.Y(series[i].sharks));
     }
-    svg.Polyline(cycle, {{"id", "phase"}, {"stroke", "#6a3d9a"}, {"stroke-width", "1"},
-                         {"stroke-opacity", "0.8"}});
+    svg.Polyline(
+        cycle,
+        {{"id", "phase"}, {"stroke", "#6a3d9a"}, {"stroke-width", "1"}, {"stroke-opacity", "0.8"}});
     if (!cycle.empty()) {
         svg.Circle(cycle.front().first, cycle.front().second, 4,
                    {{"id", "phase-start"}, {"fill", "#2ca02c"}});

@@ -28,8 +28,7 @@ ProgressLine::ProgressLine(std::ostream& out, bool enabled, std::int64_t totalRu
     : out_(out), enabled_(enabled), totalRuns_(totalRuns), cyclesPerRun_(cyclesPerRun) {}
 
 std::string ProgressLine::Text(std::int64_t runsDone, std::int64_t totalRuns,
-                               std::int64_t cyclesDone, std::int64_t cyclesPerRun,
-                               double seconds) {
+                               std::int64_t cyclesDone, std::int64_t cyclesPerRun, double seconds) {
     const double rate = seconds > 0 ? static_cast<double>(cyclesDone) / seconds : 0.0;
     const double planned = static_cast<double>(totalRuns) * static_cast<double>(cyclesPerRun);
     double share = planned > 0 ? static_cast<double>(cyclesDone) / planned : 0.0;

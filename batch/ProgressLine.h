@@ -14,7 +14,8 @@ class ProgressLine {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ProgressLine(std::ostream& out, bool enabled, std::int64_t totalRuns, std::int64_t cyclesPerRun);
+    ProgressLine(std::ostream& out, bool enabled, std::int64_t totalRuns,
+                 std::int64_t cyclesPerRun);
 
     // Rewrites the line when a quarter second has passed since the last time.
     void Update(std::int64_t runsDone, std::int64_t cyclesDone);

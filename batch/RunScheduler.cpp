@@ -55,8 +55,8 @@ void RunScheduler::Run(const std::function<FinishedRun(std::int64_t)>& work,
         }
     };
 
-    const auto workerCount =
-        static_cast<unsigned>(std::min<std::int64_t>(threads_, std::max<std::int64_t>(jobCount_, 1)));
+    const auto workerCount = static_cast<unsigned>(
+        std::min<std::int64_t>(threads_, std::max<std::int64_t>(jobCount_, 1)));
     std::vector<std::thread> workers;
     workers.reserve(workerCount);
     for (unsigned i = 0; i < workerCount; ++i) {

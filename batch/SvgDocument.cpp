@@ -12,8 +12,8 @@ SvgDocument::SvgDocument(double width, double height) : width_(width), height_(h
 std::string SvgDocument::Number(double value) {
     const double rounded = std::round(value * 100) / 100;
     std::array<char, 48> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                      rounded == 0 ? 0.0 : rounded);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded == 0 ? 0.0 : rounded);
     return std::string(buffer.data(), result.ptr);
 }
 
@@ -64,8 +64,8 @@ void SvgDocument::CloseGroup() {
 
 void SvgDocument::Rect(double x, double y, double width, double height,
                        const Attributes& attributes) {
-    Attributes all = {{"x", Number(x)}, {"y", Number(y)}, {"width", Number(width)},
-                      {"height", Number(height)}};
+    Attributes all = {
+        {"x", Number(x)}, {"y", Number(y)}, {"width", Number(width)}, {"height", Number(height)}};
     all.insert(all.end(), attributes.begin(), attributes.end());
     Open("rect", all);
     body_ += "/>\n";
@@ -109,11 +109,11 @@ void SvgDocument::Text(double x, double y, const std::string& text, const Attrib
 
 void SvgDocument::WriteTo(std::ostream& out) const {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Number(width_)
-        << "\" height=\"" << Number(height_) << "\" viewBox=\"0 0 " << Number(width_) << ' '
-        << Number(height_) << "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
-        << "  <rect x=\"0\" y=\"0\" width=\"" << Number(width_) << "\" height=\""
-        << Number(height_) << "\" fill=\"white\"/>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Number(width_) << "\" height=\""
+        << Number(height_) << "\" viewBox=\"0 0 " << Number(width_) << ' ' << Number(height_)
+        << "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
+        << "  <rect x=\"0\" y=\"0\" width=\"" << Number(width_) << "\" height=\"" << Number(height_)
+        << "\" fill=\"white\"/>\n"
         << body_ << "</svg>\n";
 }
 

@@ -74,8 +74,7 @@ void SweepPlot::WriteTo(std::ostream& out) const {
     svg.Text(width / 2, 26, title,
              {{"font-size", "17"}, {"font-weight", "bold"}, {"text-anchor", "middle"}});
     const std::string fixed = Label(request, plan_.Combination(0), false);
-    svg.Text(width / 2, 48,
-             "mean over replicates" + (fixed.empty() ? std::string() : "; " + fixed),
+    svg.Text(width / 2, 48, "mean over replicates" + (fixed.empty() ? std::string() : "; " + fixed),
              {{"font-size", "13"}, {"text-anchor", "middle"}, {"fill", "#333"}});
     svg.Line(width / 2 - 120, 68, width / 2 - 94, 68,
              {{"stroke", PopulationPlot::kFishColour}, {"stroke-width", "3"}});
@@ -120,8 +119,8 @@ void SweepPlot::WriteTo(std::ostream& out) const {
                     continue;
                 }
                 const auto n = static_cast<double>(means.samples[b]);
-                const auto firstChronon = static_cast<double>(static_cast<std::int64_t>(b) *
-                                                              bucketWidth_) + 1;
+                const auto firstChronon =
+                    static_cast<double>(static_cast<std::int64_t>(b) * bucketWidth_) + 1;
                 const double x = firstChronon + static_cast<double>(bucketWidth_ - 1) / 2;
                 fish.emplace_back(chart.X(x), chart.Y(means.fish[b] / n));
                 sharks.emplace_back(chart.X(x), chart.Y(means.sharks[b] / n));

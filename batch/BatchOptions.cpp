@@ -286,6 +286,12 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     }
 
     const BatchRequest& r = parsed.request;
+    if (!r.summaryPath.empty() && r.summaryPath == r.outputPath) {
+        return fail("--summary names the same file as -o: '" + r.summaryPath + "'");
+    }
+    if (!r.plotPath.empty() && (r.plotPath == r.outputPath || r.plotPath == r.summaryPath)) {
+        return fail("--plot names the same file as -o or --summary: '" + r.plotPath + "'");
+    }
     if (r.shard.count > 1 && !r.seed) {
         return fail("--shard needs --seed, so that every shard derives the same run seeds");
     }

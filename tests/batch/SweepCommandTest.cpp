@@ -229,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{{"--threads", "0"}, "--threads takes"},
         BadCommand{{"--summary", "-"}, "--summary needs a file name"},
         BadCommand{{"--plot"}, "--plot needs a file name"},
+        BadCommand{{"-o", "DIR/a.csv", "--summary", "DIR/a.csv"}, "--summary names the same file"},
+        BadCommand{{"--summary", "DIR/a", "--plot", "DIR/a"}, "--plot names the same file"},
         BadCommand{{"--variant2", "maybe"}, "unknown option 'maybe'"},
         BadCommand{{"--fish-percent", "1:1000000", "--shark-percent", "1:3000"}, "--runs"},
         BadCommand{{"--fish-percent", "1:2000000"}, "--fish-percent takes"}));

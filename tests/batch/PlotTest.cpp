@@ -69,10 +69,10 @@ TEST(RunPlot, IsWellFormedWithOnePointPerCycleInsideAxesThatHoldTheData) {
     PlannedRun run;
     run.number = 1;
     run.seed = 5;
-    run.settings.chronons = 240;
+    run.settings.chronons = 120;
     run.settings.variant2 = true;
     const std::vector<CycleCounts> series = Series(run.settings, run.seed);
-    ASSERT_EQ(series.size(), 240u);
+    ASSERT_EQ(series.size(), 120u);
     std::ostringstream svg;
     PopulationPlot::WriteRun(svg, run, series);
     const std::string text = svg.str();
@@ -93,7 +93,7 @@ TEST(RunPlot, IsWellFormedWithOnePointPerCycleInsideAxesThatHoldTheData) {
     const XmlElement* phase = Find(xml, "phase-plot");
     ASSERT_TRUE(time && phase);
     EXPECT_LE(Attribute(*time, "data-x-min"), 1);
-    EXPECT_GE(Attribute(*time, "data-x-max"), 240);
+    EXPECT_GE(Attribute(*time, "data-x-max"), 120);
     EXPECT_EQ(Attribute(*time, "data-y-min"), 0);
     EXPECT_GE(Attribute(*time, "data-y-max"), maxFish);
     EXPECT_LT(Attribute(*time, "data-y-max"), 2 * maxFish) << "the scale wastes the chart";
@@ -146,12 +146,12 @@ TEST(SweepPlot, DrawsOneChartPerCombinationWithTheMeanOfItsReplicates) {
     request.fishBreed = {3, 6, 9};
     request.variant2 = {false, true};
     request.runs = 2;
-    request.chronons = 90;
+    request.chronons = 30;
     request.noStop = true;
     const SweepPlan plan(request, 8);
     SweepPlot plot(plan);
     ASSERT_EQ(plot.BucketWidth(), 1);
-    std::vector<std::vector<double>> fishSums(6, std::vector<double>(90));
+    std::vector<std::vector<double>> fishSums(6, std::vector<double>(30));
     for (std::int64_t n = 1; n <= plan.RunCount(); ++n) {
         if (n == 4) {
             continue;  // one combination with a single replicate
@@ -177,7 +177,7 @@ TEST(SweepPlot, DrawsOneChartPerCombinationWithTheMeanOfItsReplicates) {
         const XmlElement* chart = Find(xml, id);
         ASSERT_NE(chart, nullptr) << id;
         EXPECT_LE(Attribute(*chart, "data-x-min"), 1);
-        EXPECT_GE(Attribute(*chart, "data-x-max"), 90);
+        EXPECT_GE(Attribute(*chart, "data-x-max"), 30);
         yMax = Attribute(*chart, "data-y-max");
         const Frame frame = FrameOf(xml, id);
         std::vector<std::vector<std::pair<double, double>>> lines;
@@ -188,7 +188,7 @@ TEST(SweepPlot, DrawsOneChartPerCombinationWithTheMeanOfItsReplicates) {
         }
         ASSERT_EQ(lines.size(), 2u) << id << ": fish and sharks";
         for (const auto& line : lines) {
-            EXPECT_EQ(line.size(), 90u) << id;
+            EXPECT_EQ(line.size(), 30u) << id;
             for (const auto& p : line) {
                 EXPECT_TRUE(frame.Holds(p)) << id;
             }

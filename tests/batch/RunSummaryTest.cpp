@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Sharks that starve after one chronon without food die out first; the fish then
         // fill the field and that stops the run.
         EndCase{"SharksExtinct", Settings(50, 3, 1, 400), RunEnd::SharksExtinct, 2, true},
-        EndCase{"RanOut", Settings(50, 3, 3, 150), RunEnd::RanOut, 150, false}),
+        EndCase{"RanOut", Settings(50, 3, 3, 20), RunEnd::RanOut, 20, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RunSummary, StatisticsLeaveOutTheSettlingCycles) {

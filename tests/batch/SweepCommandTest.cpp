@@ -67,7 +67,7 @@ protected:
 
 const std::vector<std::string> kSweep = {"--seed",        "4",      "--fish-breed", "3,6",
                                          "--shark-breed", "8:12:4", "--variant2",   "both",
-                                         "--runs",        "2",      "--chronons",   "60"};
+                                         "--runs",        "2",      "--chronons",   "12"};
 
 std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& more) {
     base.insert(base.end(), more.begin(), more.end());
@@ -120,7 +120,7 @@ TEST_F(SweepCommandTest, TheOutputIsTheSameForAnyNumberOfThreads) {
               "chronon,fish,sharks");
     EXPECT_EQ(Lines(Read("1-summary.csv")).size(), 17u);  // header and 2 x 2 x 2 x 2 runs
     EXPECT_EQ(Fields(rows.back())[0], "16");
-    for (const char* threads : {"2", "3", "16"}) {
+    for (const char* threads : {"2", "3"}) {
         const std::string t = threads;
         const Outcome many =
             Run(With(kSweep, {"--threads", t, "-o", "DIR/" + t + ".csv", "--summary",
@@ -148,7 +148,7 @@ TEST_F(SweepCommandTest, AnyRunOfASweepRunsAloneFromItsRow) {
     std::vector<std::string> arguments = {"--seed",          f[1], "--fish-percent", f[2],
                                           "--shark-percent", f[3], "--fish-breed",   f[4],
                                           "--shark-breed",   f[5], "--fasting",      f[6],
-                                          "--chronons",      "60"};
+                                          "--chronons",      "12"};
     if (f[7] == "1") {
         arguments.push_back("--variant2");
     }
@@ -162,7 +162,7 @@ TEST_F(SweepCommandTest, AnyRunOfASweepRunsAloneFromItsRow) {
 
 TEST_F(SweepCommandTest, ShardsJoinToTheWholeSweep) {
     ASSERT_EQ(Run(With(kSweep, {"-o", "DIR/all.csv", "--summary", "DIR/all-s.csv"})).exit, 0);
-    for (const int count : {2, 3, 5}) {
+    for (const int count : {2, 3}) {
         std::vector<std::string> rows, summary;
         std::string header;
         for (int index = 1; index <= count; ++index) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 
 #include "BatchOptions.h"
@@ -67,6 +68,9 @@ void RunSingle(const SweepPlan& plan, std::ostream& table, std::ostream* summary
             series.push_back(c);
         }
         if (++cycles % 1024 == 0) {
+            if (!table) {
+                throw std::runtime_error("could not write the table");
+            }
             progress.Update(0, cycles);
         }
     });
@@ -107,6 +111,10 @@ void RunSweep(const SweepPlan& plan, unsigned threads, std::ostream& table, std:
     };
     auto deliver = [&](FinishedRun&& finished) {
         table << finished.rows;
+        if (!table) {
+            // No point in computing what cannot be written (a full disk, a closed pipe).
+            throw std::runtime_error("could not write the table");
+        }
         if (summary != nullptr) {
             *summary << SweepCsv::SummaryRow(finished.run, finished.summary);
         }
@@ -159,14 +167,24 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         *summary << SweepCsv::SummaryHeader();
     }
 
-    ProgressLine progress(err, errIsTerminal && !request.quiet, plan.ShardRunCount(),
-                          request.chronons);
-    if (plan.IsSweep()) {
-        RunSweep(plan, ThreadCount(request), table, summary, plot, progress);
-    } else {
-        RunSingle(plan, table, summary, plot, progress);
+    const bool showProgress = errIsTerminal && !request.quiet;
+    ProgressLine progress(err, showProgress, plan.ShardRunCount(), request.chronons);
+    try {
+        if (plan.IsSweep()) {
+            RunSweep(plan, ThreadCount(request), table, summary, plot, progress);
+        } else {
+            RunSingle(plan, table, summary, plot, progress);
+        }
+    } catch (const std::exception& failure) {
+        // The staged files are dropped: nothing incomplete appears under their names.
+        err << (showProgress ? "\n" : "") << "kelvane-batch: " << failure.what() << '\n';
+        return kBatchWriteFailed;
     }
 
+    if (!files.table && !out.flush()) {
+        err << "kelvane-batch: could not write the table to standard output\n";
+        return kBatchWriteFailed;
+    }
     int exit = kBatchOk;
     for (const auto& [file, flag] :
          {std::pair{files.table.get(), "-o"}, std::pair{files.summary.get(), "--summary"},
@@ -175,11 +193,6 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
             err << "kelvane-batch: " << flag << ": could not write '" << file->Path() << "'\n";
             exit = kBatchWriteFailed;
         }
-    }
-    out.flush();
-    if (!out) {
-        err << "kelvane-batch: could not write to standard output\n";
-        exit = kBatchWriteFailed;
     }
     return exit;
 }

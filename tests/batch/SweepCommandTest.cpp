@@ -189,6 +189,21 @@ TEST_F(SweepCommandTest, ShardsJoinToTheWholeSweep) {
     }
 }
 
+TEST_F(SweepCommandTest, AFailedWriteEndsTheSweepWithExitOneAndNoFiles) {
+    for (const bool sweep : {true, false}) {
+        std::ostringstream out, err;
+        out.setstate(std::ios::badbit);  // standard output that takes nothing
+        std::vector<std::string> arguments = {"--seed", "1",         "--chronons",
+                                              "5",      "--summary", (dir_ / "s.csv").string()};
+        if (sweep) {
+            arguments.insert(arguments.end(), {"--runs", "3"});
+        }
+        EXPECT_EQ(BatchMain(arguments, out, err, false), 1);
+        EXPECT_NE(err.str().find("could not write"), std::string::npos) << err.str();
+        EXPECT_EQ(Files(), std::vector<std::string>{});
+    }
+}
+
 struct BadCommand {
     std::vector<std::string> arguments;
     std::string mentions;

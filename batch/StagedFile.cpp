@@ -2,19 +2,34 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace kelvane {
 
-StagedFile::StagedFile(std::string path)
-    : path_(std::move(path)),
-      temporaryPath_(path_ + ".incomplete-" + std::to_string(static_cast<long>(::getpid()))) {
-    std::error_code error;
-    if (path_.empty() || std::filesystem::is_directory(path_, error)) {
+namespace fs = std::filesystem;
+
+StagedFile::StagedFile(std::string path) : path_(std::move(path)), finalPath_(path_) {
+    if (path_.empty()) {
         return;
     }
+    std::error_code error;
+    const fs::file_status status = fs::status(path_, error);  // follows links
+    if (fs::is_directory(status)) {
+        return;
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        stream_.open(path_, std::ios::binary);
+        return;
+    }
+    if (fs::is_regular_file(status)) {
+        const fs::path target = fs::canonical(path_, error);
+        if (error) {
+            return;
+        }
+        finalPath_ = target.string();
+    }
+    temporaryPath_ = finalPath_ + ".incomplete-" + std::to_string(static_cast<long>(::getpid()));
     stream_.open(temporaryPath_, std::ios::binary | std::ios::trunc);
 }
 
@@ -22,9 +37,9 @@ StagedFile::~StagedFile() {
     if (stream_.is_open()) {
         stream_.close();
     }
-    if (!committed_) {
+    if (!committed_ && !temporaryPath_.empty()) {
         std::error_code ignored;
-        std::filesystem::remove(temporaryPath_, ignored);
+        fs::remove(temporaryPath_, ignored);
     }
 }
 
@@ -38,8 +53,12 @@ bool StagedFile::Commit() {
     if (!written || stream_.fail()) {
         return false;
     }
+    if (temporaryPath_.empty()) {
+        committed_ = true;
+        return true;
+    }
     std::error_code error;
-    std::filesystem::rename(temporaryPath_, path_, error);
+    fs::rename(temporaryPath_, finalPath_, error);
     committed_ = !error;
     return committed_;
 }

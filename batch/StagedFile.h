@@ -8,7 +8,9 @@ namespace kelvane {
 // An output file that appears under its name only when complete: everything is written to
 // a temporary file beside it, renamed over the name by Commit. A file never committed
 // (an error, an interrupted sweep) is removed, or, if the process dies, left under the
-// temporary name only.
+// temporary name only. A name that stands for something other than a regular file (a
+// device such as /dev/null, a pipe) is written directly: renaming over it would replace
+// it. A symbolic link to a regular file stays a link; its target is replaced.
 class StagedFile {
 public:
     explicit StagedFile(std::string path);
@@ -26,7 +28,8 @@ public:
 
 private:
     std::string path_;
-    std::string temporaryPath_;
+    std::string finalPath_;      // where the complete file goes: the path or a link's target
+    std::string temporaryPath_;  // empty when written directly
     std::ofstream stream_;
     bool committed_ = false;
 };

@@ -65,8 +65,8 @@ void SweepPlot::WriteTo(std::ostream& out) const {
 
     const BatchRequest& request = plan_.Request();
     std::string title = "Kelvane sweep: " + std::to_string(charts) + " combinations x " +
-                        std::to_string(request.runs) + " runs, base seed " +
-                        std::to_string(plan_.BaseSeed());
+                        std::to_string(request.runs) + (request.runs == 1 ? " run" : " runs") +
+                        ", base seed " + std::to_string(plan_.BaseSeed());
     if (request.shard.count > 1) {
         title += ", shard " + std::to_string(request.shard.index) + "/" +
                  std::to_string(request.shard.count);

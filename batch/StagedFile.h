@@ -26,12 +26,17 @@ public:
     // failed or the rename did.
     bool Commit();
 
+    // Removes the temporary files of every StagedFile still open. Safe to call from a
+    // signal handler (it only unlinks), so an interrupted command leaves nothing behind.
+    static void RemoveTemporariesNow();
+
 private:
     std::string path_;
     std::string finalPath_;      // where the complete file goes: the path or a link's target
     std::string temporaryPath_;  // empty when written directly
     std::ofstream stream_;
     bool committed_ = false;
+    int slot_ = -1;  // this file's entry among those RemoveTemporariesNow removes
 };
 
 }  // namespace kelvane

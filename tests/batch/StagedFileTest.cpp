@@ -87,6 +87,21 @@ TEST_F(StagedFileTest, APipeIsWrittenDirectlyAndStaysAPipe) {
     EXPECT_EQ(EntryCount(), 1u);
 }
 
+TEST_F(StagedFileTest, AnInterruptionRemovesEveryUnfinishedFile) {
+    StagedFile table((dir_ / "table.csv").string());
+    StagedFile summary((dir_ / "summary.csv").string());
+    StagedFile done((dir_ / "done.csv").string());
+    table.Stream() << "rows";
+    done.Stream() << "complete";
+    ASSERT_TRUE(done.Commit());
+    ASSERT_EQ(EntryCount(), 3u);
+    StagedFile::RemoveTemporariesNow();  // what the signal handler calls
+    EXPECT_EQ(EntryCount(), 1u);
+    EXPECT_EQ(Read(dir_ / "done.csv"), "complete");
+    EXPECT_FALSE(table.Commit()) << "a removed file must not appear as complete";
+    EXPECT_FALSE(fs::exists(dir_ / "table.csv"));
+}
+
 TEST_F(StagedFileTest, RefusesFoldersAndMissingFolders) {
     EXPECT_FALSE(StagedFile(dir_.string()).IsOpen());
     EXPECT_FALSE(StagedFile((dir_ / "missing" / "x.csv").string()).IsOpen());

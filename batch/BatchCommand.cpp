@@ -55,6 +55,9 @@ void RunSingle(const SweepPlan& plan, std::ostream& table, std::ostream* summary
                std::ostream* plot, ProgressLine& progress) {
     table << "chronon,fish,sharks\n";
     if (plan.ShardRunCount() == 0) {
+        if (plot != nullptr) {
+            PopulationPlot::WriteRun(*plot, plan.Run(1), {});  // empty axes, still a valid file
+        }
         return;
     }
     const PlannedRun run = plan.Run(plan.ShardRun(0));

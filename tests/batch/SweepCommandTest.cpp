@@ -9,6 +9,7 @@
 
 #include "BatchCommand.h"
 #include "BatchRun.h"
+#include "XmlCheck.h"
 
 namespace kelvane {
 namespace {
@@ -201,6 +202,21 @@ TEST_F(SweepCommandTest, AFailedWriteEndsTheSweepWithExitOneAndNoFiles) {
         EXPECT_EQ(BatchMain(arguments, out, err, false), 1);
         EXPECT_NE(err.str().find("could not write"), std::string::npos) << err.str();
         EXPECT_EQ(Files(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(SweepCommandTest, AShardWithoutRunsStillWritesCompleteFiles) {
+    for (const std::vector<std::string>& plan :
+         {std::vector<std::string>{"--seed", "1", "--shard", "2/2"},
+          std::vector<std::string>{"--seed", "1", "--runs", "2", "--shard", "3/3"}}) {
+        const Outcome o =
+            Run(With(plan, {"-o", "DIR/t.csv", "--summary", "DIR/s.csv", "--plot", "DIR/p.svg"}));
+        ASSERT_EQ(o.exit, 0) << o.err;
+        EXPECT_EQ(Lines(Read("t.csv")).size(), 1u);
+        EXPECT_EQ(Lines(Read("s.csv")).size(), 1u);
+        const std::string svg = Read("p.svg");
+        const testing::XmlCheck xml(svg);
+        EXPECT_TRUE(xml.Ok()) << xml.Problem();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include <memory>
 #include <ostream>
 
 #include "Ocean.h"
@@ -12,45 +13,63 @@ namespace {
 class CountingView final : public HeadlessView {
 public:
     void ShowCounts(const World& world, const Parameters&) override {
-        chronon = world.Chronon;
-        fish = world.FishCount;
-        sharks = world.SharkCount;
+        counts.chronon = world.Chronon;
+        counts.fish = world.FishCount;
+        counts.sharks = world.SharkCount;
     }
-    std::int32_t chronon = 0;
-    std::int32_t fish = 0;
-    std::int32_t sharks = 0;
+    CycleCounts counts;
+};
+
+// One run's ocean with everything it points to, kept on the heap: worker threads have
+// smaller stacks than the main thread.
+struct RunningOcean {
+    RunningOcean(const Parameters& p, std::uint32_t seed) : parameters(p), random(seed) {}
+    Parameters parameters;
+    CountingView view;
+    MersenneRandom random;
+    Ocean ocean{parameters, random, view};
 };
 
 }  // namespace
 
-std::int64_t RunBatch(const BatchSettings& settings, std::uint32_t seed, std::ostream& out) {
+std::int32_t LiveCellCount() {
+    const int n = Parameters{}.FieldSize;
+    return n * n;
+}
+
+std::int64_t RunOcean(const BatchSettings& settings, std::uint32_t seed,
+                      const std::function<void(const CycleCounts&)>& onCycle) {
     Parameters parameters;
     parameters.FishPercent = settings.fishPercent;
     parameters.SharkPercent = settings.sharkPercent;
     parameters.FishBreedTime = settings.fishBreed;
     parameters.SharkBreedTime = settings.sharkBreed;
     parameters.FastingTime = static_cast<std::uint8_t>(settings.fasting);
-    CountingView view;
-    view.variant2 = settings.variant2;
-    view.stopAtExtinction = !settings.noStop;
-    MersenneRandom random(seed);
-    Ocean ocean(parameters, random, view);
+    auto run = std::make_unique<RunningOcean>(parameters, seed);
+    run->view.variant2 = settings.variant2;
+    run->view.stopAtExtinction = !settings.noStop;
 
-    parameters.Halted = true;
-    ocean.init();
-    parameters.Halted = false;
-    out << "chronon,fish,sharks\n";
+    run->parameters.Halted = true;
+    run->ocean.init();
+    run->parameters.Halted = false;
     std::int64_t cycles = 0;
     while (cycles < settings.chronons) {
-        ocean.world().StepRequested = true;
-        ocean.RunCycle();
+        run->ocean.world().StepRequested = true;
+        run->ocean.RunCycle();
         ++cycles;
-        out << view.chronon << ',' << view.fish << ',' << view.sharks << '\n';
-        if (parameters.Halted) {
+        onCycle(run->view.counts);
+        if (run->parameters.Halted) {
             break;
         }
     }
     return cycles;
+}
+
+std::int64_t RunBatch(const BatchSettings& settings, std::uint32_t seed, std::ostream& out) {
+    out << "chronon,fish,sharks\n";
+    return RunOcean(settings, seed, [&out](const CycleCounts& c) {
+        out << c.chronon << ',' << c.fish << ',' << c.sharks << '\n';
+    });
 }
 
 }  // namespace kelvane

@@ -1,29 +1,27 @@
-#include <cstdio>
+#include <unistd.h>
+
+#include <csignal>
 #include <iostream>
 
-#include "BatchOptions.h"
-#include "BatchRun.h"
-#include "Random.h"
+#include "BatchCommand.h"
+#include "StagedFile.h"
+
+namespace {
+
+// An interrupted sweep removes its unfinished output files, then ends as the signal would.
+extern "C" void RemoveUnfinishedOutput(int signal) {
+    kelvane::StagedFile::RemoveTemporariesNow();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace kelvane;
     std::ios::sync_with_stdio(false);
-    const ParsedArguments parsed = ParseBatchArguments({argv + 1, argv + argc});
-    switch (parsed.command) {
-        case BatchCommand::Help:
-            PrintBatchHelp(std::cout);
-            return 0;
-        case BatchCommand::Version:
-            std::cout << "kelvane-batch " KELVANE_VERSION "\n";
-            return 0;
-        case BatchCommand::Error:
-            std::cerr << "kelvane-batch: " << parsed.error << '\n';
-            return 2;
-        case BatchCommand::Run:
-            break;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, RemoveUnfinishedOutput);
     }
-    const std::uint32_t seed = parsed.settings.seed.value_or(SeedFromClock());
-    RunBatch(parsed.settings, seed, std::cout);
-    std::cout.flush();
-    return std::cout ? 0 : 1;
+    return kelvane::BatchMain({argv + 1, argv + argc}, std::cout, std::cerr,
+                              ::isatty(STDERR_FILENO) == 1);
 }

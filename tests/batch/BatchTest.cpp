@@ -48,22 +48,23 @@ TEST(BatchArguments, ReadsEveryFlagAndTheHelpListsThemAll) {
          "7", "--fish-breed", "255", "--shark-breed", "2", "--fasting", "1", "--variant2",
          "--no-stop"});
     ASSERT_EQ(parsed.command, BatchCommand::Run) << parsed.error;
-    const BatchSettings& s = parsed.settings;
+    const BatchRequest& s = parsed.request;
     EXPECT_EQ(s.seed, 4294967295u);
     EXPECT_EQ(s.chronons, 0);
-    EXPECT_EQ(s.fishPercent, 101);
-    EXPECT_EQ(s.sharkPercent, 7);
-    EXPECT_EQ(s.fishBreed, 255);
-    EXPECT_EQ(s.sharkBreed, 2);
-    EXPECT_EQ(s.fasting, 1);
-    EXPECT_TRUE(s.variant2);
+    EXPECT_EQ(s.fishPercent, std::vector<std::int32_t>{101});
+    EXPECT_EQ(s.sharkPercent, std::vector<std::int32_t>{7});
+    EXPECT_EQ(s.fishBreed, std::vector<std::int32_t>{255});
+    EXPECT_EQ(s.sharkBreed, std::vector<std::int32_t>{2});
+    EXPECT_EQ(s.fasting, std::vector<std::int32_t>{1});
+    EXPECT_EQ(s.variant2, std::vector<bool>{true});
     EXPECT_TRUE(s.noStop);
 
     std::ostringstream help;
     PrintBatchHelp(help);
     for (const char* flag : {"--seed", "--chronons", "--fish-percent", "--shark-percent",
                              "--fish-breed", "--shark-breed", "--fasting", "--variant2",
-                             "--no-stop", "--help", "--version"}) {
+                             "--no-stop", "--help", "--version", "--runs", "-o, --output",
+                             "--summary", "--plot", "--threads", "--shard", "--quiet"}) {
         EXPECT_NE(help.str().find(flag), std::string::npos) << flag;
     }
     EXPECT_EQ(ParseBatchArguments({"--fasting", "3", "--help"}).command, BatchCommand::Help);

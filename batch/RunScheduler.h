@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BatchRun.h"
+#include "RunSummary.h"
+#include "SweepPlan.h"
+
+namespace kelvane {
+
+// What a finished run hands to the writers: its rows as text, its summary and, when a
+// plot is wanted, its counts.
+struct FinishedRun {
+    PlannedRun run;
+    std::string rows;
+    RunSummary summary;
+    std::vector<CycleCounts> series;
+};
+
+// Runs jobs 0 .. count - 1 on worker threads and hands their results to the calling thread
+// strictly in job order, so the output does not depend on the number of threads. A worker
+// starts a job only while fewer than a few jobs per thread wait to be delivered: the
+// memory held stays bounded however long the sweep.
+class RunScheduler {
+public:
+    RunScheduler(unsigned threads, std::int64_t jobCount);
+
+    // work(k) runs on a worker; deliver(result) runs on the calling thread in order;
+    // idle() runs on the calling thread a few times a second while it waits. An
+    // exception thrown by work is rethrown here after the workers have stopped.
+    void Run(const std::function<FinishedRun(std::int64_t)>& work,
+             const std::function<void(FinishedRun&&)>& deliver, const std::function<void()>& idle);
+
+private:
+    unsigned threads_;
+    std::int64_t jobCount_;
+};
+
+}  // namespace kelvane

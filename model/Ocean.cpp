@@ -400,7 +400,7 @@ void Ocean::FishPhaseWith(Source& source) {
             const bool breeds = moves && a == breed - 1;
             const std::uint32_t newborn =
                 RandomIf(source, breeds, static_cast<std::uint32_t>(breed));
-            next[i] = moves ? (breeds ? AgeByte(newborn + 1) : std::uint8_t{0}) : stayAge;
+            next[i] = moves ? (breeds ? AgeByte(newborn + 1) : next[i]) : stayAge;
             unmirrored[unmirroredCount] = i;
             unmirroredCount += (OnEdge(x, y, n) & (!moves | breeds)) ? 1 : 0;
         }

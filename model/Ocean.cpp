@@ -93,10 +93,6 @@ constexpr std::uint64_t NonZeroBytes(std::uint64_t word) {
     return (((word & low7) + low7) | word) & ~low7;
 }
 
-constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
-    return ~NonZeroBytes(word) & 0x8080808080808080ULL;
-}
-
 constexpr std::uint64_t EveryByte(std::uint8_t value) {
     return 0x0101010101010101ULL * value;
 }
@@ -105,12 +101,6 @@ constexpr std::uint64_t EveryByte(std::uint8_t value) {
 constexpr std::uint64_t LiveBytes(int cells) {
     return cells >= 8 ? 0x8080808080808080ULL
                       : 0x8080808080808080ULL & ((std::uint64_t{1} << (8 * cells)) - 1);
-}
-
-// Sets to 1 the bytes of the word whose bit 7 is set in the mask.
-constexpr std::uint64_t SetBytesToOne(std::uint64_t word, std::uint64_t mask) {
-    const std::uint64_t ones = mask >> 7;
-    return (word & ~(ones * 0xFF)) | ones;
 }
 
 // For every 8-bit mask, the positions of its set bits in increasing order, one per byte.
@@ -128,6 +118,15 @@ constexpr std::array<std::uint64_t, 256> MakePositions() {
 }
 constexpr std::array<std::uint64_t, 256> Positions = MakePositions();
 
+constexpr std::array<std::uint8_t, 256> MakeBitCount() {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        counts[mask] = static_cast<std::uint8_t>(std::popcount(mask));
+    }
+    return counts;
+}
+constexpr std::array<std::uint8_t, 256> BitCount = MakeBitCount();
+
 // The rows of the cells in column base (base = CellIndex(x, 0)) of the plane that are not
 // 0, for y = 1 .. n, in increasing order; rows must hold n + 8 bytes. Returns how many.
 int OccupiedRows(const std::uint8_t* plane, int base, int n, std::uint8_t* rows) {
@@ -139,7 +138,7 @@ int OccupiedRows(const std::uint8_t* plane, int base, int n, std::uint8_t* rows)
         const auto mask = static_cast<unsigned>((bits * 0x0102040810204080ULL) >> 56);
         const std::uint64_t found = Positions[mask] + EveryByte(static_cast<std::uint8_t>(y0));
         std::memcpy(rows + count, &found, sizeof found);
-        count += std::popcount(mask);
+        count += BitCount[mask];
     }
     return count;
 }
@@ -266,56 +265,48 @@ void Ocean::CountAnimals(int n) {
 
 // An age that has reached the breeding age starts again at 1; in a cell with a fish and
 // a shark only the fish's age is wrapped. A breeding age above 255 never matches a byte.
-// Eight cells of a column at a time; bytes past the live field are written back as read.
+// The wrap never empties a cell, so the shark pass may look at the wrapped fish.
 void Ocean::WrapAges(int n) {
     const std::int32_t fishBreed = BreedTime(parameters_.FishBreedTime);
     const std::int32_t sharkBreed = BreedTime(parameters_.SharkBreedTime);
-    const std::uint64_t fishWraps = fishBreed <= 255 ? ~std::uint64_t{0} : 0;
-    const std::uint64_t sharkWraps = sharkBreed <= 255 ? ~std::uint64_t{0} : 0;
-    const std::uint64_t fishBreedBytes = EveryByte(static_cast<std::uint8_t>(fishBreed & 0xFF));
-    const std::uint64_t sharkBreedBytes = EveryByte(static_cast<std::uint8_t>(sharkBreed & 0xFF));
     for (int x = 1; x <= n; ++x) {
-        std::uint8_t* f = world_.FishNext.data() + CellIndex(x, 0);
-        std::uint8_t* s = world_.SharkNext.data() + CellIndex(x, 0);
-        for (int y0 = 1; y0 <= n; y0 += 8) {
-            std::uint64_t fish;
-            std::uint64_t sharks;
-            std::memcpy(&fish, f + y0, sizeof fish);
-            std::memcpy(&sharks, s + y0, sizeof sharks);
-            const std::uint64_t live = LiveBytes(n - y0 + 1);
-            const std::uint64_t fishAtBreed = ZeroBytes(fish ^ fishBreedBytes) & fishWraps & live;
-            const std::uint64_t sharkAtBreed =
-                ZeroBytes(fish) & ZeroBytes(sharks ^ sharkBreedBytes) & sharkWraps & live;
-            if ((fishAtBreed | sharkAtBreed) == 0) {
-                continue;
+        std::uint8_t* f = world_.FishNext.data() + CellIndex(x, 1);
+        std::uint8_t* s = world_.SharkNext.data() + CellIndex(x, 1);
+        if (fishBreed <= 255) {
+            const auto breed = static_cast<std::uint8_t>(fishBreed);
+            for (int y = 0; y < n; ++y) {
+                f[y] = f[y] == breed ? std::uint8_t{1} : f[y];
             }
-            fish = SetBytesToOne(fish, fishAtBreed);
-            sharks = SetBytesToOne(sharks, sharkAtBreed);
-            std::memcpy(f + y0, &fish, sizeof fish);
-            std::memcpy(s + y0, &sharks, sizeof sharks);
+        }
+        if (sharkBreed <= 255) {
+            const auto breed = static_cast<std::uint8_t>(sharkBreed);
+            for (int y = 0; y < n; ++y) {
+                s[y] = (f[y] == 0) & (s[y] == breed) ? std::uint8_t{1} : s[y];
+            }
         }
     }
 }
 
-// Every live cell is tested, shark or not; a negative counter never starves. Columns
-// without a counter at the limit are passed over after one look at their maximum.
+// Every live cell is tested, shark or not; a negative counter never starves.
 void Ocean::Starve(int n) {
     const std::int32_t limit = parameters_.FastingTime;
+    std::array<std::uint8_t, GridExtent> starves;
     for (int x = 1; x <= n; ++x) {
         std::int32_t* fasting = world_.FastingNext.data() + CellIndex(x, 1);
-        std::int32_t highest = fasting[0];
-        for (int y = 1; y < n; ++y) {
-            highest = std::max(highest, fasting[y]);
+        std::uint8_t* shark = world_.SharkNext.data() + CellIndex(x, 1);
+        std::uint8_t any = 0;
+        for (int y = 0; y < n; ++y) {
+            starves[static_cast<std::size_t>(y)] = fasting[y] >= limit;
+            any |= starves[static_cast<std::size_t>(y)];
         }
-        if (highest < limit) {
+        if (any == 0) {
             continue;
         }
-        std::uint8_t* shark = world_.SharkNext.data() + CellIndex(x, 1);
         for (int y = 0; y < n; ++y) {
-            if (fasting[y] >= limit) {
-                fasting[y] = 0;
-                shark[y] = 0;
-            }
+            fasting[y] = starves[static_cast<std::size_t>(y)] ? 0 : fasting[y];
+        }
+        for (int y = 0; y < n; ++y) {
+            shark[y] = starves[static_cast<std::size_t>(y)] ? std::uint8_t{0} : shark[y];
         }
     }
 }

@@ -72,15 +72,50 @@ constexpr FlagTable MakeFlagTable() {
 }
 constexpr FlagTable Flags = MakeFlagTable();
 
-// Draws Random(n) only when draw is set (0 otherwise); with the usual generator without
-// a branch.
+// The draws of one phase, with Random(n) made only when draw is set (0 otherwise). With
+// the usual generator the words are taken straight from its block and the position is
+// kept in registers; any other source is called for every draw. The position goes back
+// to the generator when the phase ends.
 template <typename Source>
-std::uint32_t RandomIf(Source& source, bool draw, std::uint32_t n) {
-    return draw ? source.Random(n) : 0;
-}
-std::uint32_t RandomIf(MersenneRandom& source, bool draw, std::uint32_t n) {
-    return source.RandomIf(draw, n);
-}
+class PhaseDraws {
+public:
+    explicit PhaseDraws(Source& source) : source_(source) {}
+    std::uint32_t RandomIf(bool draw, std::uint32_t n) { return draw ? source_.Random(n) : 0; }
+
+private:
+    Source& source_;
+};
+
+template <>
+class PhaseDraws<MersenneRandom> {
+public:
+    explicit PhaseDraws(MersenneRandom& generator) : generator_(generator) { Take(); }
+    ~PhaseDraws() { Finish(); }
+    PhaseDraws(const PhaseDraws&) = delete;
+    PhaseDraws& operator=(const PhaseDraws&) = delete;
+    std::uint32_t RandomIf(bool draw, std::uint32_t n) {
+        if (next_ == end_) {
+            Take();
+        }
+        const std::uint32_t word = *next_;
+        next_ += draw ? 1 : 0;
+        return draw ? MersenneRandom::Draw(word, n) : 0;
+    }
+
+private:
+    void Finish() { generator_.Consume(static_cast<std::size_t>(next_ - first_)); }
+    void Take() {
+        Finish();
+        const std::span<const std::uint32_t> words = generator_.UpcomingWords();
+        first_ = next_ = words.data();
+        end_ = words.data() + words.size();
+    }
+
+    MersenneRandom& generator_;
+    const std::uint32_t* first_ = nullptr;
+    const std::uint32_t* next_ = nullptr;
+    const std::uint32_t* end_ = nullptr;
+};
 
 // The neighbour chosen by the draw r among the set flags, as PickDirection chooses it.
 unsigned NthFlag(unsigned flags, std::uint32_t r) {
@@ -339,6 +374,7 @@ void Ocean::SharkPhase() {
 // there now, none has entered it in this chronon and no shark is there now.
 template <typename Source>
 void Ocean::FishPhaseWith(Source& source) {
+    PhaseDraws<Source> draws(source);
     World& w = world_;
     const int n = FieldEdge();
     const std::int32_t breed = BreedTime(parameters_.FishBreedTime);
@@ -372,7 +408,7 @@ void Ocean::FishPhaseWith(Source& source) {
                 static_cast<unsigned>((closed[i + Offset[2]] | next[i + Offset[2]]) == 0) << 2 |
                 static_cast<unsigned>((closed[i + Offset[3]] | next[i + Offset[3]]) == 0) << 3;
             const bool moves = flags != 0;
-            const std::uint32_t r = RandomIf(source, moves, Flags.count[flags]);
+            const std::uint32_t r = draws.RandomIf(moves, Flags.count[flags]);
             int tx = 0;
             int ty = 0;
             const int target = moves ? Target(x, y, NthFlag(flags, r), n, tx, ty) : i;
@@ -389,8 +425,7 @@ void Ocean::FishPhaseWith(Source& source) {
             }
             // Only a moving fish breeds, into the cell it left, after the refresh.
             const bool breeds = moves && a == breed - 1;
-            const std::uint32_t newborn =
-                RandomIf(source, breeds, static_cast<std::uint32_t>(breed));
+            const std::uint32_t newborn = draws.RandomIf(breeds, static_cast<std::uint32_t>(breed));
             next[i] = moves ? (breeds ? AgeByte(newborn + 1) : next[i]) : stayAge;
             unmirrored[unmirroredCount] = i;
             unmirroredCount += (OnEdge(x, y, n) & (!moves | breeds)) ? 1 : 0;
@@ -403,6 +438,7 @@ void Ocean::FishPhaseWith(Source& source) {
 // none has arrived, or stays. It breeds only when it has moved.
 template <typename Source>
 void Ocean::SharkPhaseWith(Source& source) {
+    PhaseDraws<Source> draws(source);
     World& w = world_;
     const int n = FieldEdge();
     const std::int32_t breed = BreedTime(parameters_.SharkBreedTime);
@@ -448,7 +484,7 @@ void Ocean::SharkPhaseWith(Source& source) {
             const bool eats = prey != 0;
             const unsigned flags = eats ? prey : free;
             const bool moves = flags != 0;
-            const std::uint32_t r = RandomIf(source, moves, Flags.count[flags]);
+            const std::uint32_t r = draws.RandomIf(moves, Flags.count[flags]);
             int tx = 0;
             int ty = 0;
             const int target = moves ? Target(x, y, NthFlag(flags, r), n, tx, ty) : i;
@@ -483,7 +519,7 @@ void Ocean::SharkPhaseWith(Source& source) {
             // Only a moving shark breeds, into the cell it left, after the refresh.
             const bool breeds = moves && a == breed - 1;
             const std::uint32_t newborn =
-                RandomIf(source, breeds, static_cast<std::uint32_t>(breed - 1));
+                draws.RandomIf(breeds, static_cast<std::uint32_t>(breed - 1));
             sharkNext[i] = breeds ? AgeByte(newborn + 1) : sharkNext[i];
             fastingNext[i] = breeds ? 1 : fastingNext[i];
             unmirrored[unmirroredCount] = i;

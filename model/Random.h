@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>  // kept for the includers that use std engines
+#include <span>
 
 namespace kelvane {
 
@@ -37,16 +38,16 @@ public:
         return words_[static_cast<std::size_t>(next_++)];
     }
 
-    // Random(n) when draw is set; otherwise no word is used and the result is 0. Lets a
-    // caller decide whether to draw without a branch.
-    std::uint32_t RandomIf(bool draw, std::uint32_t n) {
+    // For loops that draw many times: the words not used yet, in order, never empty. The
+    // caller takes words from the front and reports how many with Consume before it uses
+    // the generator in any other way; Draw maps each word as Random would.
+    std::span<const std::uint32_t> UpcomingWords() {
         if (next_ == StateSize) {
             Refill();  // early, when no word is used: the words to come stay the same
         }
-        const std::uint32_t word = words_[static_cast<std::size_t>(next_)];
-        next_ += draw ? 1 : 0;
-        return draw ? Draw(word, n) : 0;
+        return {words_.data() + next_, words_.data() + StateSize};
     }
+    void Consume(std::size_t count) { next_ += static_cast<int>(count); }
 
     static constexpr std::uint32_t Draw(std::uint32_t word, std::uint32_t n) {
         return static_cast<std::uint32_t>((static_cast<std::uint64_t>(word) * n) >> 32);

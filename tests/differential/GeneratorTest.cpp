@@ -1,9 +1,11 @@
 // The generator against std::mt19937: the same words for the same seed, across many
-// blocks of 624, whether the draws are plain or conditional.
+// blocks of 624, whether they come through draws or straight from the block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <span>
 
 #include "Random.h"
 
@@ -22,25 +24,30 @@ TEST_P(GeneratorTest, DrawsAreThoseOfTheStandardEngineOneWordEach) {
     }
 }
 
-// Conditional draws use a word only when they draw, even when a block runs out right at
-// a draw that is skipped; two generators that used the same words stay equal.
-TEST_P(GeneratorTest, ASkippedConditionalDrawUsesNoWord) {
+// Words taken from the block directly continue the sequence exactly where the draws
+// left it, also across the end of a block and when a fresh block is looked at without
+// taking a word; two generators that used the same words compare equal.
+TEST_P(GeneratorTest, WordsTakenFromTheBlockContinueTheSequence) {
     std::mt19937 engine(GetParam());
     MersenneRandom random(GetParam());
     MersenneRandom twin(GetParam());
-    for (int i = 0; i < 3000; ++i) {
-        const bool draw = i % 3 != 0;
-        const std::uint32_t value = random.RandomIf(draw, 1000);
-        if (draw) {
-            ASSERT_EQ(value, MersenneRandom::Draw(static_cast<std::uint32_t>(engine()), 1000));
-            twin.Random(1000);
-        } else {
-            ASSERT_EQ(value, 0u);
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < round % 5; ++i) {
+            ASSERT_EQ(random.Random(100),
+                      MersenneRandom::Draw(static_cast<std::uint32_t>(engine()), 100));
+            twin.Random(100);
         }
-        ASSERT_TRUE(random == twin) << "after call " << i;
+        const std::span<const std::uint32_t> words = random.UpcomingWords();
+        ASSERT_FALSE(words.empty());
+        const std::size_t taken =
+            std::min<std::size_t>(words.size(), static_cast<std::size_t>(round * 37));
+        for (std::size_t i = 0; i < taken; ++i) {
+            ASSERT_EQ(words[i], static_cast<std::uint32_t>(engine())) << "round " << round;
+            twin.Random(2);
+        }
+        random.Consume(taken);
+        ASSERT_TRUE(random == twin) << "round " << round;
     }
-    EXPECT_EQ(random.Random(1u << 31),
-              MersenneRandom::Draw(static_cast<std::uint32_t>(engine()), 1u << 31));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneratorTest, ::testing::Values(0u, 1u, 5489u, 4294967295u));

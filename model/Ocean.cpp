@@ -217,14 +217,14 @@ void MirrorWhole(T* plane, int n) {
     }
 }
 
-bool OnEdge(int x, int y, int n) {
-    return (x == 1) | (x == n) | (y == 1) | (y == n);
-}
-
-// The live cell entered from (x, y) towards neighbour d, across an edge if need be.
-int Target(int x, int y, unsigned d, int n, int& tx, int& ty) {
-    tx = x + StepX[d];
-    ty = y + StepY[d];
+// The live cell entered from cell i = (x, y) towards neighbour d: the neighbour itself
+// inside the field, the cell across the edge from an edge cell.
+int TargetIndex(int i, int x, int y, unsigned d, int n, bool edge) {
+    if (!edge) {
+        return i + Offset[d];
+    }
+    int tx = x + StepX[d];
+    int ty = y + StepY[d];
     tx = tx < 1 ? n : (tx > n ? 1 : tx);
     ty = ty < 1 ? n : (ty > n ? 1 : ty);
     return CellIndex(tx, ty);
@@ -361,6 +361,19 @@ void Ocean::ComputeChronon() {
     }
 }
 
+// Marks the live cells on the edge of a field of edge n: the cells with border copies.
+const std::uint8_t* Ocean::EdgeCells(int n) {
+    if (edgeCellsField_ != n) {
+        edgeCells_.fill(0);
+        for (int i = 1; i <= n; ++i) {
+            edgeCells_[CellIndex(1, i)] = edgeCells_[CellIndex(n, i)] = 1;
+            edgeCells_[CellIndex(i, 1)] = edgeCells_[CellIndex(i, n)] = 1;
+        }
+        edgeCellsField_ = n;
+    }
+    return edgeCells_.data();
+}
+
 void Ocean::FishPhase() {
     FishPhaseWith(random_);
 }
@@ -394,9 +407,11 @@ void Ocean::FishPhaseWith(Source& source) {
     std::int32_t* unmirrored = unmirrored_.data();
     int unmirroredCount = 0;
     std::array<std::uint8_t, GridExtent + 8> rows;
+    const std::uint8_t* edgeCells = EdgeCells(n);
 
     for (int x = 1; x <= n; ++x) {
         const int base = CellIndex(x, 0);
+        const bool edgeColumn = (x == 1) | (x == n);
         const int fishInColumn = OccupiedRows(now, base, n, rows.data());
         for (int c = 0; c < fishInColumn; ++c) {
             const int y = rows[static_cast<std::size_t>(c)];
@@ -409,15 +424,14 @@ void Ocean::FishPhaseWith(Source& source) {
                 static_cast<unsigned>((closed[i + Offset[3]] | next[i + Offset[3]]) == 0) << 3;
             const bool moves = flags != 0;
             const std::uint32_t r = draws.RandomIf(moves, Flags.count[flags]);
-            int tx = 0;
-            int ty = 0;
-            const int target = moves ? Target(x, y, NthFlag(flags, r), n, tx, ty) : i;
+            const bool edge = edgeColumn | (y == 1) | (y == n);
+            const int target = moves ? TargetIndex(i, x, y, NthFlag(flags, r), n, edge) : i;
             // A fish that stays ages modulo the breeding age; a moving one takes a + 1.
             const std::uint8_t stayAge = AgeByte((a < breed ? a : a % breed) + 1);
             next[target] = moves ? AgeByte(a + 1) : stayAge;
             // The next fish to look across an edge must see the cell just taken.
-            if (moves && ((unmirroredCount != 0) | OnEdge(tx, ty, n))) {
-                MirrorCell(next, tx, ty, n);
+            if (moves && ((unmirroredCount != 0) | (edgeCells[target] != 0))) {
+                MirrorCell(next, target, n);
                 for (int u = 0; u < unmirroredCount; ++u) {
                     MirrorCell(next, unmirrored[u], n);
                 }
@@ -428,7 +442,7 @@ void Ocean::FishPhaseWith(Source& source) {
             const std::uint32_t newborn = draws.RandomIf(breeds, static_cast<std::uint32_t>(breed));
             next[i] = moves ? (breeds ? AgeByte(newborn + 1) : next[i]) : stayAge;
             unmirrored[unmirroredCount] = i;
-            unmirroredCount += (OnEdge(x, y, n) & (!moves | breeds)) ? 1 : 0;
+            unmirroredCount += (edge & (!moves | breeds)) ? 1 : 0;
         }
     }
 }
@@ -460,9 +474,11 @@ void Ocean::SharkPhaseWith(Source& source) {
     std::int32_t* unmirrored = unmirrored_.data();
     int unmirroredCount = 0;
     std::array<std::uint8_t, GridExtent + 8> rows;
+    const std::uint8_t* edgeCells = EdgeCells(n);
 
     for (int x = 1; x <= n; ++x) {
         const int base = CellIndex(x, 0);
+        const bool edgeColumn = (x == 1) | (x == n);
         const int sharksInColumn = OccupiedRows(sharkNow, base, n, rows.data());
         for (int c = 0; c < sharksInColumn; ++c) {
             const int y = rows[static_cast<std::size_t>(c)];
@@ -485,9 +501,8 @@ void Ocean::SharkPhaseWith(Source& source) {
             const unsigned flags = eats ? prey : free;
             const bool moves = flags != 0;
             const std::uint32_t r = draws.RandomIf(moves, Flags.count[flags]);
-            int tx = 0;
-            int ty = 0;
-            const int target = moves ? Target(x, y, NthFlag(flags, r), n, tx, ty) : i;
+            const bool edge = edgeColumn | (y == 1) | (y == n);
+            const int target = moves ? TargetIndex(i, x, y, NthFlag(flags, r), n, edge) : i;
             // An eating shark enters its target whatever SharkNext holds there.
             sharkNext[target] = AgeByte(a + 1);
             fishNext[target] = eats ? std::uint8_t{0} : fishNext[target];
@@ -498,9 +513,9 @@ void Ocean::SharkPhaseWith(Source& source) {
                     MirrorWhole(fastingNext, n);
                     sharksMirrored = true;
                     unmirroredCount = 0;
-                } else if ((unmirroredCount != 0) | OnEdge(tx, ty, n)) {
-                    MirrorCell(sharkNext, tx, ty, n);
-                    MirrorCell(fastingNext, tx, ty, n);
+                } else if ((unmirroredCount != 0) | (edgeCells[target] != 0)) {
+                    MirrorCell(sharkNext, target, n);
+                    MirrorCell(fastingNext, target, n);
                     for (int u = 0; u < unmirroredCount; ++u) {
                         MirrorCell(sharkNext, unmirrored[u], n);
                         MirrorCell(fastingNext, unmirrored[u], n);
@@ -512,7 +527,7 @@ void Ocean::SharkPhaseWith(Source& source) {
                         MirrorWhole(fishNext, n);
                         fishMirrored = true;
                     } else {
-                        MirrorCell(fishNext, tx, ty, n);
+                        MirrorCell(fishNext, target, n);
                     }
                 }
             }
@@ -523,7 +538,7 @@ void Ocean::SharkPhaseWith(Source& source) {
             sharkNext[i] = breeds ? AgeByte(newborn + 1) : sharkNext[i];
             fastingNext[i] = breeds ? 1 : fastingNext[i];
             unmirrored[unmirroredCount] = i;
-            unmirroredCount += (OnEdge(x, y, n) & (!moves | breeds)) ? 1 : 0;
+            unmirroredCount += (edge & (!moves | breeds)) ? 1 : 0;
         }
     }
 }

@@ -51,6 +51,7 @@ private:
     template <typename Source>
     void SharkPhaseWith(Source& source);
 
+    const std::uint8_t* EdgeCells(int n);
     void CountAnimals(int n);
     void WrapAges(int n);
     void Starve(int n);
@@ -65,6 +66,8 @@ private:
     // refresh of the layers they were written to.
     AgePlane closedToFish_{};
     std::array<std::int32_t, GridCells> unmirrored_{};
+    AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_
+    int edgeCellsField_ = -1;
 };
 
 }  // namespace kelvane

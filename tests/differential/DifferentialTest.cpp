@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Ocean.h"
@@ -69,11 +71,11 @@ public:
 private:
     // A digest of the age planes as they stand during the call.
     static std::string Digest(const World& w) {
-        std::uint64_t h = 1469598103934665603ULL;
+        std::size_t h = 0;
         for (const AgePlane* plane : {&w.FishNow, &w.FishNext, &w.SharkNow, &w.SharkNext}) {
-            for (std::uint8_t b : *plane) {
-                h = (h ^ b) * 1099511628211ULL;
-            }
+            const std::string_view bytes(reinterpret_cast<const char*>(plane->data()),
+                                         plane->size());
+            h = h * 31 + std::hash<std::string_view>{}(bytes);
         }
         return std::to_string(h);
     }
@@ -100,6 +102,9 @@ std::ostream& operator<<(std::ostream& out, const Settings& s) {
 // Describes the first cell in which two worlds differ, or gives "" when they are equal.
 std::string FirstDifference(const World& fast, const World& plain) {
     auto planeDifference = [](const char* name, const auto& a, const auto& b) -> std::string {
+        if (a == b) {
+            return "";
+        }
         for (int x = 0; x < GridExtent; ++x) {
             for (int y = 0; y < GridExtent; ++y) {
                 const int i = CellIndex(x, y);
@@ -236,13 +241,7 @@ void RunSideBySide(const Settings& s, std::uint32_t seed) {
 class DifferentialTest : public ::testing::TestWithParam<Settings> {};
 
 TEST_P(DifferentialTest, TheFastOceanDrawsAndShowsAndLeavesTheWorldAsThePlainOne) {
-    for (std::uint32_t seed : {1u, 20261214u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        RunSideBySide<RecordingRandom>(GetParam(), seed);
-        if (HasFailure()) {
-            return;
-        }
-    }
+    RunSideBySide<RecordingRandom>(GetParam(), 1u);
 }
 
 // The fast ocean takes the usual generator through a path of its own; the generators

@@ -10,14 +10,15 @@
 //   Every other border cell already holds what a whole-perimeter copy would write. The
 //   first refresh of a phase whose layer may hold an older border copies the whole
 //   perimeter once.
-// - The animals of a column are listed from bit masks of eight cells at a time, and an
-//   animal's turn runs without data-dependent branches: whether it moves, where to,
-//   whether it breeds and whether a word of the generator is used are all selected.
-// - The draws go through the generator directly when it is the usual MersenneRandom, so
-//   that they are inlined; the sequence of draws is the same either way.
+// - The animals of a column are listed from bit masks of eight cells at a time; an
+//   animal's four neighbour tests become one set of flags, and whether a word of the
+//   generator is used is selected rather than branched on.
+// - With the usual MersenneRandom the phases take its words straight from its block
+//   (inlined, position in registers); the sequence of draws is the same either way.
 // - Of the whole-array copies of a cycle only those whose result is not already there
-//   are made: steps 3 to 9 copy the current layers to the next ones once, and the age
-//   wrap is carried back to the current layers by copying the two age planes.
+//   are made: showing the world copies the current layers to the next ones once, and
+//   the age wrap is carried back to the current layers by copying the two age planes.
+// The side-by-side tests compare all of this with the plain form, cell for cell.
 
 namespace kelvane {
 

@@ -63,9 +63,10 @@ private:
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds
     // closed in the current layer, and the edge cells written since the last border
-    // refresh of the layers they were written to.
+    // refresh of the layers they were written to (each live cell is visited once per
+    // phase, so there are fewer than 4 * GridExtent).
     AgePlane closedToFish_{};
-    std::array<std::int32_t, GridCells> unmirrored_{};
+    std::array<std::int32_t, 4 * GridExtent> unmirrored_{};
     AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_
     int edgeCellsField_ = -1;
 };

@@ -38,18 +38,23 @@ void Chronon(benchmark::State& state) {
     state.counters["sharks"] = ocean.world().SharkCount;
 }
 
-BENCHMARK_TEMPLATE(Chronon, PlainOcean)->Name("Chronon/plain")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Chronon, PlainOcean)
+    ->Name("Chronon/plain")
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Chronon, Ocean)->Name("Chronon/fast")->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Prints the console table and then how many times faster each fast benchmark ran than
-// the plain one of the same name.
+// the plain one of the same name, by CPU time (a busy machine stretches the real time of
+// both). With repetitions the means are compared.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || mean)) {
+                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
             }
         }
     }
@@ -65,7 +70,7 @@ public:
             const auto fast = times_.find(fastName);
             if (fast != times_.end() && fast->second > 0) {
                 GetOutputStream() << fastName << ": " << plainTime / fast->second
-                                  << " times the speed of " << name << '\n';
+                                  << " times the speed of " << name << " (CPU time)\n";
             }
         }
     }

@@ -317,7 +317,7 @@ void Ocean::WrapAges(int n) {
         if (sharkBreed <= 255) {
             const auto breed = static_cast<std::uint8_t>(sharkBreed);
             for (int y = 0; y < n; ++y) {
-                s[y] = (f[y] == 0) & (s[y] == breed) ? std::uint8_t{1} : s[y];
+                s[y] = ((f[y] == 0) & (s[y] == breed)) ? std::uint8_t{1} : s[y];
             }
         }
     }
@@ -366,9 +366,10 @@ void Ocean::ComputeChronon() {
 const std::uint8_t* Ocean::EdgeCells(int n) {
     if (edgeCellsField_ != n) {
         edgeCells_.fill(0);
+        std::uint8_t* edge = edgeCells_.data();
         for (int i = 1; i <= n; ++i) {
-            edgeCells_[CellIndex(1, i)] = edgeCells_[CellIndex(n, i)] = 1;
-            edgeCells_[CellIndex(i, 1)] = edgeCells_[CellIndex(i, n)] = 1;
+            edge[CellIndex(1, i)] = edge[CellIndex(n, i)] = 1;
+            edge[CellIndex(i, 1)] = edge[CellIndex(i, n)] = 1;
         }
         edgeCellsField_ = n;
     }
@@ -396,12 +397,13 @@ void Ocean::FishPhaseWith(Source& source) {
     if (n <= 0) {
         return;
     }
+    const std::uint8_t* now = w.FishNow.data();
+    const std::uint8_t* sharkNow = w.SharkNow.data();
     // Every cell a neighbour test can read: columns 0 .. n + 1.
     std::uint8_t* closed = closedToFish_.data();
     for (int i = 0, end = CellIndex(n + 2, 0); i < end; ++i) {
-        closed[i] = w.FishNow[i] | w.SharkNow[i];
+        closed[i] = now[i] | sharkNow[i];
     }
-    const std::uint8_t* now = w.FishNow.data();
     std::uint8_t* next = w.FishNext.data();
     // The next layer starts all 0, border included, so its border is up to date; from
     // then on only the edge cells written without a refresh need copying.
@@ -574,7 +576,7 @@ void Ocean::init() {
     for (std::int64_t placed = 0; placed < fishWanted;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
-        const int i = CellIndex(x, y);
+        const auto i = static_cast<std::size_t>(CellIndex(x, y));
         if (w.FishNow[i] != 0) {
             continue;
         }
@@ -589,7 +591,7 @@ void Ocean::init() {
     for (std::int64_t placed = 0; placed < sharkWanted;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
-        const int i = CellIndex(x, y);
+        const auto i = static_cast<std::size_t>(CellIndex(x, y));
         if (w.FishNow[i] != 0 || w.SharkNow[i] != 0) {
             continue;
         }

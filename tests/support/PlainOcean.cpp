@@ -13,16 +13,24 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
 }
 
 // An age is stored in one byte: a value past 255 keeps its low 8 bits.
-std::uint8_t AgeByte(std::int64_t age) { return static_cast<std::uint8_t>(age & 0xFF); }
+std::uint8_t AgeByte(std::int64_t age) {
+    return static_cast<std::uint8_t>(age & 0xFF);
+}
 
 // The model relies on breeding ages of at least 2 (a divisor, and the range of a draw).
-std::int32_t BreedTime(std::int32_t value) { return std::max<std::int32_t>(value, 2); }
+std::int32_t BreedTime(std::int32_t value) {
+    return std::max<std::int32_t>(value, 2);
+}
 
-constexpr unsigned FlagOf(Direction d) { return 1u << (static_cast<unsigned>(d) - 1); }
+constexpr unsigned FlagOf(Direction d) {
+    return 1u << (static_cast<unsigned>(d) - 1);
+}
 
 }  // namespace
 
-int PlainOcean::FieldEdge() const { return std::min<int>(parameters_.FieldSize, MaxFieldSize); }
+int PlainOcean::FieldEdge() const {
+    return std::min<int>(parameters_.FieldSize, MaxFieldSize);
+}
 
 void PlainOcean::RunCycle() {
     if (!view_.PictureExists()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "OceanView.h"
@@ -45,8 +46,12 @@ public:
     int FieldEdge() const;
 
 private:
-    void CopyCurrentToNext();
-    void Commit();
+    template <typename Source>
+    void FishPhaseWith(Source& source);
+    template <typename Source>
+    void SharkPhaseWith(Source& source);
+
+    const std::uint8_t* EdgeCells(int n);
     void CountAnimals(int n);
     void WrapAges(int n);
     void Starve(int n);
@@ -55,6 +60,15 @@ private:
     RandomSource& random_;
     OceanView& view_;
     World world_;
+
+    // Scratch of the phases, not part of the world: the cells that the fish phase finds
+    // closed in the current layer, and the edge cells written since the last border
+    // refresh of the layers they were written to (each live cell is visited once per
+    // phase, so there are fewer than 4 * GridExtent).
+    AgePlane closedToFish_{};
+    std::array<std::int32_t, 4 * GridExtent> unmirrored_{};
+    AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_
+    int edgeCellsField_ = -1;
 };
 
 }  // namespace kelvane

@@ -4,6 +4,49 @@
 
 namespace kelvane {
 
+namespace {
+
+constexpr int Shift = 397;  // the middle word of the recurrence
+constexpr std::uint32_t Twist = 0x9908B0DFu;
+
+constexpr std::uint32_t Recur(std::uint32_t far, std::uint32_t word, std::uint32_t following) {
+    const std::uint32_t y = (word & 0x80000000u) | (following & 0x7FFFFFFFu);
+    return far ^ (y >> 1) ^ ((0u - (y & 1u)) & Twist);
+}
+
+}  // namespace
+
+MersenneRandom::MersenneRandom(std::uint32_t seed) {
+    state_[0] = seed;
+    for (std::uint32_t i = 1; i < StateSize; ++i) {
+        const std::uint32_t previous = state_[i - 1];
+        state_[i] = 1812433253u * (previous ^ (previous >> 30)) + i;
+    }
+}
+
+// The whole state advances at once; words_ then holds its 624 tempered words. Each loop
+// reads only words at least 227 places away from the ones it writes in the same pass.
+void MersenneRandom::Refill() {
+    constexpr int n = StateSize;
+    std::uint32_t* s = state_.data();
+    for (int k = 0; k < n - Shift; ++k) {
+        s[k] = Recur(s[k + Shift], s[k], s[k + 1]);
+    }
+    for (int k = n - Shift; k < n - 1; ++k) {
+        s[k] = Recur(s[k + Shift - n], s[k], s[k + 1]);
+    }
+    s[n - 1] = Recur(s[Shift - 1], s[n - 1], s[0]);
+    for (int k = 0; k < n; ++k) {
+        std::uint32_t y = s[k];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9D2C5680u;
+        y ^= (y << 15) & 0xEFC60000u;
+        y ^= y >> 18;
+        words_[static_cast<std::size_t>(k)] = y;
+    }
+    next_ = 0;
+}
+
 std::uint32_t SeedFromClock() {
     using namespace std::chrono;
     const auto now = system_clock::now();

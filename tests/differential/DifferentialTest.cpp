@@ -1,0 +1,353 @@
+// The fast Ocean against the plain form of the rules: the same draws, the same calls
+// into the view and the same whole world (every cell of every plane, border and spare
+// cells included) after every call, over runs with many settings.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Ocean.h"
+#include "PlainOcean.h"
+
+namespace kelvane {
+namespace {
+
+// Passes draws through to a generator and keeps (n, value) of each.
+class RecordingRandom final : public RandomSource {
+public:
+    explicit RecordingRandom(std::uint32_t seed) : generator_(seed) {}
+    std::uint32_t Random(std::uint32_t n) override {
+        const std::uint32_t value = generator_.Random(n);
+        draws.push_back({n, value});
+        return value;
+    }
+    struct Draw {
+        std::uint32_t n, value;
+        friend bool operator==(const Draw&, const Draw&) = default;
+    };
+    std::vector<Draw> draws;
+
+private:
+    MersenneRandom generator_;
+};
+
+// Keeps every call the cycle makes, with what the view can see of the world then.
+class RecordingView final : public OceanView {
+public:
+    void ClearBitmap() override { calls.push_back("clear"); }
+    void PreparePicture(const Parameters& p) override {
+        calls.push_back("prepare " + std::to_string(p.GuideLines));
+    }
+    void ShowCounts(const World& w, const Parameters&) override {
+        calls.push_back("counts " + std::to_string(w.Chronon) + " " + std::to_string(w.FishCount) +
+                        " " + std::to_string(w.SharkCount) + " " + Digest(w));
+    }
+    void DrawCells(const World& w, const Parameters& p) override {
+        calls.push_back("draw " + std::to_string(p.DrawThisChronon) + " " + Digest(w));
+    }
+    void ShowPicture(const Parameters& p) override {
+        calls.push_back("show " + std::to_string(p.DrawThisChronon));
+    }
+    bool GameVariant2Ticked() const override {
+        calls.push_back("variant2?");
+        return variant2;
+    }
+    bool StopAtExtinctionTicked() const override {
+        calls.push_back("stop?");
+        return stopAtExtinction;
+    }
+    void ClearSimulationMark() override { calls.push_back("unmark"); }
+
+    bool variant2 = false;
+    bool stopAtExtinction = false;
+    mutable std::vector<std::string> calls;
+
+private:
+    // A digest of the age planes as they stand during the call.
+    static std::string Digest(const World& w) {
+        std::size_t h = 0;
+        for (const AgePlane* plane : {&w.FishNow, &w.FishNext, &w.SharkNow, &w.SharkNext}) {
+            const std::string_view bytes(reinterpret_cast<const char*>(plane->data()),
+                                         plane->size());
+            h = h * 31 + std::hash<std::string_view>{}(bytes);
+        }
+        return std::to_string(h);
+    }
+};
+
+struct Settings {
+    const char* name;
+    int fieldSize = 72;
+    std::int32_t fishPercent = 50;
+    std::int32_t sharkPercent = 3;
+    std::int32_t fishBreed = 6;
+    std::int32_t sharkBreed = 12;
+    std::uint8_t fasting = 3;
+    bool variant2 = false;
+    std::int32_t stepWidth = 1;
+    bool stopAtExtinction = false;
+    int chronons = 200;
+};
+
+std::ostream& operator<<(std::ostream& out, const Settings& s) {
+    return out << s.name;
+}
+
+// Describes the first cell in which two worlds differ, or gives "" when they are equal.
+std::string FirstDifference(const World& fast, const World& plain) {
+    auto planeDifference = [](const char* name, const auto& a, const auto& b) -> std::string {
+        if (a == b) {
+            return "";
+        }
+        for (int x = 0; x < GridExtent; ++x) {
+            for (int y = 0; y < GridExtent; ++y) {
+                const int i = CellIndex(x, y);
+                if (a[i] != b[i]) {
+                    return std::string(name) + "(" + std::to_string(x) + ", " + std::to_string(y) +
+                           "): fast " + std::to_string(a[i]) + ", plain " + std::to_string(b[i]);
+                }
+            }
+        }
+        return "";
+    };
+    for (const std::string& d :
+         {planeDifference("FishNow", fast.FishNow, plain.FishNow),
+          planeDifference("FishNext", fast.FishNext, plain.FishNext),
+          planeDifference("SharkNow", fast.SharkNow, plain.SharkNow),
+          planeDifference("SharkNext", fast.SharkNext, plain.SharkNext),
+          planeDifference("FastingNow", fast.FastingNow, plain.FastingNow),
+          planeDifference("FastingNext", fast.FastingNext, plain.FastingNext)}) {
+        if (!d.empty()) {
+            return d;
+        }
+    }
+    if (fast.FishCount != plain.FishCount || fast.SharkCount != plain.SharkCount ||
+        fast.Chronon != plain.Chronon || fast.StepRequested != plain.StepRequested) {
+        return "counts, Chronon or StepRequested";
+    }
+    return "";
+}
+
+bool SameParameters(const Parameters& a, const Parameters& b) {
+    return a.Halted == b.Halted && a.GameVariant2 == b.GameVariant2 &&
+           a.DrawThisChronon == b.DrawThisChronon;
+}
+
+// Two oceans of one kind each, fed the same settings and the same commands.
+template <typename Random>
+struct Pair {
+    explicit Pair(const Settings& s, std::uint32_t seed)
+        : fastRandom(seed),
+          plainRandom(seed),
+          fast(fastParameters, fastRandom, fastView),
+          plain(plainParameters, plainRandom, plainView) {
+        for (Parameters* p : {&fastParameters, &plainParameters}) {
+            p->FieldSize = static_cast<std::uint8_t>(s.fieldSize);
+            p->FishPercent = s.fishPercent;
+            p->SharkPercent = s.sharkPercent;
+            p->FishBreedTime = s.fishBreed;
+            p->SharkBreedTime = s.sharkBreed;
+            p->FastingTime = s.fasting;
+            p->StepWidth = s.stepWidth;
+        }
+        for (RecordingView* v : {&fastView, &plainView}) {
+            v->variant2 = s.variant2;
+            v->stopAtExtinction = s.stopAtExtinction;
+        }
+    }
+
+    template <typename Command>
+    void Both(const Command& command) {
+        command(fast, fastParameters, fastView);
+        command(plain, plainParameters, plainView);
+    }
+
+    // Checks everything either side has produced so far; true when all is equal.
+    bool Check(const std::string& when) {
+        const std::string difference = FirstDifference(fast.world(), plain.world());
+        EXPECT_EQ(difference, "") << when;
+        EXPECT_TRUE(SameParameters(fastParameters, plainParameters)) << when;
+        EXPECT_EQ(fastView.calls, plainView.calls) << when;
+        if constexpr (std::is_same_v<Random, RecordingRandom>) {
+            EXPECT_EQ(fastRandom.draws, plainRandom.draws) << when;
+        } else {
+            EXPECT_TRUE(fastRandom == plainRandom) << when;
+        }
+        fastView.calls.clear();
+        plainView.calls.clear();
+        return !::testing::Test::HasFailure();
+    }
+
+    Parameters fastParameters, plainParameters;
+    Random fastRandom, plainRandom;
+    RecordingView fastView, plainView;
+    Ocean fast;
+    PlainOcean plain;
+};
+
+// A run as the window makes one: a new population, steps, repaints between them, a new
+// situation part way, a cleared field and a fresh start, a breeding age lowered and the
+// drawing interval changed during the run.
+template <typename Random>
+void RunSideBySide(const Settings& s, std::uint32_t seed) {
+    Pair<Random> pair(s, seed);
+    auto step = [](auto& ocean, Parameters&, RecordingView&) {
+        ocean.world().StepRequested = true;
+        ocean.RunCycle();
+    };
+    auto repaint = [](auto& ocean, Parameters&, RecordingView&) { ocean.RunCycle(); };
+    auto newPopulation = [](auto& ocean, Parameters& p, RecordingView&) {
+        p.Halted = true;
+        ocean.init();
+        p.Halted = false;
+    };
+    pair.Both(newPopulation);
+    ASSERT_TRUE(pair.Check("after init"));
+    for (int c = 0; c < s.chronons; ++c) {
+        const std::string when = "chronon " + std::to_string(c);
+        pair.Both(step);
+        ASSERT_TRUE(pair.Check(when));
+        if (c % 37 == 5) {
+            pair.Both(repaint);
+            pair.Both(repaint);
+            ASSERT_TRUE(pair.Check(when + ", repaints"));
+        }
+        if (c == s.chronons / 2) {
+            pair.Both(newPopulation);
+            ASSERT_TRUE(pair.Check(when + ", new population"));
+        }
+        if (c == s.chronons / 3) {
+            pair.Both([](auto& ocean, Parameters&, RecordingView&) { ocean.DeleteField(); });
+            pair.Both(step);
+            pair.Both(newPopulation);
+            ASSERT_TRUE(pair.Check(when + ", cleared and new"));
+        }
+        if (c == 2 * s.chronons / 3) {
+            pair.Both([&](auto&, Parameters& p, RecordingView&) {
+                p.FishBreedTime = std::max(2, s.fishBreed / 2);
+                p.SharkBreedTime = std::max(2, s.sharkBreed - 3);
+                p.StepWidth = s.stepWidth + 2;
+            });
+        }
+    }
+}
+
+class DifferentialTest : public ::testing::TestWithParam<Settings> {};
+
+TEST_P(DifferentialTest, TheFastOceanDrawsAndShowsAndLeavesTheWorldAsThePlainOne) {
+    RunSideBySide<RecordingRandom>(GetParam(), 1u);
+}
+
+// The fast ocean takes the usual generator through a path of its own; the generators
+// must still be in step after every call.
+TEST_P(DifferentialTest, WithTheUsualGeneratorBothStayInStep) {
+    RunSideBySide<MersenneRandom>(GetParam(), 7u);
+}
+
+const Settings Cases[] = {
+    {.name = "defaults"},
+    {.name = "variant2", .variant2 = true},
+    {.name = "variant2_long_fasting", .fasting = 255, .variant2 = true},
+    {.name = "breed_times_2", .fishBreed = 2, .sharkBreed = 2},
+    {.name = "breed_times_255", .fishBreed = 255, .sharkBreed = 255},
+    {.name = "breed_times_above_a_byte", .fishBreed = 300, .sharkBreed = 257},
+    {.name = "fasting_1", .fasting = 1},
+    {.name = "fasting_255", .fasting = 255},
+    {.name = "dense", .fishPercent = 85, .sharkPercent = 14},
+    {.name = "many_sharks", .fishPercent = 30, .sharkPercent = 40, .fasting = 6},
+    {.name = "sparse", .fishPercent = 3, .sharkPercent = 1},
+    {.name = "fish_everywhere", .fishPercent = 100, .sharkPercent = 1, .stopAtExtinction = true},
+    {.name = "stop_at_extinction", .fishPercent = 10, .sharkPercent = 30, .stopAtExtinction = true},
+    {.name = "step_width_3", .stepWidth = 3},
+    {.name = "largest_field", .fieldSize = 73, .chronons = 120},
+    {.name = "field_1", .fieldSize = 1, .fishPercent = 100, .chronons = 300},
+    {.name = "field_1_shark",
+     .fieldSize = 1,
+     .fishPercent = 1,
+     .sharkPercent = 100,
+     .fasting = 255,
+     .chronons = 300},
+    {.name = "field_2", .fieldSize = 2, .fishPercent = 50, .sharkPercent = 25, .chronons = 300},
+    {.name = "field_3", .fieldSize = 3, .fishPercent = 40, .sharkPercent = 20, .chronons = 300},
+    {.name = "field_8", .fieldSize = 8, .fishPercent = 40, .sharkPercent = 10, .chronons = 400},
+    {.name = "field_9", .fieldSize = 9, .fishPercent = 40, .sharkPercent = 10, .chronons = 400},
+    {.name = "field_17_variant2",
+     .fieldSize = 17,
+     .sharkPercent = 12,
+     .variant2 = true,
+     .chronons = 400},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Settings>& c) {
+    return c.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DifferentialTest, ::testing::ValuesIn(Cases), CaseName);
+
+// Worlds that no run produces: animals and counters in every cell of the whole arrays,
+// border and spare cells included, fish and sharks sharing cells, ages past the breeding
+// age and negative counters. Both forms must still agree cell for cell.
+class SoupTest : public ::testing::TestWithParam<int> {
+protected:
+    template <typename O>
+    static void Fill(O& ocean, std::uint32_t seed) {
+        std::mt19937 engine(seed);
+        auto next = [&] { return static_cast<std::uint32_t>(engine()); };
+        World& w = ocean.world();
+        auto age = [&] { return static_cast<std::uint8_t>(next() % 100 < 50 ? 0 : next() % 256); };
+        for (int i = 0; i < GridCells; ++i) {
+            w.FishNow[i] = age();
+            w.FishNext[i] = age();
+            w.SharkNow[i] = next() % 4 == 0 ? age() : std::uint8_t{0};
+            w.SharkNext[i] = age();
+            w.FastingNow[i] = static_cast<std::int32_t>(next() % 20) - 6;
+            w.FastingNext[i] = static_cast<std::int32_t>(next());
+        }
+        w.Chronon = static_cast<std::int32_t>(next() % 50);
+    }
+};
+
+TEST_P(SoupTest, CyclesAndPhasesOnArbitraryWorldsMatchThePlainForm) {
+    Settings s{.name = "soup",
+               .fieldSize = GetParam(),
+               .fishBreed = 5,
+               .sharkBreed = 7,
+               .fasting = 9,
+               .variant2 = true};
+    for (std::uint32_t seed = 0; seed < 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Pair<RecordingRandom> pair(s, seed);
+        Fill(pair.fast, seed);
+        Fill(pair.plain, seed);
+        for (int c = 0; c < 5; ++c) {
+            pair.Both([](auto& ocean, Parameters&, RecordingView&) {
+                ocean.world().StepRequested = true;
+                ocean.RunCycle();
+            });
+            ASSERT_TRUE(pair.Check("cycle " + std::to_string(c)));
+        }
+        // The phases called on their own, on worlds whose next layers and borders are
+        // not those a cycle leaves.
+        Fill(pair.fast, seed + 100);
+        Fill(pair.plain, seed + 100);
+        pair.Both([](auto& ocean, Parameters&, RecordingView&) { ocean.ComputeChronon(); });
+        ASSERT_TRUE(pair.Check("ComputeChronon"));
+        Fill(pair.fast, seed + 200);
+        Fill(pair.plain, seed + 200);
+        pair.Both([](auto& ocean, Parameters&, RecordingView&) { ocean.SharkPhase(); });
+        ASSERT_TRUE(pair.Check("SharkPhase"));
+        pair.Both([](auto& ocean, Parameters&, RecordingView&) { ocean.FishPhase(); });
+        ASSERT_TRUE(pair.Check("FishPhase"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldSizes, SoupTest, ::testing::Values(0, 1, 2, 3, 7, 8, 9, 72, 73));
+
+}  // namespace
+}  // namespace kelvane

@@ -1,0 +1,128 @@
+// Drawing one whole field (guide lines and all 5184 cell squares) into the off-screen
+// picture: one painter call per line and square, against the renderer's direct pixel
+// writes; and a run of the window, cycle after cycle with its drawing and its event
+// processing, at step widths 1 and 100.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "FieldRenderer.h"
+#include "Ocean.h"
+#include "ReferencePainter.h"
+#include "ukelvane_eng.h"
+
+namespace {
+
+using namespace kelvane;
+
+const QSize DrawingArea(569, 550);
+
+// The world at the default settings after a few chronons, as a drawn cycle finds it.
+struct DrawnWorld {
+    DrawnWorld() {
+        parameters.CellSize = 7;
+        parameters.GuideLines = true;
+        view.stopAtExtinction = false;
+        ocean.init();
+        for (int i = 0; i < 50; ++i) {
+            ocean.world().StepRequested = true;
+            ocean.RunCycle();
+        }
+        parameters.DrawThisChronon = true;
+    }
+    Parameters parameters;
+    MersenneRandom random{1};
+    HeadlessView view;
+    Ocean ocean{parameters, random, view};
+};
+
+void Drawing_plain(benchmark::State& state) {
+    DrawnWorld drawn;
+    QImage picture(DrawingArea, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (auto _ : state) {
+        testing::PaintReference(picture, drawn.ocean.world(), drawn.parameters);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+}
+
+void Drawing_fast(benchmark::State& state) {
+    DrawnWorld drawn;
+    FieldRenderer renderer;
+    renderer.MakePicture(DrawingArea);
+    for (auto _ : state) {
+        renderer.PreparePicture(drawn.parameters, DrawingArea);
+        renderer.DrawCells(drawn.ocean.world(), drawn.parameters);
+        benchmark::DoNotOptimize(renderer.FieldBitmap().constBits());
+    }
+}
+
+BENCHMARK(Drawing_plain)->Name("Drawing/plain")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Drawing_fast)->Name("Drawing/fast")->Unit(benchmark::kMicrosecond);
+
+// One pass of the run loop: a cycle with a step, then the pending events.
+void WindowRun(benchmark::State& state) {
+    Tfkelvane window;
+    window.show();
+    QCoreApplication::processEvents();
+    window.findChild<QCheckBox*>(QStringLiteral("C3"))->setChecked(false);
+    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::number(state.range(0)));
+    for (auto _ : state) {
+        window.ocean().world().StepRequested = true;
+        window.ocean().RunCycle();
+        QCoreApplication::processEvents();
+    }
+    state.counters["chronons/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(WindowRun)->Name("WindowRun/stepwidth")->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The console table, then how many times faster the renderer drew than the painter.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || mean)) {
+                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto plain = times_.find("Drawing/plain");
+        const auto fast = times_.find("Drawing/fast");
+        if (plain != times_.end() && fast != times_.end() && fast->second > 0) {
+            GetOutputStream() << "Drawing/fast: " << plain->second / fast->second
+                              << " times the speed of Drawing/plain (CPU time)\n";
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The window needs no screen: the offscreen platform unless one is chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

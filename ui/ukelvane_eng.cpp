@@ -125,7 +125,10 @@ void Tfkelvane::FormClose() {
 }
 
 void Tfkelvane::FormDestroy() {
-    renderer_.ReleasePicture();
+    if (renderer_.HasPicture()) {
+        renderer_.ReleasePicture();
+        emit PictureReleased();
+    }
 }
 
 void Tfkelvane::init() {

@@ -82,6 +82,10 @@ public slots:
     void FormDestroy();
     void FormClose();
 
+signals:
+    // FieldBitmap was released; it is released once, when the window is destroyed.
+    void PictureReleased();
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;

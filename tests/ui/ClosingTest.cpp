@@ -1,5 +1,6 @@
 #include <QPushButton>
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "Watchdog.h"
@@ -21,6 +22,10 @@ struct Closing {
     Moment moment;
     Way way;
 };
+
+void PrintTo(const Closing& closing, std::ostream* out) {
+    *out << closing.name;
+}
 
 std::string CaseName(const ::testing::TestParamInfo<Closing>& info) {
     return info.param.name;

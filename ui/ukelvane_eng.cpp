@@ -122,6 +122,7 @@ void Tfkelvane::FormActivate() {
 
 void Tfkelvane::FormClose() {
     parameters_.Halted = true;
+    closed_ = true;
 }
 
 void Tfkelvane::FormDestroy() {
@@ -235,6 +236,12 @@ void Tfkelvane::button1click() {
         // Called from the message processing of a running loop: end it.
         parameters_.Halted = true;
         ShowIdle();
+        return;
+    }
+    // Input queued before the close (a click on the start button just after Esc, during
+    // a pause) still arrives after it. A run started then would keep the application
+    // alive with its window gone and nothing left to stop the run.
+    if (closed_) {
         return;
     }
     parameters_.Halted = false;

@@ -106,6 +106,7 @@ private:
     Ocean ocean_{parameters_, random_, *this};
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
     bool exposureWatched_ = false;
+    bool closed_ = false;  // FormClose ran: the application is ending
 };
 
 }  // namespace kelvane

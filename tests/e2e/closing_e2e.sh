@@ -2,7 +2,8 @@
 # Closes the real program in awkward moments, on a private Xvfb display with real keys and
 # clicks, and checks that it ends by itself with exit code 0 every time:
 #   - Esc, the menu's "Close" and the title bar's close request during a run;
-#   - Esc and the close request during a pause of 2147483647^2 ms after a cycle;
+#   - Esc and the close request during a pause of 2147483647^2 ms after a cycle, and Esc
+#     followed at once by a click on the start button;
 #   - with the delay field's error box open, idle and during a run: Esc answers the box
 #     and leaves the window open; the close request or Esc after the box ends the program.
 # Usage: closing_e2e.sh PROGRAM CLOSE_REQUEST [SCREENSHOT_DIR]
@@ -163,6 +164,17 @@ xdotool key F2
 sleep 1
 "$close_request" "$window"
 expect_end close-request-pause 30
+
+# Esc and at once a click on "Simulation (F2)": both wait in the queue while the run
+# pauses; the click, handled after the close, must not start a run that keeps the
+# program alive without its window.
+start esc-then-start
+type_delay 2147483647
+xdotool mousemove "$((left + 569 + 24 + 70))" "$((top + menu + 408 + 12))"
+xdotool key F2
+sleep 1
+xdotool key Escape click 1
+expect_end esc-then-start 30
 
 # With the error box open: Esc answers the box, and the window stays.
 for moment in idle run; do

@@ -1,5 +1,6 @@
 #include <QPushButton>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -148,6 +149,49 @@ INSTANTIATE_TEST_SUITE_P(
                       Closing{"CloseCallWithTheErrorBoxOpenDuringARun", Moment::ErrorBoxDuringRun,
                               Way::CloseCall}),
     CaseName);
+
+// A start that arrives just after the close, as a click queued behind Esc while the run
+// pauses, must not begin a run that would outlive the window.
+using ClosedWindowTest = WindowFixture;
+
+TEST_F(ClosedWindowTest, AStartQueuedBehindTheCloseStartsNoRun) {
+    const struct {
+        const char* name;
+        std::function<void(WindowFixture&)> start;
+    } starts[] = {
+        {"Button1",
+         [](WindowFixture& f) {
+             QTest::mouseClick(f.Find<QPushButton>("Button1"), Qt::LeftButton);
+         }},
+        {"M15", [](WindowFixture& f) { f.Item("M15")->trigger(); }},
+        {"button1click", [](WindowFixture& f) { f.window->button1click(); }},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.name);
+        window = std::make_unique<Tfkelvane>();
+        Show();
+        Edit("Edit1")->setText("2147483647");
+        std::int32_t chrononAtClose = 0;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(100, [&] {
+                QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+                chrononAtClose = world().Chronon;
+                s.start(*this);
+            });
+            PressF2();
+        });
+        int code = -1;
+        {
+            Watchdog watchdog(15s, std::string("a start behind the close: ") + s.name);
+            code = QApplication::exec();
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(world().Chronon, chrononAtClose);
+        EXPECT_TRUE(parameters().Halted);
+        EXPECT_EQ(Find<QPushButton>("Button1")->text(), "Simulation (F2)");
+        EXPECT_FALSE(Item("M15")->isChecked());
+    }
+}
 
 }  // namespace
 }  // namespace kelvane::testing

@@ -55,7 +55,8 @@ protected:
 TEST_P(ClosingTest, TheApplicationEndsWithCode0AndReleasesThePictureOnce) {
     const Closing c = GetParam();
     int releases = 0;
-    QObject::connect(window.get(), &Tfkelvane::PictureReleased, [&] { ++releases; });
+    QObject counter;  // ends the connection with the count, should the test end early
+    QObject::connect(window.get(), &Tfkelvane::PictureReleased, &counter, [&] { ++releases; });
     const bool errorBox = c.moment == Moment::ErrorBox || c.moment == Moment::ErrorBoxDuringRun;
     const bool run = c.moment != Moment::Idle && c.moment != Moment::ErrorBox;
     if (c.moment == Moment::LongPause) {

@@ -402,7 +402,8 @@ protected:
 
 TEST_F(MonkeyTest, ARestlessUserNeverLeadsTheWindowAstray) {
     int releases = 0;
-    QObject::connect(window.get(), &Tfkelvane::PictureReleased, [&] { ++releases; });
+    QObject counter;  // ends the connection with the count, should the test end early
+    QObject::connect(window.get(), &Tfkelvane::PictureReleased, &counter, [&] { ++releases; });
     QTimer::singleShot(0, window.get(), [this] { Tick(); });
     int code = -1;
     {

@@ -247,12 +247,14 @@ void Tfkelvane::button1click() {
     parameters_.Halted = false;
     ui_->Button1->setText(RunningCaption);
     ui_->M15->setChecked(true);
+    ++runLoops_;
     do {
         ocean_.world().StepRequested = true;
         ocean_.RunCycle();
         Pause();
         QCoreApplication::processEvents();
     } while (!parameters_.Halted);
+    --runLoops_;
     ShowIdle();
 }
 

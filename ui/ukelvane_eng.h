@@ -38,6 +38,9 @@ public:
     Parameters& parameters() { return parameters_; }
     Ocean& ocean() { return ocean_; }
     const FieldRenderer& renderer() const { return renderer_; }
+    // Run loops in progress: 0 when idle, more than 1 while a run started inside another
+    // one's event processing is going.
+    int RunLoops() const { return runLoops_; }
     // Restarts the generator from a known seed, so that a new population can be repeated.
     void Reseed(std::uint32_t seed);
 
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
     bool exposureWatched_ = false;
     bool closed_ = false;  // FormClose ran: the application is ending
+    int runLoops_ = 0;
 };
 
 }  // namespace kelvane

@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWindow>
@@ -63,14 +65,16 @@ protected:
         ClickCheckBox,
         MoveFocus,
         Expose,
+        MenuByMouse,
         CalmDelay,
         ActionCount
     };
 
-    static constexpr const char* ActionNames[ActionCount] = {
-        "F2",          "Space",     "Button1",    "Button2", "Button3",    "M15",   "M4",
-        "M11",         "M14",       "M18",        "type",    "clear edit", "paste", "spinner click",
-        "spinner key", "check box", "move focus", "expose",  "calm delay"};
+    static constexpr std::array<const char*, ActionCount> ActionNames = {
+        "F2",        "Space",      "Button1", "Button2",       "Button3",
+        "M15",       "M4",         "M11",     "M14",           "M18",
+        "type",      "clear edit", "paste",   "spinner click", "spinner key",
+        "check box", "move focus", "expose",  "menu by mouse", "calm delay"};
 
     static constexpr std::array<const char*, 7> Edits = {"Edit3", "Edit4", "Edit5", "Edit6",
                                                          "Edit7", "Edit1", "Edit2"};
@@ -137,11 +141,6 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
             waiting_ = false;
         }
-    }
-
-    bool StartsARun(Action action) {
-        return (action == F2Key || action == ClickButton1 || action == TriggerM15) &&
-               parameters().Halted;
     }
 
     void Perform(Action action) {
@@ -230,6 +229,32 @@ protected:
                 QCoreApplication::sendEvent(window->windowHandle(), &exposure);
                 break;
             }
+            case MenuByMouse: {
+                // Opens "Settings" from the menu bar, then picks an item (the separator
+                // included) with the mouse, or leaves the list with Esc, which closes the
+                // list and not the window.
+                auto* bar = Find<QMenuBar>("MM1");
+                auto* list = Find<QMenu>("M3");
+                QTest::mouseClick(bar, Qt::LeftButton, {},
+                                  bar->actionGeometry(list->menuAction()).center());
+                if (!list->isVisible()) {
+                    ADD_FAILURE() << "the Settings list did not open";
+                    break;
+                }
+                const QList<QAction*> items = list->actions();
+                const auto pick = Draw(static_cast<int>(items.size()) + 1);
+                if (pick == items.size()) {
+                    QTest::keyClick(list, Qt::Key_Escape);
+                } else {
+                    QAction* item = items[pick];
+                    QTest::mouseClick(list, Qt::LeftButton, {},
+                                      list->actionGeometry(item).center());
+                }
+                if (list->isVisible()) {
+                    list->close();  // the separator keeps the list open
+                }
+                break;
+            }
             case CalmDelay: {
                 QLineEdit* delay = Edit("Edit1");
                 delay->setFocus();
@@ -247,8 +272,8 @@ protected:
         if (parameters().DelayLevel > 4 && Chance(0.7)) {
             return CalmDelay;
         }
-        static constexpr int weights[ActionCount] = {8,  8, 4, 4, 3, 4, 3, 2, 2, 3,
-                                                     10, 2, 3, 4, 3, 3, 3, 3, 0};
+        static constexpr std::array<int, ActionCount> weights = {8,  8, 4, 4, 3, 4, 3, 2, 2, 3,
+                                                                 10, 2, 3, 4, 3, 3, 3, 3, 3, 0};
         int total = 0;
         for (int w : weights) {
             total += w;
@@ -263,10 +288,6 @@ protected:
         return F2Key;
     }
 
-    int RunLoopsBelow() const {
-        return static_cast<int>(std::count(frames_.begin(), frames_.end(), true));
-    }
-
     void CheckInvariants(const char* when) {
         SCOPED_TRACE(std::string(when) + " action " + std::to_string(actions_) + " (" +
                      lastAction_ + ")");
@@ -274,10 +295,10 @@ protected:
         const QString caption = Find<QPushButton>("Button1")->text();
         const bool marked = Item("M15")->isChecked();
         if (!halted) {
-            EXPECT_GT(RunLoopsBelow(), 0) << "a run goes on without its loop";
+            EXPECT_GT(window->RunLoops(), 0) << "a run goes on without its loop";
             EXPECT_EQ(caption, "Stop (F2)");
             EXPECT_TRUE(marked);
-        } else if (RunLoopsBelow() == 0) {
+        } else if (window->RunLoops() == 0) {
             EXPECT_EQ(caption, "Simulation (F2)");
             EXPECT_FALSE(marked);
         } else {
@@ -366,18 +387,17 @@ protected:
         ++actions_;
         ++performed_[action];
         lastAction_ = ActionNames[action];
-        maxDepth_ = std::max(maxDepth_, static_cast<int>(frames_.size()) + 1);
-        frames_.push_back(StartsARun(action));
-        if (frames_.back()) {
-            ++runsStarted_;
-        }
+        maxDepth_ = std::max(maxDepth_, depth_ + 1);
+        deepestRun_ = std::max(deepestRun_, window->RunLoops());
+        actionsInRuns_ += window->RunLoops() > 0;
+        ++depth_;
         const std::int32_t chrononBefore = world().Chronon;
         Perform(action);
-        frames_.pop_back();
+        --depth_;
         if (finished_) {
             return;
         }
-        if (!frames_.empty() && chrononBefore != world().Chronon) {
+        if (depth_ > 0 && chrononBefore != world().Chronon) {
             ++actionsThatSawCycles_;
         }
         if (QApplication::activeModalWidget() == nullptr) {
@@ -391,11 +411,12 @@ protected:
     int actions_ = 0;
     bool finished_ = false;
     bool waiting_ = false;
-    std::vector<bool> frames_;  // one per action in progress: does it hold a run loop?
+    int depth_ = 0;  // actions in progress below this one
     std::string lastAction_ = "none";
     std::array<int, ActionCount> performed_{};
     int boxesAnswered_ = 0;
-    int runsStarted_ = 0;
+    int deepestRun_ = 0;     // most run loops in progress at once
+    int actionsInRuns_ = 0;  // actions given while a run loop was in progress
     int maxDepth_ = 0;
     int actionsThatSawCycles_ = 0;
 };
@@ -414,22 +435,24 @@ TEST_F(MonkeyTest, ARestlessUserNeverLeadsTheWindowAstray) {
     EXPECT_TRUE(finished_);
     EXPECT_GE(actions_, ActionLimit);
     ASSERT_FALSE(HasFailure());
-    EXPECT_TRUE(frames_.empty());
+    EXPECT_EQ(depth_, 0);
+    EXPECT_EQ(window->RunLoops(), 0);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(parameters().Halted);
     EXPECT_EQ(Find<QPushButton>("Button1")->text(), "Simulation (F2)");
     EXPECT_FALSE(Item("M15")->isChecked());
     // The stream reached into runs and error boxes, or the test proved little.
-    EXPECT_GT(runsStarted_, 0);
+    EXPECT_GT(actionsInRuns_, 0);
+    EXPECT_GT(deepestRun_, 1);
     EXPECT_GT(boxesAnswered_, 0);
     EXPECT_GT(maxDepth_, 1);
     for (int a = 0; a < ActionCount - 1; ++a) {
         EXPECT_GT(performed_[static_cast<std::size_t>(a)], 0) << ActionNames[a];
     }
     std::printf(
-        "monkey: %d actions, %d runs started, %d error boxes answered, deepest nesting "
-        "%d, %d actions inside runs that saw cycles, chronon %d at the end\n",
-        actions_, runsStarted_, boxesAnswered_, maxDepth_, actionsThatSawCycles_, world().Chronon);
+        "monkey: %d actions, %d of them during a run, up to %d runs nested, %d error "
+        "boxes answered, up to %d actions nested, %d actions that saw cycles pass\n",
+        actions_, actionsInRuns_, deepestRun_, boxesAnswered_, maxDepth_, actionsThatSawCycles_);
     window.reset();
     EXPECT_EQ(releases, 1);
 }

@@ -216,6 +216,8 @@ void Tfkelvane::T2Change() {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Kelvane"),
                     QStringLiteral("'%1' is not a valid integer value.").arg(text), QMessageBox::Ok,
                     this);
+    // The text stands in the box as typed, even when it looks like markup ("<b>5").
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -183,6 +183,20 @@ TEST_F(ExtremesTest, PastedMultiLineDelayIsTakenOnlyWhenItIsWhollyANumber) {
     }
 }
 
+// Whatever the delay edit holds stands in the error box as typed, also when it looks like
+// markup.
+TEST_F(ExtremesTest, TheErrorBoxShowsTheRefusedTextAsTyped) {
+    const char* const texts[] = {"<b>5</b>", "<i>", "&lt;5", "<!doctype html>", "5<br>6"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const ErrorBox box =
+            AnswerErrorBox([&] { Edit("Edit1")->setText(QString::fromLatin1(text)); });
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.text, QStringLiteral("'%1' is not a valid integer value.").arg(text));
+        EXPECT_EQ(box.format, Qt::PlainText);
+    }
+}
+
 // The longest pause the delay edit allows does not freeze the window: F2, Space and Esc
 // given during the pause end the run, and the run loop returns.
 TEST_F(ExtremesTest, TheLongestDelayStillLetsTheRunBeEnded) {

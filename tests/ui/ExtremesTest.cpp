@@ -29,7 +29,7 @@ protected:
         EXPECT_FALSE(Item("M15")->isChecked());
     }
 
-    // A few single steps and a short run: the window still works with these settings.
+    // A single step and a short run: the window still works with these settings.
     void ExpectARunWorks() {
         const std::int32_t before = world().Chronon;
         window->button2click();
@@ -47,8 +47,8 @@ protected:
 // the smallest, hexadecimal forms, and texts whose digits overflow into the sign.
 struct Extreme {
     const char* text;
-    std::int32_t percent;    // FishPercent, SharkPercent (fallback 50, 3 shown for fish)
-    std::int32_t breedTime;  // FishBreedTime
+    std::int32_t percent;    // FishPercent; SharkPercent alike, but with its fallback 3
+    std::int32_t breedTime;  // FishBreedTime; SharkBreedTime alike, but with its fallback 12
     int fastingTime;
     std::int32_t stepWidth;
 };

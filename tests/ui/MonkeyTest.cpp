@@ -13,7 +13,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "IntegerText.h"
 #include "UpDown.h"

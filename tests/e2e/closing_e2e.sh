@@ -4,6 +4,7 @@
 #   - Esc, the menu's "Close" and the title bar's close request during a run;
 #   - Esc and the close request during a pause of 2147483647^2 ms after a cycle, and Esc
 #     followed at once by a click on the start button;
+#   - a burst of keys ending in Esc;
 #   - with the delay field's error box open, idle and during a run: Esc answers the box
 #     and leaves the window open; the close request or Esc after the box ends the program.
 # Usage: closing_e2e.sh PROGRAM CLOSE_REQUEST [SCREENSHOT_DIR]
@@ -69,7 +70,7 @@ start() {
     "$program" > "$screens/$1.log" 2>&1 &
     app_pid=$!
     window=
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         window=$(kelvane_windows | head -n 1)
         [ -n "$window" ] && break
         sleep 0.1
@@ -175,6 +176,22 @@ xdotool key F2
 sleep 1
 xdotool key Escape click 1
 expect_end esc-then-start 30
+
+# A burst of keys faster than the program handles them, with Esc at its end: runs
+# started and stopped, steps, and typing in the fish percentage, where the focus starts.
+# Everything queued is handled and the program ends.
+start burst
+burst=()
+for i in $(seq 60); do
+    case $((i % 4)) in
+        0) burst+=(F2) ;;
+        1) burst+=(space) ;;
+        2) burst+=(F2 $((i % 10)) BackSpace) ;;
+        3) burst+=(space F2 space) ;;
+    esac
+done
+xdotool key --delay 1 "${burst[@]}" Escape
+expect_end burst 100
 
 # With the error box open: Esc answers the box, and the window stays.
 for moment in idle run; do

@@ -183,6 +183,31 @@ TEST_F(ExtremesTest, PastedMultiLineDelayIsTakenOnlyWhenItIsWhollyANumber) {
     }
 }
 
+// The delay edit at the ends of the 32-bit range: the ends are taken, one beyond them is
+// refused, and a run with the smallest delay has no pause.
+TEST_F(ExtremesTest, TheDelayTakesTheWholeIntegerRangeAndNoMore) {
+    const struct {
+        const char* text;
+        bool accepted;
+        std::int32_t delay;
+    } cases[] = {{"2147483647", true, INT_MAX},  {"-2147483648", true, INT_MIN},
+                 {"2147483648", false, INT_MIN}, {"-2147483649", false, INT_MIN},
+                 {"+2147483647", true, INT_MAX}, {"99999999999", false, INT_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ErrorBox box =
+            AnswerErrorBox([&] { Edit("Edit1")->setText(QString::fromLatin1(c.text)); });
+        EXPECT_EQ(box.shown, !c.accepted);
+        EXPECT_EQ(parameters().DelayLevel, c.delay);
+    }
+    Edit("Edit1")->setText("-2147483648");
+    // The offscreen platform leaves no window active once a box has gone; a user is back.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Watchdog watchdog(30s, "a run with the smallest delay");
+    ExpectARunWorks();
+}
+
 // Whatever the delay edit holds stands in the error box as typed, also when it looks like
 // markup.
 TEST_F(ExtremesTest, TheErrorBoxShowsTheRefusedTextAsTyped) {

@@ -27,15 +27,6 @@ fail() {
     exit 1
 }
 
-display=
-for n in $(seq 120 250); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        display=$n
-        break
-    fi
-done
-[ -n "$display" ] || fail "no free X display"
-
 xvfb_pid=
 app_pid=
 cleanup() {
@@ -49,15 +40,31 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > "$screens/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
+# Starts Xvfb on a display number nobody uses. Called again when the server has gone,
+# as a safeguard on a machine shared with other test runs.
+start_display() {
+    local display=
+    for n in $(seq 120 250); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            display=$n
+            break
+        fi
+    done
+    [ -n "$display" ] || fail "no free X display"
+    # -noreset: without it the server resets whenever its last client leaves, between two
+    # cases, and a program starting at that moment cannot connect.
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset \
+        > "$screens/xvfb-$display.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$display"
+    for _ in $(seq 100); do
+        xwininfo -root > /dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "Xvfb did not start"
+}
 unset QT_QPA_PLATFORM
-for _ in $(seq 100); do
-    xwininfo -root > /dev/null 2>&1 && break
-    sleep 0.1
-done
-xwininfo -root > /dev/null 2>&1 || fail "Xvfb did not start"
+start_display
 
 kelvane_windows() { xdotool search --onlyvisible --name '^Kelvane$' 2> /dev/null || true; }
 
@@ -67,6 +74,12 @@ top=0
 menu=0
 # Starts the program and waits for its window; sets window, left, top and menu.
 start() {
+    if ! kill -0 "$xvfb_pid" 2> /dev/null || ! xwininfo -root > /dev/null 2>&1; then
+        local status=0
+        wait "$xvfb_pid" 2> /dev/null || status=$?
+        echo "$1: the X server had gone (status $status); starting another"
+        start_display
+    fi
     "$program" > "$screens/$1.log" 2>&1 &
     app_pid=$!
     window=

@@ -122,10 +122,14 @@ void Tfkelvane::FormActivate() {
 
 void Tfkelvane::FormClose() {
     parameters_.Halted = true;
+    closed_ = true;
 }
 
 void Tfkelvane::FormDestroy() {
-    renderer_.ReleasePicture();
+    if (renderer_.HasPicture()) {
+        renderer_.ReleasePicture();
+        emit PictureReleased();
+    }
 }
 
 void Tfkelvane::init() {
@@ -212,6 +216,8 @@ void Tfkelvane::T2Change() {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Kelvane"),
                     QStringLiteral("'%1' is not a valid integer value.").arg(text), QMessageBox::Ok,
                     this);
+    // The text stands in the box as typed, even when it looks like markup ("<b>5").
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -234,15 +240,23 @@ void Tfkelvane::button1click() {
         ShowIdle();
         return;
     }
+    // Input queued before the close (a click on the start button just after Esc, during
+    // a pause) still arrives after it. A run started then would keep the application
+    // alive with its window gone and nothing left to stop the run.
+    if (closed_) {
+        return;
+    }
     parameters_.Halted = false;
     ui_->Button1->setText(RunningCaption);
     ui_->M15->setChecked(true);
+    ++runLoops_;
     do {
         ocean_.world().StepRequested = true;
         ocean_.RunCycle();
         Pause();
         QCoreApplication::processEvents();
     } while (!parameters_.Halted);
+    --runLoops_;
     ShowIdle();
 }
 

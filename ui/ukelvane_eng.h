@@ -38,6 +38,9 @@ public:
     Parameters& parameters() { return parameters_; }
     Ocean& ocean() { return ocean_; }
     const FieldRenderer& renderer() const { return renderer_; }
+    // Run loops in progress: 0 when idle, more than 1 while a run started inside another
+    // one's event processing is going.
+    int RunLoops() const { return runLoops_; }
     // Restarts the generator from a known seed, so that a new population can be repeated.
     void Reseed(std::uint32_t seed);
 
@@ -82,6 +85,10 @@ public slots:
     void FormDestroy();
     void FormClose();
 
+signals:
+    // FieldBitmap was released; it is released once, when the window is destroyed.
+    void PictureReleased();
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -102,6 +109,8 @@ private:
     Ocean ocean_{parameters_, random_, *this};
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
     bool exposureWatched_ = false;
+    bool closed_ = false;  // FormClose ran: the application is ending
+    int runLoops_ = 0;
 };
 
 }  // namespace kelvane

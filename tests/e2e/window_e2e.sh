@@ -48,7 +48,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > "$screens/xvfb.log" 2>&1 &
+# -noreset: otherwise the server resets when its last client (the xwininfo probe below)
+# leaves, and the program, connecting at that moment, fails to start.
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset > "$screens/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM

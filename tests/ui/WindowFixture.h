@@ -97,6 +97,7 @@ struct ErrorBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // Runs `action` and answers every message box it opens.
@@ -114,6 +115,7 @@ inline ErrorBox AnswerErrorBox(const std::function<void()>& action) {
         seen.text = box->text();
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
+        seen.format = box->textFormat();
         box->button(QMessageBox::Ok)->click();
     });
     poll.start();

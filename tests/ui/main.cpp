@@ -7,11 +7,13 @@
 // activation, exposure and focus behave the same on every machine.
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform reports each fixed-size window it cannot size; that is noise.
+    // The offscreen platform reports each fixed-size window it cannot size, and each popup
+    // it cannot raise or give the keyboard to; that is noise.
     static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
     qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (!message.contains(QLatin1String("propagateSizeHints"))) {
+            if (!message.contains(QLatin1String("propagateSizeHints")) &&
+                !message.startsWith(QLatin1String("This plugin does not support"))) {
                 standard(type, context, message);
             }
         });

@@ -7,12 +7,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <map>
-#include <ostream>
-#include <string>
 
 #include "FieldRenderer.h"
 #include "Ocean.h"
+#include "RatioReporter.h"
 #include "ReferencePainter.h"
 #include "ukelvane_eng.h"
 
@@ -83,32 +81,6 @@ void WindowRun(benchmark::State& state) {
 
 BENCHMARK(WindowRun)->Name("WindowRun/stepwidth")->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// The console table, then how many times faster the renderer drew than the painter.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || mean)) {
-                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto plain = times_.find("Drawing/plain");
-        const auto fast = times_.find("Drawing/fast");
-        if (plain != times_.end() && fast != times_.end() && fast->second > 0) {
-            GetOutputStream() << "Drawing/fast: " << plain->second / fast->second
-                              << " times the speed of Drawing/plain (CPU time)\n";
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +93,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    kelvane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

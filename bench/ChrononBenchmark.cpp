@@ -2,7 +2,6 @@
 // rules and for the model's Ocean, in one run; the last line gives the ratio.
 #include <benchmark/benchmark.h>
 
-
 #include "Ocean.h"
 #include "PlainOcean.h"
 #include "RatioReporter.h"

@@ -1,7 +1,7 @@
-// Drawing one whole field (guide lines and all 5184 cell squares) into the off-screen
-// picture: one painter call per line and square, against the renderer's direct pixel
-// writes; and a run of the window, cycle after cycle with its drawing and its event
-// processing, at step widths 1 and 100.
+// Drawing one whole field from a white picture (guide lines and all 5184 cell squares):
+// one painter call per line and square, against the renderer's direct pixel writes; and a
+// run of the window, cycle after cycle with its drawing and its event processing, at step
+// widths 1 and 100.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -44,6 +44,7 @@ void Drawing_plain(benchmark::State& state) {
     QImage picture(DrawingArea, QImage::Format_RGB32);
     picture.fill(Qt::white);
     for (auto _ : state) {
+        picture.fill(Qt::white);
         testing::PaintReference(picture, drawn.ocean.world(), drawn.parameters);
         benchmark::DoNotOptimize(picture.constBits());
     }
@@ -54,6 +55,7 @@ void Drawing_fast(benchmark::State& state) {
     FieldRenderer renderer;
     renderer.MakePicture(DrawingArea);
     for (auto _ : state) {
+        renderer.ClearBitmap();
         renderer.PreparePicture(drawn.parameters, DrawingArea);
         renderer.DrawCells(drawn.ocean.world(), drawn.parameters);
         benchmark::DoNotOptimize(renderer.FieldBitmap().constBits());

@@ -25,6 +25,7 @@ int Centred(int area, int field) {
 void FieldRenderer::MakePicture(QSize size) {
     fieldBitmap_.emplace(size, QImage::Format_RGB32);
     fieldBitmap_->fill(BackgroundColour);
+    guideLinesIntact_ = false;
 }
 
 void FieldRenderer::ReleasePicture() {
@@ -35,6 +36,7 @@ void FieldRenderer::ClearBitmap() {
     if (HasPicture()) {
         fieldBitmap_->fill(BackgroundColour);
     }
+    guideLinesIntact_ = false;
 }
 
 void FieldRenderer::FillSpan(int row, int from, int to, QRgb colour) {
@@ -64,19 +66,33 @@ void FieldRenderer::PreparePicture(const Parameters& parameters, QSize drawingAr
         return;
     }
     pen_ = GuideColour;
+    // The lines are drawn again only when something may have covered them: a clear, a new
+    // picture, another geometry, or cells drawn with white outlines. Cells drawn with grey
+    // outlines write the same pixels as the lines.
+    const GuideGeometry geometry{fieldLeft_, fieldTop_, cellSize, n};
+    if (guideLinesIntact_ && geometry == guideGeometry_) {
+        return;
+    }
     const int extent = n * cellSize;  // a line stops one pixel short of this
     for (int i = 0; i <= n; ++i) {
         FillSpan(fieldTop_ + i * cellSize, fieldLeft_, fieldLeft_ + extent, pen_);
-        const int column = fieldLeft_ + i * cellSize;
-        if (column < 0 || column >= fieldBitmap_->width()) {
-            continue;
-        }
-        const int first = std::max(fieldTop_, 0);
-        const int last = std::min(fieldTop_ + extent, fieldBitmap_->height());
-        for (int row = first; row < last; ++row) {
-            reinterpret_cast<QRgb*>(fieldBitmap_->scanLine(row))[column] = pen_;
+    }
+    // The vertical lines row by row, over the lines that fall inside the picture.
+    QImage& picture = *fieldBitmap_;
+    if (cellSize > 0) {
+        const int firstLine = fieldLeft_ < 0 ? (-fieldLeft_ + cellSize - 1) / cellSize : 0;
+        const int room = picture.width() - 1 - fieldLeft_;  // columns right of the first line
+        const int lastLine = room < 0 ? -1 : std::min(n, room / cellSize);
+        const int endRow = std::min(fieldTop_ + extent, picture.height());
+        for (int row = std::max(fieldTop_, 0); row < endRow; ++row) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(row));
+            for (int i = firstLine; i <= lastLine; ++i) {
+                line[fieldLeft_ + i * cellSize] = pen_;
+            }
         }
     }
+    guideGeometry_ = geometry;
+    guideLinesIntact_ = true;
 }
 
 // All outlines of one picture share the pen colour and no fill touches another square,
@@ -92,6 +108,7 @@ void FieldRenderer::DrawCells(const World& world, const Parameters& parameters) 
         return;
     }
     QImage& picture = *fieldBitmap_;
+    guideLinesIntact_ = guideLinesIntact_ && pen_ == GuideColour;
     const int span = n * cellSize + 1;  // pixels across the field, both outer outlines included
     const int firstColumn = std::max(0, -fieldLeft_);  // clipped, relative to FieldLeft
     const int endColumn = std::min(span, picture.width() - fieldLeft_);

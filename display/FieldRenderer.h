@@ -55,6 +55,14 @@ private:
     int fieldTop_ = 0;
     QRgb pen_ = EmptyColour;
     std::vector<QRgb> rowPattern_;  // one row of cell insides, outlines included
+
+    // Where the guide lines were last drawn, and whether they are still all there.
+    struct GuideGeometry {
+        int left, top, cellSize, edge;
+        friend bool operator==(const GuideGeometry&, const GuideGeometry&) = default;
+    };
+    GuideGeometry guideGeometry_{};
+    bool guideLinesIntact_ = false;
 };
 
 // The four status texts: "Chronons 1", "Game field 72", "Fish 2592", "Sharks 155".

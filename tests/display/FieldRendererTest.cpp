@@ -240,5 +240,52 @@ INSTANTIATE_TEST_SUITE_P(
                       DrawingCase{3, false, true, QSize(200, 300)},
                       DrawingCase{8, true, true, QSize(570, 551)}));  // odd margins
 
+// Cycles draw into the same picture without clearing it; the renderer skips guide lines
+// that are still there. A run of cycles that toggles the lines, skips drawn chronons,
+// changes the cell size and clears now and then must leave exactly the painter's pixels
+// after every cycle.
+TEST(RendererSequenceTest, CyclesWithoutAClearLeaveThePaintersPixels) {
+    struct Cycle {
+        bool clear;
+        bool guideLines;
+        bool drawThisChronon;
+        int cellSize;
+    };
+    const Cycle cycles[] = {
+        {true, true, true, 7},   {false, true, false, 7}, {false, true, true, 7},
+        {false, false, true, 7}, {false, true, false, 7}, {false, true, true, 7},
+        {false, true, true, 6},  {false, true, true, 7},  {true, false, false, 7},
+        {false, true, false, 7}, {false, true, true, 7},  {false, true, true, 7},
+    };
+    FieldRenderer renderer;
+    renderer.MakePicture(DrawingArea);
+    QImage reference(DrawingArea, QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    Parameters parameters;
+    World world;
+    std::mt19937 engine(7);
+    for (std::size_t step = 0; step < std::size(cycles); ++step) {
+        const Cycle& c = cycles[step];
+        parameters.GuideLines = c.guideLines;
+        parameters.DrawThisChronon = c.drawThisChronon;
+        parameters.CellSize = c.cellSize;
+        for (int x = 1; x <= 72; ++x) {
+            for (int y = 1; y <= 72; ++y) {
+                world.FishNext[At(x, y)] = engine() % 3 == 0 ? 1 : 0;
+                world.SharkNext[At(x, y)] = engine() % 5 == 0 ? 1 : 0;
+            }
+        }
+        if (c.clear) {
+            renderer.ClearBitmap();
+            reference.fill(Qt::white);
+        }
+        renderer.PreparePicture(parameters, DrawingArea);
+        renderer.DrawCells(world, parameters);
+        testing::PaintReference(reference, world, parameters);
+        ASSERT_EQ(renderer.FieldBitmap().convertToFormat(QImage::Format_RGB32), reference)
+            << "after cycle " << step;
+    }
+}
+
 }  // namespace
 }  // namespace kelvane

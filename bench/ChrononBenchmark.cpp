@@ -44,12 +44,5 @@ BENCHMARK_TEMPLATE(Chronon, Ocean)->Name("Chronon/fast")->Arg(1)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    kelvane::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return kelvane::bench::RunWithRatios(argc, argv);
 }

@@ -44,4 +44,16 @@ private:
     std::map<std::string, double> times_;
 };
 
+// Runs the benchmarks named on the command line and reports them with their ratios.
+inline int RunWithRatios(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace kelvane::bench

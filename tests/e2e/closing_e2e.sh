@@ -15,58 +15,9 @@ close_request=$2
 screens=${3:-$(mktemp -d)}
 mkdir -p "$screens"
 
-for tool in Xvfb xdotool xwininfo import; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-xvfb_pid=
-app_pid=
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2> /dev/null; then
-        kill "$app_pid" 2> /dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2> /dev/null || true
-        wait "$xvfb_pid" 2> /dev/null || true
-    fi
-}
-trap cleanup EXIT
-
-# Starts Xvfb on a display number nobody uses. Called again when the server has gone,
-# as a safeguard on a machine shared with other test runs.
-start_display() {
-    local display=
-    for n in $(seq 120 250); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            display=$n
-            break
-        fi
-    done
-    [ -n "$display" ] || fail "no free X display"
-    # -noreset: without it the server resets whenever its last client leaves, between two
-    # cases, and a program starting at that moment cannot connect.
-    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset \
-        > "$screens/xvfb-$display.log" 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$display"
-    for _ in $(seq 100); do
-        xwininfo -root > /dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    fail "Xvfb did not start"
-}
-unset QT_QPA_PLATFORM
-start_display
-
-kelvane_windows() { xdotool search --onlyvisible --name '^Kelvane$' 2> /dev/null || true; }
+source "$(dirname "$0")/xserver.sh"
+require_tools Xvfb xdotool xwininfo import
+start_display 120
 
 window=
 left=0
@@ -78,7 +29,7 @@ start() {
         local status=0
         wait "$xvfb_pid" 2> /dev/null || status=$?
         echo "$1: the X server had gone (status $status); starting another"
-        start_display
+        start_display 120
     fi
     "$program" > "$screens/$1.log" 2>&1 &
     app_pid=$!

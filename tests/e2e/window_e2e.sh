@@ -13,58 +13,12 @@ program=$1
 screens=${2:-$(mktemp -d)}
 mkdir -p "$screens"
 
-for tool in Xvfb xdotool xwininfo xprop import convert compare; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# A display number nobody uses.
-display=
-for n in $(seq 90 250); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        display=$n
-        break
-    fi
-done
-[ -n "$display" ] || fail "no free X display"
-
-xvfb_pid=
-app_pid=
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2> /dev/null; then
-        kill "$app_pid" 2> /dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2> /dev/null || true
-        wait "$xvfb_pid" 2> /dev/null || true
-    fi
-}
-trap cleanup EXIT
-
-# -noreset: otherwise the server resets when its last client (the xwininfo probe below)
-# leaves, and the program, connecting at that moment, fails to start.
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset > "$screens/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-unset QT_QPA_PLATFORM
-for _ in $(seq 100); do
-    xwininfo -root > /dev/null 2>&1 && break
-    sleep 0.1
-done
-xwininfo -root > /dev/null 2>&1 || fail "Xvfb did not start"
+source "$(dirname "$0")/xserver.sh"
+require_tools Xvfb xdotool xwininfo xprop import convert compare
+start_display 90
 
 "$program" > "$screens/program.log" 2>&1 &
 app_pid=$!
-
-# Visible top-level windows titled exactly "Kelvane".
-kelvane_windows() { xdotool search --onlyvisible --name '^Kelvane$' 2> /dev/null || true; }
 
 window=
 for _ in $(seq 100); do

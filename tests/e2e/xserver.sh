@@ -1,0 +1,59 @@
+# Sourced by the end-to-end scripts: a private Xvfb display, the program's process, and
+# their cleanup. The sourcing script sets `screens` (a folder for logs) first.
+
+# Skips the test (exit 77) when one of the given tools is missing.
+require_tools() {
+    for tool in "$@"; do
+        if ! command -v "$tool" > /dev/null; then
+            echo "SKIP: $tool is not installed"
+            exit 77
+        fi
+    done
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+xvfb_pid=
+app_pid=
+cleanup() {
+    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2> /dev/null; then
+        kill "$app_pid" 2> /dev/null || true
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2> /dev/null || true
+        wait "$xvfb_pid" 2> /dev/null || true
+    fi
+}
+trap cleanup EXIT
+
+# Starts Xvfb on the first display number from FIRST up that nobody uses and waits until
+# it answers. The scripts start from different numbers, since CTest may run them at once.
+start_display() {  # start_display FIRST
+    local display=
+    for n in $(seq "$1" 250); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            display=$n
+            break
+        fi
+    done
+    [ -n "$display" ] || fail "no free X display"
+    # -noreset: without it the server resets whenever its last client leaves (a probe, or
+    # the program of an earlier case), and a program connecting at that moment fails.
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset \
+        > "$screens/xvfb-$display.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$display"
+    for _ in $(seq 100); do
+        xwininfo -root > /dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "Xvfb did not start"
+}
+
+# Visible top-level windows titled exactly "Kelvane".
+kelvane_windows() { xdotool search --onlyvisible --name '^Kelvane$' 2> /dev/null || true; }
+
+unset QT_QPA_PLATFORM

@@ -4,6 +4,7 @@
 # that the machine's packages are as before. Needs root (or sudo without a password).
 #   - the Depends field names the package of every library the programs link;
 #   - the installed kelvane-batch prints its version and makes the same run as the build;
+#   - the system's python3 imports the Python module, where the package has one;
 #   - the installed kelvane opens its window with its 64 x 64 icon on an X server and
 #     ends on Esc; the desktop entry, the icons and the manual pages are in place.
 # Refuses to run (fails) where kelvane is installed already, rather than replace it.
@@ -97,6 +98,12 @@ done
 for page in kelvane kelvane-batch; do
     zcat "/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH OPTIONS' || fail "no manual page $page"
 done
+
+# The Python module, where the package has one: the system's python3 finds it.
+if dpkg-query -L kelvane | grep -q '^/usr/lib/python3/dist-packages/kelvane'; then
+    (cd / && env -u PYTHONPATH python3 -c 'import kelvane; print("python module:", kelvane.__file__)') ||
+        fail "python3 cannot import the installed module"
+fi
 
 # The installed window on an X server: its title, its icon, and Esc ends it.
 start_display 150

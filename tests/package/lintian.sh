@@ -3,5 +3,5 @@
 # Usage: lintian.sh OUTPUT_DIR
 set -euo pipefail
 command -v lintian > /dev/null || { echo "SKIP: lintian is not installed"; exit 77; }
-lintian --fail-on error --display-info --no-tag-display-limit "$1"/kelvane_*.deb
+lintian --fail-on error --display-info --tag-display-limit 0 "$1"/kelvane_*.deb
 echo "lintian: no errors"

@@ -1,5 +1,5 @@
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <sstream>
 
@@ -30,23 +30,24 @@ TEST_P(BatchArgumentErrorTest, NamesTheFlagAndWhatItAccepts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchArgumentErrorTest,
-    ::testing::Values(BadArguments{{"--frobnicate"}, "'--frobnicate'"},
-                      BadArguments{{"--seed"}, "--seed needs a value: a whole number from 0 to 4294967295"},
-                      BadArguments{{"--seed", "4294967296"}, "--seed takes a whole number from 0 to 4294967295"},
-                      BadArguments{{"--seed", "-1"}, "--seed takes"},
-                      BadArguments{{"--chronons", "12x"}, "--chronons takes a whole number from 0 to 2147483647, not '12x'"},
-                      BadArguments{{"--fish-percent", "0"}, "--fish-percent takes a whole number from 1"},
-                      BadArguments{{"--shark-percent", ""}, "--shark-percent takes"},
-                      BadArguments{{"--fish-breed", "256"}, "--fish-breed takes a whole number from 2 to 255"},
-                      BadArguments{{"--shark-breed", "1"}, "--shark-breed takes a whole number from 2 to 255"},
-                      BadArguments{{"--fasting", "0"}, "--fasting takes a whole number from 1 to 255"},
-                      BadArguments{{"--fasting", " 3"}, "--fasting takes"}));
+    ::testing::Values(
+        BadArguments{{"--frobnicate"}, "'--frobnicate'"},
+        BadArguments{{"--seed"}, "--seed needs a value: a whole number from 0 to 4294967295"},
+        BadArguments{{"--seed", "4294967296"}, "--seed takes a whole number from 0 to 4294967295"},
+        BadArguments{{"--seed", "-1"}, "--seed takes"},
+        BadArguments{{"--chronons", "12x"},
+                     "--chronons takes a whole number from 0 to 2147483647, not '12x'"},
+        BadArguments{{"--fish-percent", "0"}, "--fish-percent takes a whole number from 1"},
+        BadArguments{{"--shark-percent", ""}, "--shark-percent takes"},
+        BadArguments{{"--fish-breed", "256"}, "--fish-breed takes a whole number from 2 to 255"},
+        BadArguments{{"--shark-breed", "1"}, "--shark-breed takes a whole number from 2 to 255"},
+        BadArguments{{"--fasting", "0"}, "--fasting takes a whole number from 1 to 255"},
+        BadArguments{{"--fasting", " 3"}, "--fasting takes"}));
 
 TEST(BatchArguments, ReadsEveryFlagAndTheHelpListsThemAll) {
     const ParsedArguments parsed = ParseBatchArguments(
-        {"--seed", "4294967295", "--chronons", "0", "--fish-percent", "101", "--shark-percent",
-         "7", "--fish-breed", "255", "--shark-breed", "2", "--fasting", "1", "--variant2",
-         "--no-stop"});
+        {"--seed", "4294967295", "--chronons", "0", "--fish-percent", "101", "--shark-percent", "7",
+         "--fish-breed", "255", "--shark-breed", "2", "--fasting", "1", "--variant2", "--no-stop"});
     ASSERT_EQ(parsed.command, BatchCommand::Run) << parsed.error;
     const BatchRequest& s = parsed.request;
     EXPECT_EQ(s.seed, 4294967295u);
@@ -61,10 +62,10 @@ TEST(BatchArguments, ReadsEveryFlagAndTheHelpListsThemAll) {
 
     std::ostringstream help;
     PrintBatchHelp(help);
-    for (const char* flag : {"--seed", "--chronons", "--fish-percent", "--shark-percent",
-                             "--fish-breed", "--shark-breed", "--fasting", "--variant2",
-                             "--no-stop", "--help", "--version", "--runs", "-o, --output",
-                             "--summary", "--plot", "--threads", "--shard", "--quiet"}) {
+    for (const char* flag :
+         {"--seed", "--chronons", "--fish-percent", "--shark-percent", "--fish-breed",
+          "--shark-breed", "--fasting", "--variant2", "--no-stop", "--help", "--version", "--runs",
+          "-o, --output", "--summary", "--plot", "--threads", "--shard", "--quiet"}) {
         EXPECT_NE(help.str().find(flag), std::string::npos) << flag;
     }
     EXPECT_EQ(ParseBatchArguments({"--fasting", "3", "--help"}).command, BatchCommand::Help);
@@ -91,7 +92,7 @@ TEST(BatchRun, StopsAtExtinctionUnlessToldNotTo) {
     const std::int64_t cycles = RunBatch(settings, 3, stopped);
     EXPECT_LT(cycles, 500);
     EXPECT_NE(stopped.str().find(",0,"), std::string::npos);
-    settings.noStop = true;
+    settings.stopAtExtinction = false;
     EXPECT_EQ(RunBatch(settings, 3, running), 500);
 }
 

@@ -11,7 +11,7 @@
 # Usage: package_install.sh OUTPUT_DIR BUILT_KELVANE_BATCH
 set -euo pipefail
 
-out=$1
+out=$(realpath "$1")
 built_batch=$2
 screens=$out/screens
 mkdir -p "$screens"
@@ -117,8 +117,16 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$window" ] || fail "the installed kelvane opened no window titled Kelvane"
-xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" ||
-    fail "the installed kelvane's window has no 64 x 64 icon"
+# The icon may be set a moment after the window is mapped.
+has_icon() { xprop -id "$window" _NET_WM_ICON 2> /dev/null | grep -q "Icon (64 x 64)"; }
+for _ in $(seq 50); do
+    has_icon && break
+    sleep 0.1
+done
+if ! has_icon; then
+    xprop -id "$window" > "$screens/xprop.log" 2>&1 || true
+    fail "the installed kelvane's window has no 64 x 64 icon (its properties: $screens/xprop.log)"
+fi
 xprop -id "$window" WM_CLASS | grep -q '"kelvane"' || fail "the window's class is not kelvane"
 xdotool windowfocus --sync "$window"
 xdotool key Escape

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# README's Slurm job array on a real one-node Slurm cluster started for the test: the job
+# script as README shows it (over a few short runs), submitted with sbatch --wait as an
+# array of three shards, its parts joined with README's join recipes and compared byte for
+# byte with the same sweep on one machine.
+# Usage: slurm_array.sh KELVANE_BATCH README
+set -euo pipefail
+
+program=$1
+readme=$2
+source "$(dirname "$0")/recipes.sh"
+source "$(dirname "$0")/slurm.sh"
+
+require_tools munged munge slurmctld slurmd sbatch squeue sinfo scontrol scancel
+# slurmd starts every job as the user who submitted it, which takes root.
+[ "$(id -u)" -eq 0 ] || skip "slurmd needs root to start jobs (this test runs as $(id -un))"
+
+# Short, as a socket's path has a limit, and open to enter, as munged requires of the
+# folders above its socket.
+work=$(mktemp -d /tmp/kelvane-slurm.XXXXXX)
+chmod 755 "$work"
+cleanup() {
+    stop_slurm
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export PATH="$(dirname "$program"):$PATH"
+started=$SECONDS
+start_slurm "$work/cluster"
+echo "cluster up in $((SECONDS - started)) s"
+
+jobs=$work/jobs
+mkdir "$jobs"
+readme_block "#SBATCH" | shrink_sweep > "$jobs/sweep.sh"
+shards=3
+# The script asks for eight tasks of four cores; a test machine has fewer, so the
+# array's size and cores come from sbatch's command line, which takes precedence.
+submitted=$SECONDS
+(cd "$jobs" && timeout 120 sbatch --wait --array="1-$shards" --cpus-per-task=1 sweep.sh) || {
+    for log in "$jobs"/slurm-*.out; do
+        echo "--- $log" && cat "$log"
+    done >&2
+    slurm_fail "the job array failed"
+}
+echo "job array of $shards shards done in $((SECONDS - submitted)) s"
+for shard in $(seq "$shards"); do
+    [ -s "$jobs/part-$shard.csv" ] || slurm_fail "shard $shard wrote no part-$shard.csv"
+done
+
+# One shard's arguments as the script passes them, with the array's variables set.
+mapfile -t shard_arguments < <(
+    SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_COUNT=$shards SLURM_CPUS_PER_TASK=1 \
+        bash -c 'kelvane-batch() { printf "%s\n" "$@"; }; source "$1"' _ "$jobs/sweep.sh"
+)
+whole_sweep_options "${shard_arguments[@]}" | run_whole_sweep "$jobs"
+join_and_compare "$jobs"
+echo "passed in $((SECONDS - started)) s"

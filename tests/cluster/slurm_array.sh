@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # README's Slurm job array on a real one-node Slurm cluster started for the test: the job
-# script as README shows it (over a few short runs), submitted with sbatch --wait as an
-# array of three shards, its parts joined with README's join recipes and compared byte for
+# script as README shows it (over a few short runs), submitted with sbatch --wait, its
+# eight shards' parts joined with README's join recipes and compared byte for
 # byte with the same sweep on one machine.
 # Usage: slurm_array.sh KELVANE_BATCH README
 set -euo pipefail
@@ -34,11 +34,12 @@ echo "cluster up in $((SECONDS - started)) s"
 jobs=$work/jobs
 mkdir "$jobs"
 readme_block "#SBATCH" | shrink_sweep > "$jobs/sweep.sh"
-shards=3
-# The script asks for eight tasks of four cores; a test machine has fewer, so the
-# array's size and cores come from sbatch's command line, which takes precedence.
+shards=8
+grep -qF -- "--array=1-$shards" "$jobs/sweep.sh" || fail "README's job array is not 1-$shards"
+# The script asks for four cores a task; a test machine may have fewer, so the cores come
+# from sbatch's command line, which takes precedence.
 submitted=$SECONDS
-(cd "$jobs" && timeout 120 sbatch --wait --array="1-$shards" --cpus-per-task=1 sweep.sh) || {
+(cd "$jobs" && timeout 120 sbatch --wait --cpus-per-task=1 sweep.sh) || {
     for log in "$jobs"/slurm-*.out; do
         echo "--- $log" && cat "$log"
     done >&2
@@ -51,8 +52,8 @@ done
 
 # One shard's arguments as the script passes them, with the array's variables set.
 mapfile -t shard_arguments < <(
-    SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_COUNT=$shards SLURM_CPUS_PER_TASK=1 \
-        bash -c 'kelvane-batch() { printf "%s\n" "$@"; }; source "$1"' _ "$jobs/sweep.sh"
+    SLURM_ARRAY_TASK_ID=1 SLURM_CPUS_PER_TASK=1 bash -c 'kelvane-batch() { printf "%s\n" "$@"; }; script=$1; shift; source "$script"' \
+        _ "$jobs/sweep.sh"
 )
 whole_sweep_options "${shard_arguments[@]}" | run_whole_sweep "$jobs"
 join_and_compare "$jobs"

@@ -19,7 +19,9 @@ require_tools munged munge slurmctld slurmd sbatch squeue sinfo scontrol scancel
 # folders above its socket.
 work=$(mktemp -d /tmp/kelvane-slurm.XXXXXX)
 chmod 755 "$work"
+sbatch_pid=
 cleanup() {
+    [ -z "$sbatch_pid" ] || kill "$sbatch_pid" 2> /dev/null || true
     stop_slurm
     rm -rf "$work"
 }
@@ -39,7 +41,10 @@ grep -qF -- "--array=1-$shards" "$jobs/sweep.sh" || fail "README's job array is 
 # The script asks for four cores a task; a test machine may have fewer, so the cores come
 # from sbatch's command line, which takes precedence.
 submitted=$SECONDS
-(cd "$jobs" && timeout 120 sbatch --wait --cpus-per-task=1 sweep.sh) || {
+# In the background, so that a signal to the test is handled at once, not after the array.
+(cd "$jobs" && exec timeout 120 sbatch --wait --cpus-per-task=1 sweep.sh) &
+sbatch_pid=$!
+wait "$sbatch_pid" || {
     for log in "$jobs"/slurm-*.out; do
         echo "--- $log" && cat "$log"
     done >&2

@@ -23,9 +23,15 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::ostream& out, bool enabled, std::int64_t totalRuns,
-                           std::int64_t cyclesPerRun)
-    : out_(out), enabled_(enabled), totalRuns_(totalRuns), cyclesPerRun_(cyclesPerRun) {}
+ProgressLine::ProgressLine(std::ostream& out, ProgressStyle style, std::int64_t totalRuns,
+                           std::int64_t cyclesPerRun, std::function<Clock::time_point()> now)
+    : out_(out),
+      style_(style),
+      totalRuns_(totalRuns),
+      cyclesPerRun_(cyclesPerRun),
+      now_(std::move(now)),
+      start_(now_()),
+      lastShown_(start_) {}
 
 std::string ProgressLine::Text(std::int64_t runsDone, std::int64_t totalRuns,
                                std::int64_t cyclesDone, std::int64_t cyclesPerRun, double seconds) {
@@ -51,27 +57,42 @@ std::string ProgressLine::Text(std::int64_t runsDone, std::int64_t totalRuns,
 }
 
 void ProgressLine::Update(std::int64_t runsDone, std::int64_t cyclesDone) {
-    const Clock::time_point now = Clock::now();
-    if (!enabled_ || now - lastShown_ < std::chrono::milliseconds(250)) {
+    if (style_.kind == ProgressStyle::Off) {
         return;
     }
-    lastShown_ = now;
+    const Clock::time_point now = now_();
+    const Clock::duration interval = style_.kind == ProgressStyle::Terminal
+                                         ? Clock::duration(std::chrono::milliseconds(250))
+                                         : Clock::duration(style_.every);
+    if (now - lastShown_ < interval) {
+        return;
+    }
+    // A log's lines keep their rhythm however late the update that writes one comes.
+    lastShown_ = style_.kind == ProgressStyle::Log
+                     ? lastShown_ + (now - lastShown_) / interval * interval
+                     : now;
     Show(runsDone, cyclesDone);
 }
 
 void ProgressLine::Finish(std::int64_t runsDone, std::int64_t cyclesDone) {
-    if (!enabled_) {
+    if (style_.kind == ProgressStyle::Off) {
         return;
     }
     Show(runsDone, cyclesDone);
-    out_ << '\n' << std::flush;
+    if (style_.kind == ProgressStyle::Terminal) {
+        out_ << '\n' << std::flush;
+    }
 }
 
 void ProgressLine::Show(std::int64_t runsDone, std::int64_t cyclesDone) {
-    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    // Carriage return and erase-to-end-of-line: the line is rewritten in place.
-    out_ << "\r\x1b[Kkelvane-batch: "
-         << Text(runsDone, totalRuns_, cyclesDone, cyclesPerRun_, seconds) << std::flush;
+    const double seconds = std::chrono::duration<double>(now_() - start_).count();
+    const std::string text = Text(runsDone, totalRuns_, cyclesDone, cyclesPerRun_, seconds);
+    if (style_.kind == ProgressStyle::Terminal) {
+        // Carriage return and erase-to-end-of-line: the line is rewritten in place.
+        out_ << "\r\x1b[Kkelvane-batch: " << text << std::flush;
+    } else {
+        out_ << "kelvane-batch: " + text + '\n' << std::flush;  // one write a line
+    }
 }
 
 }  // namespace kelvane

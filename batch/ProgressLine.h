@@ -2,22 +2,40 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
 namespace kelvane {
 
-// The one-line progress report on a terminal: runs done of the total, cycles per second
-// and the time left, rewritten in place a few times a second. A disabled line writes
-// nothing at all, so it can be called unconditionally.
+// How progress is reported: not at all, on a terminal, or in a log.
+struct ProgressStyle {
+    enum Kind {
+        Off,       // nothing at all
+        Terminal,  // one line rewritten in place a few times a second
+        Log,       // plain lines, one every `every`, for a file such as a cluster job's log
+    };
+    Kind kind = Off;
+    std::chrono::seconds every{0};
+};
+
+// The progress report: runs done of the total, cycles per second and the time left. Off,
+// it writes nothing at all, so it can be called unconditionally.
 class ProgressLine {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ProgressLine(std::ostream& out, bool enabled, std::int64_t totalRuns,
-                 std::int64_t cyclesPerRun);
+    // `now` tells the time; tests pass a clock of their own.
+    ProgressLine(
+        std::ostream& out, ProgressStyle style, std::int64_t totalRuns, std::int64_t cyclesPerRun,
+        std::function<Clock::time_point()> now = [] { return Clock::now(); });
+    // On a terminal when enabled, otherwise off.
+    ProgressLine(std::ostream& out, bool enabled, std::int64_t totalRuns, std::int64_t cyclesPerRun)
+        : ProgressLine(out, ProgressStyle{enabled ? ProgressStyle::Terminal : ProgressStyle::Off},
+                       totalRuns, cyclesPerRun) {}
 
-    // Rewrites the line when a quarter second has passed since the last time.
+    // Shows the progress when its time has come: on a terminal a quarter second after the
+    // last time, in a log `every` after it.
     void Update(std::int64_t runsDone, std::int64_t cyclesDone);
     // Writes the final line and ends it.
     void Finish(std::int64_t runsDone, std::int64_t cyclesDone);
@@ -31,11 +49,12 @@ private:
     void Show(std::int64_t runsDone, std::int64_t cyclesDone);
 
     std::ostream& out_;
-    bool enabled_;
+    ProgressStyle style_;
     std::int64_t totalRuns_;
     std::int64_t cyclesPerRun_;
-    Clock::time_point start_ = Clock::now();
-    Clock::time_point lastShown_ = start_;
+    std::function<Clock::time_point()> now_;
+    Clock::time_point start_;
+    Clock::time_point lastShown_;
 };
 
 }  // namespace kelvane

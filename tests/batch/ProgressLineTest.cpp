@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "ProgressLine.h"
 
@@ -46,6 +48,39 @@ TEST(ProgressLine, WritesNothingWhenDisabled) {
     shown.Finish(3, 30);
     EXPECT_EQ(out.str().rfind("\r\x1b[Kkelvane-batch: 3/3 runs", 0), 0u) << out.str();
     EXPECT_EQ(out.str().back(), '\n');
+}
+
+// In a log, a plain line at every multiple of the interval that an update reaches, none in
+// between, and a last line at the end: a job's log shows it is alive without filling up.
+TEST(ProgressLine, WritesPlainLinesAtTheLogsInterval) {
+    using Clock = ProgressLine::Clock;
+    const Clock::time_point start{};
+    Clock::time_point now = start;
+    std::ostringstream out;
+    ProgressLine log(out, ProgressStyle{ProgressStyle::Log, std::chrono::seconds(10)}, 4, 100,
+                     [&now] { return now; });
+    std::vector<std::string> lines;
+    auto at = [&](int seconds, std::int64_t runs) {
+        now = start + std::chrono::seconds(seconds);
+        log.Update(runs, runs * 100);
+        lines.push_back(out.str());
+        out.str("");
+    };
+    at(5, 0);
+    at(10, 1);
+    at(12, 1);
+    at(25, 2);  // late: the next line is still due at 30, not at 35
+    at(29, 2);
+    at(30, 3);
+    now = start + std::chrono::seconds(31);
+    log.Finish(4, 400);
+    lines.push_back(out.str());
+    // The text is the terminal's; only the form differs: no carriage return, no escapes.
+    auto line = [](std::int64_t runs, int seconds) {
+        return "kelvane-batch: " + ProgressLine::Text(runs, 4, runs * 100, 100, seconds) + '\n';
+    };
+    EXPECT_EQ(lines, (std::vector<std::string>{"", line(1, 10), "", line(2, 25), "", line(3, 30),
+                                               line(4, 31)}));
 }
 
 }  // namespace

@@ -23,8 +23,21 @@ const std::vector<std::string> kSweep = {"--seed",          "4",    "--fish-perc
                                          "--shark-percent", "3,60", "--runs",         "2",
                                          "--chronons",      "12"};
 
+// The base arguments with more: a flag already there gets the new value (a flag may be
+// given once), others are added. `more` holds flag-value pairs and switches.
 std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& more) {
-    base.insert(base.end(), more.begin(), more.end());
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        const auto given = std::find(base.begin(), base.end(), more[i]);
+        const bool hasValue = i + 1 < more.size() && more[i + 1].rfind("--", 0) != 0;
+        if (given != base.end() && hasValue) {
+            *(given + 1) = more[++i];
+        } else {
+            base.push_back(more[i]);
+            if (hasValue) {
+                base.push_back(more[++i]);
+            }
+        }
+    }
     return base;
 }
 

@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -16,6 +18,7 @@
 #include "PopulationPlot.h"
 #include "ProgressLine.h"
 #include "RunScheduler.h"
+#include "ShardJoin.h"
 #include "StagedFile.h"
 #include "SweepCsv.h"
 #include "SweepPlan.h"
@@ -233,6 +236,75 @@ void RunSweep(const SweepPlan& plan, unsigned threads, Output& table, Output* su
     }
 }
 
+// Checks the parts against the plan and writes the joined table and summary; a refusal
+// (exit 2) names the first problem, and then nothing is written.
+int JoinParts(const SweepPlan& plan, std::ostream& out, std::ostream& err) {
+    const BatchRequest& request = plan.Request();
+    auto refuse = [&err](const std::string& line) {
+        err << "kelvane-batch: " << line << '\n';
+        return kBatchBadInput;
+    };
+    if (!WritesLongTable(plan)) {
+        return refuse(
+            "--join needs the options of a sweep (a list or a range, --runs or --variant2 both) "
+            "or --long: a single run's table has no run columns to check");
+    }
+    ShardJoin join(plan);
+    if (const auto problem = join.Check(request.joinParts)) {
+        return refuse("--join: " + *problem);
+    }
+    // Each kind of part needs its output, and each output named needs its parts.
+    if (join.HasSummary() && request.summaryPath.empty()) {
+        return refuse("--join: there are summary parts; name their joined file with --summary");
+    }
+    if (!join.HasSummary() && !request.summaryPath.empty()) {
+        return refuse("--summary: none of the --join parts is a summary");
+    }
+    if (!join.HasTable() && request.outputPath != "-") {
+        return refuse("-o: none of the --join parts is a table");
+    }
+
+    std::vector<std::unique_ptr<Output>> files;
+    std::vector<std::function<void(std::ostream&)>> writers;
+    if (join.HasTable()) {
+        files.push_back(std::make_unique<Output>("-o", request.outputPath, out));
+        writers.emplace_back([&join](std::ostream& o) { join.WriteTable(o); });
+    }
+    if (join.HasSummary()) {
+        files.push_back(std::make_unique<Output>("--summary", request.summaryPath, out));
+        writers.emplace_back([&join](std::ostream& o) { join.WriteSummary(o); });
+    }
+    try {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!files[i]->IsOpen()) {
+                return refuse(files[i]->Problem());
+            }
+            writers[i](files[i]->Stream());
+            files[i]->Check();
+            files[i]->Close();
+        }
+        for (const auto& file : files) {
+            file->Commit();
+        }
+    } catch (const std::exception& failure) {
+        err << "kelvane-batch: " << failure.what() << '\n';
+        return kBatchWriteFailed;
+    }
+    return kBatchOk;
+}
+
+// Where standard error is a terminal, the line rewritten in place (unless --quiet); where
+// it is not, plain lines when --progress asks for them.
+ProgressStyle ProgressFor(const BatchRequest& request, bool errIsTerminal) {
+    if (errIsTerminal) {
+        return {request.quiet ? ProgressStyle::Off : ProgressStyle::Terminal};
+    }
+    if (request.progressSeconds > 0) {
+        return {ProgressStyle::Log, std::chrono::seconds(request.progressSeconds)};
+    }
+    return {};
+}
+
 }  // namespace
 
 int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -265,6 +337,9 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         err << "kelvane-batch: seed " + std::to_string(seed) + '\n';  // one write
     }
     const SweepPlan plan(request, seed);
+    if (!request.joinParts.empty()) {
+        return JoinParts(plan, out, err);
+    }
     err << PlacementWarning(request);
 
     Outputs files;
@@ -285,8 +360,9 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         files.summary->Stream() << SweepCsv::SummaryHeader();
     }
 
-    const bool showProgress = errIsTerminal && !request.quiet;
-    ProgressLine progress(err, showProgress, plan.ShardRunCount(), request.chronons);
+    const ProgressStyle progressStyle = ProgressFor(request, errIsTerminal);
+    const bool showProgress = progressStyle.kind == ProgressStyle::Terminal;
+    ProgressLine progress(err, progressStyle, plan.ShardRunCount(), request.chronons);
     try {
         if (plan.IsSweep()) {
             RunSweep(plan, ThreadCount(request), *files.table, files.summary.get(),

@@ -29,10 +29,6 @@ public:
     ProgressLine(
         std::ostream& out, ProgressStyle style, std::int64_t totalRuns, std::int64_t cyclesPerRun,
         std::function<Clock::time_point()> now = [] { return Clock::now(); });
-    // On a terminal when enabled, otherwise off.
-    ProgressLine(std::ostream& out, bool enabled, std::int64_t totalRuns, std::int64_t cyclesPerRun)
-        : ProgressLine(out, ProgressStyle{enabled ? ProgressStyle::Terminal : ProgressStyle::Off},
-                       totalRuns, cyclesPerRun) {}
 
     // Shows the progress when its time has come: on a terminal a quarter second after the
     // last time, in a log `every` after it.

@@ -40,11 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgressLine, WritesNothingWhenDisabled) {
     std::ostringstream out;
-    ProgressLine line(out, false, 3, 10);
+    ProgressLine line(out, ProgressStyle{ProgressStyle::Off}, 3, 10);
     line.Update(1, 10);
     line.Finish(3, 30);
     EXPECT_EQ(out.str(), "");
-    ProgressLine shown(out, true, 3, 10);
+    ProgressLine shown(out, ProgressStyle{ProgressStyle::Terminal}, 3, 10);
     shown.Finish(3, 30);
     EXPECT_EQ(out.str().rfind("\r\x1b[Kkelvane-batch: 3/3 runs", 0), 0u) << out.str();
     EXPECT_EQ(out.str().back(), '\n');

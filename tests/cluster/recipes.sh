@@ -18,14 +18,15 @@ require_tools() {
     done
 }
 
-# Prints the first ```sh block of README's "Clusters" section that contains TEXT.
+# Prints the first ```sh block of README's "Clusters" section that contains TEXT, without
+# the indentation of a block inside a list item.
 readme_block() {  # readme_block TEXT
     local block
     block=$(awk -v text="$1" '
         /^#+ / { inside = ($0 ~ /^### Clusters$/) }
-        inside && /^```sh$/ { code = ""; open = 1; next }
-        inside && open && /^```$/ { open = 0; if (index(code, text)) { printf "%s", code; exit } }
-        open { code = code $0 "\n" }
+        inside && !open && /^ *```sh$/ { code = ""; open = 1; indent = index($0, "`") - 1; next }
+        inside && open && /^ *```$/ { open = 0; if (index(code, text)) { printf "%s", code; exit } }
+        open { code = code substr($0, indent + 1) "\n" }
     ' "$readme")
     [ -n "$block" ] || fail "README's Clusters section has no sh block with '$1'"
     printf '%s' "$block"
@@ -52,7 +53,7 @@ shrink_sweep() {  # shrink_sweep < RECIPE > SMALLER
 whole_sweep_options() {  # whole_sweep_options ARG... (the arguments of one shard's command)
     while [ $# -gt 0 ]; do
         case $1 in
-            --shard | --threads | -o | --output | --summary) shift 2 ;;
+            --shard | --threads | --progress | -o | --output | --summary) shift 2 ;;
             --quiet | -q) shift ;;
             *)
                 printf '%s\n' "$1"
@@ -77,7 +78,7 @@ run_whole_sweep() {  # run_whole_sweep DIR < OPTIONS
 # joined table and summary with the whole sweep byte for byte.
 join_and_compare() {  # join_and_compare DIR
     local dir=$1 name
-    local -A recipes=([sort]="sort -s")
+    local -A recipes=([join]="--join" [sort]="sort -s")
     for name in "${!recipes[@]}"; do
         local joined="$dir/joined-$name"
         rm -rf "$joined"
@@ -89,6 +90,6 @@ join_and_compare() {  # join_and_compare DIR
             fail "the $name join of the parts differs from the sweep on one machine"
         cmp "$dir/whole-summary.csv" "$joined/summary.csv" ||
             fail "the $name join of the summaries differs from the summary on one machine"
-        echo "$name join: $(($(wc -l < "$joined/sweep.csv") - 1)) rows, equal to one machine's"
+        echo "README's $name recipe joined $(($(wc -l < "$joined/sweep.csv") - 1)) rows, equal to one machine's"
     done
 }

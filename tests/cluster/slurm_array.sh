@@ -53,6 +53,10 @@ wait "$sbatch_pid" || {
 echo "job array of $shards shards done in $((SECONDS - submitted)) s"
 for shard in $(seq "$shards"); do
     [ -s "$jobs/part-$shard.csv" ] || slurm_fail "shard $shard wrote no part-$shard.csv"
+    # --progress: the task's log ends with the line of a finished shard.
+    log=$(echo "$jobs"/slurm-*_"$shard".out)
+    grep -q "^kelvane-batch: .* runs, .* done in " "$log" ||
+        fail "no progress line in $log: $(cat "$log")"
 done
 
 # One shard's arguments as the script passes them, with the array's variables set.

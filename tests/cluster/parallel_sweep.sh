@@ -5,7 +5,7 @@
 # Usage: parallel_sweep.sh KELVANE_BATCH README
 set -euo pipefail
 
-program=$1
+program=$(realpath "$1")
 readme=$2
 source "$(dirname "$0")/recipes.sh"
 

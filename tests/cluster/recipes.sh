@@ -90,6 +90,7 @@ join_and_compare() {  # join_and_compare DIR
             fail "the $name join of the parts differs from the sweep on one machine"
         cmp "$dir/whole-summary.csv" "$joined/summary.csv" ||
             fail "the $name join of the summaries differs from the summary on one machine"
-        echo "README's $name recipe joined $(($(wc -l < "$joined/sweep.csv") - 1)) rows, equal to one machine's"
+        local rows=$(($(wc -l < "$joined/sweep.csv") - 1))
+        echo "README's $name recipe joined $rows rows, equal to one machine's"
     done
 }

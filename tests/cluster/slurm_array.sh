@@ -6,7 +6,7 @@
 # Usage: slurm_array.sh KELVANE_BATCH README
 set -euo pipefail
 
-program=$1
+program=$(realpath "$1")
 readme=$2
 source "$(dirname "$0")/recipes.sh"
 source "$(dirname "$0")/slurm.sh"

@@ -90,7 +90,7 @@ SWEEPS = [
 
 @pytest.mark.parametrize("seed, chronons, runs, settings, stop", SWEEPS)
 def test_sweep_equals_batch_long_table(batch, seed, chronons, runs, settings, stop):
-    header, rows = batch("--seed", seed, "--chronons", chronons, "--runs", runs,
+    header, rows = batch("--long", "--seed", seed, "--chronons", chronons, "--runs", runs,
                          *batch_arguments(settings), *([] if stop else ["--no-stop"]))
     table = kelvane.sweep(seed, chronons, runs=runs, stop_at_extinction=stop, **settings)
     assert table.columns == header
@@ -107,9 +107,12 @@ def test_sweep_row_seed_reruns_that_run_alone():
         assert np.array_equal(alone.sharks, rows.sharks.to_numpy())
 
 
-def test_sweep_of_one_run_is_that_run():
+def test_sweep_of_one_run_equals_batch_long_table_and_the_run(batch):
+    header, rows = batch("--long", "--seed", 77, "--chronons", 90, "--fish-breed", 4)
     single = kelvane.sweep(77, 90, fish_breed=[4])
-    assert set(single.seed.tolist()) == {77}
+    assert single.columns == header
+    assert table_rows(single) == rows
+    assert set(single.seed.tolist()) == {77}, "a sweep of one run keeps the seed itself"
     alone = kelvane.run(77, 90, fish_breed=4)
     assert np.array_equal(single.chronon, alone.chronon)
     assert np.array_equal(single.fish, alone.fish)

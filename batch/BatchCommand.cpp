@@ -101,7 +101,7 @@ unsigned ThreadCount(const BatchRequest& request) {
 // One line when the percentages ask for more animals than the field has cells: the model
 // then places fewer, fish first, and the runs go on with what was placed.
 std::string PlacementWarning(const BatchRequest& request) {
-    const int edge = Parameters{}.FieldSize;
+    const int edge = StandardFieldEdge;
     const std::int64_t cells = static_cast<std::int64_t>(edge) * edge;
     std::int64_t pairs = 0;
     std::int64_t overAsking = 0;

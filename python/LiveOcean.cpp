@@ -4,32 +4,12 @@
 
 namespace kelvane {
 
-namespace {
-
-Parameters ParametersOf(const Rules& rules) {
-    Parameters p;
-    p.FishPercent = rules.fishPercent;
-    p.SharkPercent = rules.sharkPercent;
-    p.FishBreedTime = rules.fishBreed;
-    p.SharkBreedTime = rules.sharkBreed;
-    p.FastingTime = static_cast<std::uint8_t>(rules.fasting);
-    p.GameVariant2 = rules.variant2;
-    return p;
-}
-
-}  // namespace
+static_assert(LiveOcean::Edge == StandardFieldEdge);
 
 struct LiveOcean::Parts {
-    Parts(std::uint32_t seed, const Rules& r)
-        : rules(r), parameters(ParametersOf(r)), random(seed) {
-        view.variant2 = r.variant2;
-        view.stopAtExtinction = false;
-    }
-    Rules rules;
-    Parameters parameters;
-    HeadlessView view;
+    Parts(std::uint32_t seed, const Rules& rules) : random(seed), ocean(random, rules) {}
     MersenneRandom random;
-    Ocean ocean{parameters, random, view};
+    Ocean ocean;  // draws from `random`
 };
 
 LiveOcean::LiveOcean(std::uint32_t seed, const Rules& rules)
@@ -40,8 +20,8 @@ LiveOcean::LiveOcean(std::uint32_t seed, const Rules& rules)
 LiveOcean::~LiveOcean() = default;
 
 void LiveOcean::Place() {
-    parts_->parameters.Halted = true;
-    parts_->ocean.init();
+    parts_->ocean.Populate();
+    parts_->ocean.Settle();
 }
 
 void LiveOcean::Place(std::uint32_t seed) {
@@ -50,41 +30,36 @@ void LiveOcean::Place(std::uint32_t seed) {
 }
 
 void LiveOcean::Step() {
-    parts_->ocean.world().StepRequested = true;
-    parts_->ocean.RunCycle();
-    parts_->ocean.RunCycle();
+    parts_->ocean.Advance();
+    parts_->ocean.Settle();
 }
 
 const Rules& LiveOcean::CurrentRules() const {
-    return parts_->rules;
+    return parts_->ocean.rules();
 }
 
 void LiveOcean::SetRules(const Rules& rules) {
-    const Parameters p = ParametersOf(rules);
-    Parameters& q = parts_->parameters;
-    q.FishPercent = p.FishPercent;
-    q.SharkPercent = p.SharkPercent;
-    q.FishBreedTime = p.FishBreedTime;
-    q.SharkBreedTime = p.SharkBreedTime;
-    q.FastingTime = p.FastingTime;
-    parts_->view.variant2 = rules.variant2;
-    parts_->rules = rules;
+    Rules& current = parts_->ocean.rules();
+    const bool stop = current.stopAtExtinction;  // `extinct` asks the rule, which needs it
+    current = rules;
+    current.stopAtExtinction = stop;
 }
 
 std::int32_t LiveOcean::Chronon() const {
-    return parts_->ocean.world().Chronon;
+    return parts_->ocean.Chronon();
 }
 std::int32_t LiveOcean::FishCount() const {
-    return parts_->ocean.world().FishCount;
+    return parts_->ocean.FishCount();
 }
 std::int32_t LiveOcean::SharkCount() const {
-    return parts_->ocean.world().SharkCount;
+    return parts_->ocean.SharkCount();
 }
-
 bool LiveOcean::FishExtinctOrFull() const {
-    return FishCount() == 0 || FishCount() == Edge * Edge;
+    return parts_->ocean.ExtinctionRuleFired();
 }
 
+// The settled world's current layers are what a host shows; they are stored column by
+// column with a border, so each value is picked out row by row.
 void LiveOcean::CopyFishAges(std::uint8_t* into) const {
     const World& w = parts_->ocean.world();
     for (int y = 1; y <= Edge; ++y) {

@@ -10,7 +10,7 @@ namespace kelvane {
 namespace {
 
 std::string Duration(double seconds) {
-    const auto whole = static_cast<long long>(std::llround(std::max(seconds, 0.0)));
+    const auto whole = static_cast<long long>(std::ceil(std::max(seconds, 0.0) - 1e-9));
     char text[48];
     if (whole >= 3600) {
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
@@ -23,40 +23,38 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::ostream& out, ProgressStyle style, std::int64_t totalRuns,
-                           std::int64_t cyclesPerRun, std::function<Clock::time_point()> now)
+ProgressLine::ProgressLine(std::ostream& out, ProgressStyle style, std::int64_t cyclesPerRun,
+                           unsigned threads, std::function<Clock::time_point()> now)
     : out_(out),
       style_(style),
-      totalRuns_(totalRuns),
       cyclesPerRun_(cyclesPerRun),
+      threads_(std::max(1u, threads)),
       now_(std::move(now)),
       start_(now_()),
       lastShown_(start_) {}
 
-std::string ProgressLine::Text(std::int64_t runsDone, std::int64_t totalRuns,
-                               std::int64_t cyclesDone, std::int64_t cyclesPerRun, double seconds) {
-    const double rate = seconds > 0 ? static_cast<double>(cyclesDone) / seconds : 0.0;
-    const double planned = static_cast<double>(totalRuns) * static_cast<double>(cyclesPerRun);
-    double share = planned > 0 ? static_cast<double>(cyclesDone) / planned : 0.0;
-    if (totalRuns > 0) {
-        share = std::max(share, static_cast<double>(runsDone) / static_cast<double>(totalRuns));
-    }
-    share = std::min(share, 1.0);
+std::string ProgressLine::Text(const Progress& p, std::int64_t cyclesPerRun, unsigned threads,
+                               double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(p.cyclesComputed) / seconds : 0.0;
     char text[160];
     std::snprintf(text, sizeof text, "%lld/%lld runs, %.0f cycles/s, ",
-                  static_cast<long long>(runsDone), static_cast<long long>(totalRuns), rate);
+                  static_cast<long long>(p.runsDone), static_cast<long long>(p.totalRuns), rate);
     std::string line = text;
-    if (runsDone >= totalRuns) {
-        line += "done in " + Duration(seconds);
-    } else if (share > 0) {
-        line += Duration(seconds * (1 - share) / share) + " left";
-    } else {
-        line += "time left not known yet";
+    if (p.runsDone >= p.totalRuns) {
+        return line + "done in " + Duration(seconds);
     }
-    return line;
+    if (rate <= 0) {
+        return line + "time left not known yet";
+    }
+    const double possible = std::max(
+        0.0, static_cast<double>(p.totalRuns - p.runsDone) * static_cast<double>(cyclesPerRun) -
+                 static_cast<double>(p.cyclesComputed - p.cyclesOfRunsDone));
+    const double bound =
+        std::max(possible, std::min(possible, static_cast<double>(cyclesPerRun)) * threads);
+    return line + "at most " + Duration(bound / rate) + " left";
 }
 
-void ProgressLine::Update(std::int64_t runsDone, std::int64_t cyclesDone) {
+void ProgressLine::Update(const Progress& progress) {
     if (style_.kind == ProgressStyle::Off) {
         return;
     }
@@ -71,25 +69,31 @@ void ProgressLine::Update(std::int64_t runsDone, std::int64_t cyclesDone) {
     lastShown_ = style_.kind == ProgressStyle::Log
                      ? lastShown_ + (now - lastShown_) / interval * interval
                      : now;
-    Show(runsDone, cyclesDone);
+    Show(progress);
 }
 
-void ProgressLine::Finish(std::int64_t runsDone, std::int64_t cyclesDone) {
+void ProgressLine::Finish(const Progress& progress) {
     if (style_.kind == ProgressStyle::Off) {
         return;
     }
-    Show(runsDone, cyclesDone);
-    if (style_.kind == ProgressStyle::Terminal) {
+    Show(progress);
+    Break();
+}
+
+void ProgressLine::Break() {
+    if (shown_) {
         out_ << '\n' << std::flush;
+        shown_ = false;
     }
 }
 
-void ProgressLine::Show(std::int64_t runsDone, std::int64_t cyclesDone) {
+void ProgressLine::Show(const Progress& progress) {
     const double seconds = std::chrono::duration<double>(now_() - start_).count();
-    const std::string text = Text(runsDone, totalRuns_, cyclesDone, cyclesPerRun_, seconds);
+    const std::string text = Text(progress, cyclesPerRun_, threads_, seconds);
     if (style_.kind == ProgressStyle::Terminal) {
         // Carriage return and erase-to-end-of-line: the line is rewritten in place.
         out_ << "\r\x1b[Kkelvane-batch: " << text << std::flush;
+        shown_ = true;
     } else {
         out_ << "kelvane-batch: " + text + '\n' << std::flush;  // one write a line
     }

@@ -54,7 +54,7 @@ whole_sweep_options() {  # whole_sweep_options ARG... (the arguments of one shar
     while [ $# -gt 0 ]; do
         case $1 in
             --shard | --threads | --progress | -o | --output | --summary) shift 2 ;;
-            --quiet | -q) shift ;;
+            --quiet | -q | --resume) shift ;;
             *)
                 printf '%s\n' "$1"
                 shift

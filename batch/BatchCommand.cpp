@@ -344,6 +344,10 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         }
         if (keptRecord) {
             start = SweepFolder::ReadCheckpoint(keptPath);
+            if (!folder.Holds(
+                    start, !request.summaryPath.empty() && IsRegularOrNew(request.summaryPath))) {
+                start = {};  // files shorter than counted: nothing of them can be trusted
+            }
             err << "kelvane-batch: resuming: " << start.runs << " of " << plan.ShardRunCount()
                 << " runs are done\n";
         } else if (request.resume) {

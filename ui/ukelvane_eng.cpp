@@ -116,10 +116,8 @@ void Tfkelvane::ClearSimulationMark() {
 
 void Tfkelvane::FormCreate() {
     random_ = MersenneRandom(SeedFromClock());
-    flags_.StepRequested = false;
-    ocean_.world().Chronon = 1;
     drawing_.GuideLines = true;
-    init();  // no picture yet: the population is placed but not shown
+    init();  // chronon 1; no picture yet: the population is placed but not shown
 }
 
 void Tfkelvane::FormActivate() {
@@ -307,9 +305,7 @@ void Tfkelvane::button3click() {
     // more. The repeat is kept on purpose: a cycle without a step changes nothing further,
     // so the picture, the labels and the extinction rule come out as after init alone, and
     // the command keeps its designed order of effects.
-    flags_.StepRequested = false;
-    ocean_.world().Chronon = 1;
-    ResetWorld();
+    ResetWorld();  // no step requested, chronon 1
     init();
     ClearBitmap();
     RunCycle();

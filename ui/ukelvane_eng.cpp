@@ -8,10 +8,13 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <string_view>
 #include <thread>
 
+#include "Grid.h"
 #include "IntegerText.h"
+#include "ScreenFrames.h"
 #include "ShortcutPrecedence.h"
 #include "ui_ukelvane_eng.h"
 
@@ -40,6 +43,15 @@ Tfkelvane::Tfkelvane(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Tfkelva
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(241, 47);
+
+    constexpr std::int32_t MaxAnimals = MaxFieldSize * MaxFieldSize;
+    ui_->Label7->SetCaption("Chronons ", std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max());
+    ui_->Label5->SetCaption("Game field ", 0, MaxFieldSize);
+    ui_->Label1->SetCaption("Fish ", 0, MaxAnimals);
+    ui_->Label2->SetCaption("Sharks ", 0, MaxAnimals);
+    frames_ = std::make_unique<ScreenFrames>(
+        std::vector<QWidget*>{ui_->Label7, ui_->Label5, ui_->Label1, ui_->Label2});
 
     ui_->UpDown1->Bind(ui_->Edit1);
     ui_->UpDown2->Bind(ui_->Edit2);
@@ -74,13 +86,10 @@ void Tfkelvane::PreparePicture(const Parameters& parameters) {
 }
 
 void Tfkelvane::ShowCounts(const World& world, const Parameters& parameters) {
-    const auto texts = CountTexts(world, parameters);
-    QLabel* const labels[] = {ui_->Label7, ui_->Label5, ui_->Label1, ui_->Label2};
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        // The status labels size themselves to their caption, which grows with the number.
-        labels[i]->setText(texts[i]);
-        labels[i]->resize(labels[i]->sizeHint().width(), labels[i]->height());
-    }
+    ui_->Label7->ShowCount(world.Chronon);
+    ui_->Label5->ShowCount(parameters.FieldSize);
+    ui_->Label1->ShowCount(world.FishCount);
+    ui_->Label2->ShowCount(world.SharkCount);
 }
 
 void Tfkelvane::DrawCells(const World& world, const Parameters& parameters) {
@@ -250,12 +259,15 @@ void Tfkelvane::button1click() {
     ui_->Button1->setText(RunningCaption);
     ui_->M15->setChecked(true);
     ++runLoops_;
+    frames_->BeginRun();
     do {
         ocean_.world().StepRequested = true;
         ocean_.RunCycle();
+        frames_->AfterCycle();
         Pause();
         QCoreApplication::processEvents();
     } while (!parameters_.Halted);
+    frames_->EndRun();
     --runLoops_;
     ShowIdle();
 }
@@ -264,6 +276,8 @@ void Tfkelvane::Pause() {
     if (parameters_.DelayLevel <= 0) {
         return;
     }
+    // The screen shows the cycle just run while the loop sleeps.
+    frames_->PaintNow();
     std::int64_t remaining =
         static_cast<std::int64_t>(parameters_.DelayLevel) * parameters_.DelayLevel;
     while (remaining > 0) {

@@ -18,6 +18,7 @@ class Tfkelvane;
 
 namespace kelvane {
 
+class ScreenFrames;
 class ShortcutPrecedence;
 
 // The one window: the drawing area PB1 on the left, the side panel with the counts, the
@@ -108,6 +109,7 @@ private:
     FieldRenderer renderer_;
     Ocean ocean_{parameters_, random_, *this};
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
+    std::unique_ptr<ScreenFrames> frames_;
     bool exposureWatched_ = false;
     bool closed_ = false;  // FormClose ran: the application is ending
     int runLoops_ = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QWindow>
@@ -266,6 +267,7 @@ void Tfkelvane::button1click() {
         frames_->AfterCycle();
         Pause();
         QCoreApplication::processEvents();
+        HoldWhileMenuOpen();
     } while (!parameters_.Halted);
     frames_->EndRun();
     --runLoops_;
@@ -290,6 +292,25 @@ void Tfkelvane::Pause() {
                 return;
             }
         }
+    }
+}
+
+bool Tfkelvane::MenuOpen() const {
+    const QWidget* menu = qobject_cast<const QMenu*>(QApplication::activePopupWidget());
+    for (const QWidget* owner = menu; owner != nullptr; owner = owner->parentWidget()) {
+        if (owner == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A user who opens a menu during a run looks at the state in which they opened it: the
+// run waits, handling events (the screen shows the last cycle meanwhile), until the menu
+// closes or something ends the run.
+void Tfkelvane::HoldWhileMenuOpen() {
+    while (!parameters_.Halted && MenuOpen()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -26,7 +26,8 @@ class ShortcutPrecedence;
 // generator and the ocean, and shows the ocean through its OceanView side.
 //
 // Every command that shows or advances the world goes through Ocean::RunCycle. A run is
-// the loop inside button1click, which lets pending events be handled after every cycle;
+// the loop inside button1click, which lets pending events be handled after every cycle
+// and waits while a menu of the window is open;
 // the other handlers therefore run between two cycles, and during a run most commands
 // only set Halted, which ends the loop at its next test.
 class Tfkelvane : public QMainWindow, public OceanView {
@@ -101,6 +102,9 @@ private:
     // The pause after a cycle of a run: DelayLevel^2 ms, in slices of at most 400 ms with
     // pending events handled in between, ended early when Halted becomes true.
     void Pause();
+    // A menu of the window (the "Settings" list) is open.
+    bool MenuOpen() const;
+    void HoldWhileMenuOpen();
     void ShowIdle();
 
     std::unique_ptr<Ui::Tfkelvane> ui_;

@@ -1,139 +1,196 @@
 #include "BatchCommand.h"
 
-#include <atomic>
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
+#include <random>
+#include <sstream>
 #include <thread>
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
-#include "PopulationPlot.h"
-#include "ProgressLine.h"
-#include "Random.h"
-#include "RunScheduler.h"
-#include "StagedFile.h"
+#include "Interruption.h"
+#include "Ocean.h"
+#include "OutputFiles.h"
+#include "RunPlot.h"
 #include "SweepCsv.h"
+#include "SweepFolder.h"
 #include "SweepPlan.h"
-#include "SweepPlot.h"
+#include "SweepWork.h"
 
 namespace kelvane {
 
 namespace {
 
-// The files a command writes, each staged until the end. A path of "-" or an empty path
-// has no file: the table goes to standard output or is not written.
-struct Outputs {
-    std::unique_ptr<StagedFile> table;
-    std::unique_ptr<StagedFile> summary;
-    std::unique_ptr<StagedFile> plot;
-};
-
-// Opens the staged file for `path` under `flag`; an error line and false when it cannot.
-bool Stage(std::unique_ptr<StagedFile>& file, const std::string& path, const char* flag,
-           std::ostream& err) {
-    if (path.empty() || path == "-") {
-        return true;
-    }
-    file = std::make_unique<StagedFile>(path);
-    if (!file->IsOpen()) {
-        err << "kelvane-batch: " << flag << ": cannot write '" << path << "'\n";
-        return false;
-    }
-    return true;
-}
-
-unsigned ThreadCount(const BatchRequest& request) {
-    if (request.threads) {
-        return *request.threads;
+// Every core this process may run on: its CPU set (taskset, a cluster's allocation).
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
     }
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// A plan of one run: the three-column table of a plain run, streamed as the run goes.
-void RunSingle(const SweepPlan& plan, std::ostream& table, std::ostream* summary,
-               std::ostream* plot, ProgressLine& progress) {
-    table << "chronon,fish,sharks\n";
-    if (plan.ShardRunCount() == 0) {
-        if (plot != nullptr) {
-            PopulationPlot::WriteRun(*plot, plan.Run(1), {});  // empty axes, still a valid file
-        }
-        return;
-    }
-    const PlannedRun run = plan.Run(plan.ShardRun(0));
-    RunSummary runSummary;
-    std::vector<CycleCounts> series;
-    std::int64_t cycles = 0;
-    RunOcean(run.settings, run.seed, [&](const CycleCounts& c) {
-        table << c.chronon << ',' << c.fish << ',' << c.sharks << '\n';
-        runSummary.Add(c);
-        if (plot != nullptr) {
-            series.push_back(c);
-        }
-        if (++cycles % 1024 == 0) {
-            if (!table) {
-                throw std::runtime_error("could not write the table");
-            }
-            progress.Update(0, cycles);
-        }
-    });
-    progress.Finish(1, cycles);
-    if (summary != nullptr) {
-        *summary << SweepCsv::SummaryRow(run, runSummary);
-    }
-    if (plot != nullptr) {
-        PopulationPlot::WriteRun(*plot, run, series);
-    }
+unsigned ThreadCount(const BatchRequest& request) {
+    return request.threads.value_or(0) > 0 ? *request.threads : UsableCores();
 }
 
-// A sweep: runs in parallel, written in run order as they finish.
-void RunSweep(const SweepPlan& plan, unsigned threads, std::ostream& table, std::ostream* summary,
-              std::ostream* plot, ProgressLine& progress) {
-    table << SweepCsv::LongHeader();
-    std::unique_ptr<SweepPlot> sweepPlot;
-    if (plot != nullptr) {
-        sweepPlot = std::make_unique<SweepPlot>(plan);
-    }
-    std::atomic<std::int64_t> cyclesDone{0};
-    std::int64_t runsDone = 0;
-    const bool keepSeries = plot != nullptr;
-
-    auto work = [&](std::int64_t k) {
-        FinishedRun finished;
-        finished.run = plan.Run(plan.ShardRun(k));
-        const std::string columns = SweepCsv::RunColumns(finished.run);
-        RunOcean(finished.run.settings, finished.run.seed, [&](const CycleCounts& c) {
-            SweepCsv::AppendCycle(finished.rows, columns, c);
-            finished.summary.Add(c);
-            if (keepSeries) {
-                finished.series.push_back(c);
+// One line when the percentages ask for more animals than the field has cells: the model
+// then places fewer, fish first, and the runs go on with what was placed.
+std::string PlacementWarning(const BatchRequest& request) {
+    const int edge = StandardFieldEdge;
+    const std::int64_t cells = static_cast<std::int64_t>(edge) * edge;
+    std::int64_t pairs = 0;
+    std::int64_t overAsking = 0;
+    std::string example;
+    for (const std::int32_t fishPercent : request.fishPercent) {
+        for (const std::int32_t sharkPercent : request.sharkPercent) {
+            ++pairs;
+            const std::int64_t fishAsked = PopulationCount(edge, fishPercent);
+            const std::int64_t sharksAsked = PopulationCount(edge, sharkPercent);
+            const std::int64_t fish = std::min(fishAsked, cells);
+            const std::int64_t sharks = std::min(sharksAsked, cells - fish);
+            if (fish == fishAsked && sharks == sharksAsked) {
+                continue;
             }
-            cyclesDone.fetch_add(1, std::memory_order_relaxed);
-        });
-        return finished;
-    };
-    auto deliver = [&](FinishedRun&& finished) {
-        table << finished.rows;
-        if (!table) {
-            // No point in computing what cannot be written (a full disk, a closed pipe).
-            throw std::runtime_error("could not write the table");
+            if (++overAsking == 1) {
+                example = "--fish-percent " + std::to_string(fishPercent) +
+                          " and --shark-percent " + std::to_string(sharkPercent) + " ask for " +
+                          std::to_string(fishAsked) + " fish and " + std::to_string(sharksAsked) +
+                          " sharks on " + std::to_string(cells) +
+                          " cells: " + std::to_string(fish) + " fish and " +
+                          std::to_string(sharks) + " sharks are placed";
+            }
         }
-        if (summary != nullptr) {
-            *summary << SweepCsv::SummaryRow(finished.run, finished.summary);
-        }
-        if (sweepPlot) {
-            sweepPlot->Add(finished.run.combination, finished.series);
-        }
-        ++runsDone;
-        progress.Update(runsDone, cyclesDone.load(std::memory_order_relaxed));
-    };
-    auto idle = [&] { progress.Update(runsDone, cyclesDone.load(std::memory_order_relaxed)); };
-
-    RunScheduler(threads, plan.ShardRunCount()).Run(work, deliver, idle);
-    progress.Finish(runsDone, cyclesDone.load());
-    if (sweepPlot) {
-        sweepPlot->WriteTo(*plot);
     }
+    if (overAsking == 0) {
+        return {};
+    }
+    std::string line = "kelvane-batch: warning: " + example;
+    if (overAsking > 1) {
+        line += " (" + std::to_string(overAsking - 1) + " more of the " + std::to_string(pairs) +
+                " percentage pairs also place fewer than asked)";
+    }
+    return line + '\n';
+}
+
+template <typename Value>
+std::string Joined(const std::vector<Value>& values) {
+    std::string text;
+    for (const Value& v : values) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(static_cast<std::int64_t>(v));
+    }
+    return text;
+}
+
+const char* OnOff(bool on) {
+    return on ? "on" : "off";
+}
+
+// What decides the content of the files, one "option value" a line: the record a resumed
+// sweep is compared with.
+std::string PlanRecord(const SweepPlan& plan) {
+    const BatchRequest& r = plan.Request();
+    std::ostringstream text;
+    text << "seed " << plan.BaseSeed() << "\nchronons " << r.chronons << "\nfish-percent "
+         << Joined(r.fishPercent) << "\nshark-percent " << Joined(r.sharkPercent) << "\nfish-breed "
+         << Joined(r.fishBreed) << "\nshark-breed " << Joined(r.sharkBreed) << "\nfasting "
+         << Joined(r.fasting) << "\nvariant2 "
+         << (r.variant2.size() > 1 ? "both" : OnOff(r.variant2.front())) << "\nno-stop "
+         << OnOff(r.noStop) << "\nruns " << r.runs << "\nshard " << r.shard.index << '/'
+         << r.shard.count << "\nlong " << OnOff(r.longTable) << "\nsummary "
+         << OnOff(!r.summaryPath.empty()) << '\n';
+    return text.str();
+}
+
+std::optional<std::uint32_t> RecordedSeed(const std::string& record) {
+    std::istringstream in(record);
+    std::string name;
+    std::uint32_t seed = 0;
+    if (in >> name >> seed && name == "seed") {
+        return seed;
+    }
+    return std::nullopt;
+}
+
+// "--chronons 2000 there, 3000 here" for the first option in which two records differ.
+std::string FirstDifference(const std::string& kept, const std::string& asked) {
+    std::istringstream there(kept);
+    std::istringstream here(asked);
+    std::string a, b;
+    while (std::getline(here, b)) {
+        if (!std::getline(there, a)) {
+            a.clear();
+        }
+        if (a != b) {
+            const std::string name = b.substr(0, b.find(' '));
+            const std::string keptValue =
+                a.rfind(name + " ", 0) == 0 ? a.substr(name.size() + 1) : "'" + a + "'";
+            return "--" + name + " " + keptValue + " there, " + b.substr(name.size() + 1) + " here";
+        }
+    }
+    return "the record differs";
+}
+
+std::string Shown(const std::string& path) {
+    return path == "-" ? "standard output" : "'" + path + "'";
+}
+
+// The plan and the files, printed by --dry-run.
+void PrintPlan(std::ostream& out, const SweepPlan& plan, const std::optional<Checkpoint>& kept,
+               const std::string& keptPath) {
+    const BatchRequest& r = plan.Request();
+    out << "combinations: " << plan.CombinationCount() << '\n'
+        << "runs: " << plan.RunCount() << " (" << r.runs << (r.runs == 1 ? " run" : " replicates")
+        << " of each combination)\n";
+    if (r.shard.count > 1) {
+        out << "this shard: " << plan.ShardRunCount() << " runs (shard " << r.shard.index << '/'
+            << r.shard.count << ")\n";
+    }
+    std::int64_t toRun = plan.ShardRunCount();
+    if (kept) {
+        out << "kept: " << kept->runs << " runs in '" << keptPath << "'\n";
+        toRun -= kept->runs;
+    }
+    out << "cycles: at most " << toRun * r.chronons << " (" << toRun << " runs of at most "
+        << r.chronons << " chronons)\n";
+    for (const NamedOutput& output : RequestedOutputs(r)) {
+        out << "writes: " << Shown(output.path) << " (" << output.flag << ")\n";
+    }
+    out << "nothing was run or written (--dry-run)\n";
+}
+
+bool IsRegularOrNew(const std::string& path) {
+    struct stat status {};
+    return path != "-" && (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode));
+}
+
+std::unique_ptr<Output> OpenOutput(const std::string& flag, const std::string& path,
+                                   std::ostream& standardOutput, const SweepFolder& folder,
+                                   const std::string& working, std::int64_t keepBytes) {
+    if (path == "-") {
+        return std::make_unique<Output>(flag, standardOutput);
+    }
+    if (folder.IsKept() && !working.empty()) {
+        return std::make_unique<Output>(
+            flag, std::make_unique<StagedFile>(
+                      path, StagedFile::Working{folder.File(working), keepBytes}));
+    }
+    return std::make_unique<Output>(flag, std::make_unique<StagedFile>(path));
+}
+
+// The refusal before any run: the line, exit code 2.
+int Refuse(std::ostream& err, const std::string& line) {
+    err << "kelvane-batch: " << line << '\n';
+    return kBatchBadInput;
 }
 
 }  // namespace
@@ -149,55 +206,163 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
             out << "kelvane-batch " KELVANE_VERSION "\n";
             return kBatchOk;
         case BatchCommand::Error:
-            err << "kelvane-batch: " << parsed.error << '\n';
-            return kBatchBadInput;
+            return Refuse(err, parsed.error);
         case BatchCommand::Run:
             break;
     }
     const BatchRequest& request = parsed.request;
-    const SweepPlan plan(request, request.seed.value_or(SeedFromClock()));
-
-    Outputs files;
-    if (!Stage(files.table, request.outputPath, "-o", err) ||
-        !Stage(files.summary, request.summaryPath, "--summary", err) ||
-        !Stage(files.plot, request.plotPath, "--plot", err)) {
-        return kBatchBadInput;
-    }
-    std::ostream& table = files.table ? files.table->Stream() : out;
-    std::ostream* summary = files.summary ? &files.summary->Stream() : nullptr;
-    std::ostream* plot = files.plot ? &files.plot->Stream() : nullptr;
-    if (summary != nullptr) {
-        *summary << SweepCsv::SummaryHeader();
+    if (const auto refused = RefusedOutputs(RequestedOutputs(request))) {
+        return Refuse(err, *refused);
     }
 
-    const bool showProgress = errIsTerminal && !request.quiet;
-    ProgressLine progress(err, showProgress, plan.ShardRunCount(), request.chronons);
-    try {
-        if (plan.IsSweep()) {
-            RunSweep(plan, ThreadCount(request), table, summary, plot, progress);
-        } else {
-            RunSingle(plan, table, summary, plot, progress);
+    // A table in a file keeps the finished runs beside it until the sweep is complete.
+    const bool keepsRuns = IsRegularOrNew(request.outputPath);
+    if (request.resume && !keepsRuns) {
+        return Refuse(err, "--resume needs -o FILE: the finished runs are kept beside the table");
+    }
+    const std::string keptPath = keepsRuns ? SweepFolder::KeptPathFor(request.outputPath) : "";
+    std::optional<std::string> keptRecord;
+    struct stat keptStatus {};
+    if (keepsRuns && ::stat(keptPath.c_str(), &keptStatus) == 0) {
+        if (!request.resume) {
+            return Refuse(err, "-o: '" + keptPath +
+                                   "' holds the runs of an unfinished sweep: add --resume to "
+                                   "go on with them, or remove it to start over");
         }
+        keptRecord = SweepFolder::ReadPlan(keptPath);
+    }
+
+    std::uint32_t seed = 0;
+    if (request.seed) {
+        seed = *request.seed;
+    } else {
+        // The seed is part of the result: without it an interesting run cannot be repeated.
+        const auto recorded = keptRecord ? RecordedSeed(*keptRecord) : std::nullopt;
+        seed = recorded ? *recorded : std::random_device{}();
+        err << "kelvane-batch: seed " + std::to_string(seed) + '\n';  // one write
+    }
+    const SweepPlan plan(request, seed);
+    const std::string record = PlanRecord(plan);
+    if (keptRecord && *keptRecord != record) {
+        return Refuse(err, "--resume: the runs kept in '" + keptPath +
+                               "' belong to another plan: " + FirstDifference(*keptRecord, record) +
+                               " (remove it to start over)");
+    }
+    err << PlacementWarning(request);
+
+    SweepFolder folder;
+    if (request.dryRun) {
+        std::optional<Checkpoint> kept;
+        if (keptRecord) {
+            kept = SweepFolder::ReadCheckpoint(keptPath);
+        }
+        PrintPlan(out, plan, kept, keptPath);
+        return kBatchOk;
+    }
+
+    // From here on files are written.
+    Checkpoint start;
+    if (keepsRuns) {
+        if (const int error = folder.OpenKept(keptPath)) {
+            return Refuse(err, error == EWOULDBLOCK
+                                   ? "-o: '" + keptPath + "' is in use by another kelvane-batch"
+                                   : "-o: cannot write " + FileProblem(keptPath, error));
+        }
+        if (keptRecord) {
+            start = SweepFolder::ReadCheckpoint(keptPath);
+            err << "kelvane-batch: resuming: " << start.runs << " of " << plan.ShardRunCount()
+                << " runs are done\n";
+        } else if (request.resume) {
+            err << "kelvane-batch: nothing to resume in '" << keptPath
+                << "'; the sweep starts from its first run\n";
+        }
+        folder.RemoveWorthless(start, [&plan](std::int64_t k) { return plan.ShardRun(k); });
+        if (const int error = folder.Replace("plan", record)) {
+            return Refuse(err, "-o: cannot write " + FileProblem(folder.File("plan"), error));
+        }
+    } else if (const int error = folder.CreateTemporary()) {
+        return Refuse(err,
+                      "cannot make a folder for the runs' rows: " + FileProblem("$TMPDIR", error));
+    }
+
+    if (request.resume) {
+        for (const NamedOutput& output : RequestedOutputs(request)) {
+            StagedFile::RemoveLeftovers(output.path);
+        }
+    }
+    const std::unique_ptr<Output> table =
+        OpenOutput("-o", request.outputPath, out, folder, "table", start.tableBytes);
+    std::unique_ptr<Output> summary;
+    if (!request.summaryPath.empty()) {
+        summary = OpenOutput("--summary", request.summaryPath, out, folder, "summary",
+                             start.summaryBytes);
+    }
+    std::unique_ptr<Output> plotFile;
+    std::unique_ptr<RunPlot> plot;
+    if (!request.plotPath.empty()) {
+        plotFile = OpenOutput("--plot", request.plotPath, out, folder, "", 0);
+        plot = RunPlot::For(plan);
+    }
+    for (const Output* file : {table.get(), summary.get(), plotFile.get()}) {
+        if (file != nullptr && !file->IsOpen()) {
+            return Refuse(err, file->Problem());
+        }
+    }
+
+    const unsigned threads = ThreadCount(request);
+    ProgressLine progress(err, errIsTerminal && !request.quiet, request.chronons, threads);
+    try {
+        // A kept file holds at least its header.
+        if (start.tableBytes == 0) {
+            table->Stream() << (WritesLongTable(plan) ? SweepCsv::LongHeader()
+                                                      : "chronon,fish,sharks\n");
+        }
+        if (summary && start.summaryBytes == 0) {
+            summary->Stream() << SweepCsv::SummaryHeader();
+        }
+        if (plot && start.runs > 0) {
+            if (const int error = ReplayTable(plan, start, folder.File("table"), *plot)) {
+                throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
+            }
+        }
+        RunWork(plan, folder, start, {table.get(), summary.get(), plot.get()}, threads, progress);
+        if (plot) {
+            plot->WriteTo(plotFile->Stream());
+        }
+        const std::vector<Output*> all = {table.get(), summary.get(), plotFile.get()};
+        for (Output* file : all) {
+            if (file != nullptr) {
+                file->Close();
+            }
+        }
+        for (Output* file : all) {
+            if (file != nullptr) {
+                file->Commit();
+            }
+        }
+    } catch (const Interrupted& stop) {
+        progress.Break();
+        err << "kelvane-batch: interrupted";
+        if (folder.IsKept()) {
+            const Checkpoint done = SweepFolder::ReadCheckpoint(keptPath);
+            err << ": " << done.runs << " of " << plan.ShardRunCount() << " runs are kept in '"
+                << keptPath << "'; the same command with --resume goes on from there";
+        }
+        err << '\n';
+        return 128 + stop.Signal();
     } catch (const std::exception& failure) {
         // The staged files are dropped: nothing incomplete appears under their names.
-        err << (showProgress ? "\n" : "") << "kelvane-batch: " << failure.what() << '\n';
-        return kBatchWriteFailed;
-    }
-
-    if (!files.table && !out.flush()) {
-        err << "kelvane-batch: could not write the table to standard output\n";
-        return kBatchWriteFailed;
-    }
-    int exit = kBatchOk;
-    for (const auto& [file, flag] :
-         {std::pair{files.table.get(), "-o"}, std::pair{files.summary.get(), "--summary"},
-          std::pair{files.plot.get(), "--plot"}}) {
-        if (file != nullptr && !file->Commit()) {
-            err << "kelvane-batch: " << flag << ": could not write '" << file->Path() << "'\n";
-            exit = kBatchWriteFailed;
+        progress.Break();
+        err << "kelvane-batch: " << failure.what();
+        if (folder.IsKept()) {
+            err << " (" << SweepFolder::ReadCheckpoint(keptPath).runs << " of "
+                << plan.ShardRunCount() << " runs are kept in '" << keptPath << "' for --resume)";
         }
+        err << '\n';
+        return kBatchWriteFailed;
     }
-    return exit;
+    folder.Remove();
+    return kBatchOk;
 }
 
 }  // namespace kelvane

@@ -1,9 +1,13 @@
 #include "StagedFile.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -35,6 +39,10 @@ void Unregister(int slot) {
     }
 }
 
+std::string TemporaryBeside(const std::string& path) {
+    return path + ".incomplete-" + std::to_string(static_cast<long>(::getpid()));
+}
+
 }  // namespace
 
 void StagedFile::RemoveTemporariesNow() {
@@ -45,64 +53,160 @@ void StagedFile::RemoveTemporariesNow() {
     }
 }
 
-StagedFile::StagedFile(std::string path) : path_(std::move(path)), finalPath_(path_) {
-    if (path_.empty()) {
-        return;
-    }
+void StagedFile::RemoveLeftovers(const std::string& path) {
     std::error_code error;
-    const fs::file_status status = fs::status(path_, error);  // follows links
-    if (fs::is_directory(status)) {
+    fs::path real = fs::canonical(path, error);
+    if (error) {
+        real = fs::absolute(path, error);
+    }
+    const std::string prefix = real.filename().string() + ".incomplete-";
+    for (const auto& entry : fs::directory_iterator(real.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        const std::string pid = name.substr(prefix.size());
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) {
+            ::unlink(entry.path().c_str());
+        }
+    }
+}
+
+StagedFile::StagedFile(std::string path) : path_(std::move(path)), finalPath_(path_) {
+    Open(nullptr);
+}
+
+StagedFile::StagedFile(std::string path, const Working& working)
+    : path_(std::move(path)), finalPath_(path_) {
+    Open(&working);
+}
+
+void StagedFile::Open(const Working* working) {
+    if (path_.empty()) {
+        error_ = ENOENT;
         return;
     }
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        stream_.open(path_, std::ios::binary);
-        return;
-    }
-    if (fs::is_regular_file(status)) {
-        const fs::path target = fs::canonical(path_, error);
-        if (error) {
+    struct stat existing {};
+    if (::stat(path_.c_str(), &existing) == 0) {  // follows links
+        if (S_ISDIR(existing.st_mode)) {
+            error_ = EISDIR;
             return;
         }
-        finalPath_ = target.string();
+        if (!S_ISREG(existing.st_mode)) {
+            descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            error_ = descriptor_ < 0 ? errno : 0;
+            buffer_.Attach(descriptor_);
+            return;
+        }
+        std::error_code error;
+        finalPath_ = fs::canonical(path_, error).string();
+        if (error) {
+            error_ = error.value();
+            return;
+        }
+    } else if (errno != ENOENT) {
+        error_ = errno;
+        return;
     }
-    temporaryPath_ = finalPath_ + ".incomplete-" + std::to_string(static_cast<long>(::getpid()));
-    stream_.open(temporaryPath_, std::ios::binary | std::ios::trunc);
-    if (stream_.is_open()) {
-        slot_ = Register(temporaryPath_);
+    if (working != nullptr) {
+        workingFile_ = true;
+        temporaryPath_ = working->path;
+        descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (descriptor_ >= 0 && (::ftruncate(descriptor_, working->keepBytes) != 0 ||
+                                 ::lseek(descriptor_, 0, SEEK_END) < 0)) {
+            error_ = errno;
+            ::close(descriptor_);
+            descriptor_ = -1;
+            return;
+        }
+        keptBytes_ = working->keepBytes;
+    } else {
+        temporaryPath_ = TemporaryBeside(finalPath_);
+        descriptor_ =
+            ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor_ >= 0) {
+            slot_ = Register(temporaryPath_);
+        }
     }
+    if (descriptor_ < 0) {
+        error_ = errno;
+        return;
+    }
+    if (S_ISREG(existing.st_mode)) {
+        // The new file takes the place of the old one, with its permission bits.
+        ::fchmod(descriptor_, existing.st_mode & 07777);
+    }
+    buffer_.Attach(descriptor_);
 }
 
 StagedFile::~StagedFile() {
     Unregister(slot_);
-    if (stream_.is_open()) {
-        stream_.close();
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
     }
-    if (!committed_ && !temporaryPath_.empty()) {
-        std::error_code ignored;
-        fs::remove(temporaryPath_, ignored);
+    if (!committed_ && !workingFile_ && !temporaryPath_.empty()) {
+        ::unlink(temporaryPath_.c_str());
     }
 }
 
+bool StagedFile::Close() {
+    if (closed_) {
+        return error_ == 0 && buffer_.Error() == 0;
+    }
+    if (descriptor_ < 0) {
+        return false;
+    }
+    const bool written = Flush();
+    const int closed = ::close(descriptor_);
+    descriptor_ = -1;
+    closed_ = true;
+    if (written && closed != 0) {
+        error_ = errno;
+    }
+    return written && closed == 0;
+}
+
 bool StagedFile::Commit() {
-    if (!stream_.is_open()) {
+    if (committed_ || !Close()) {
+        return committed_;
+    }
+    if (!temporaryPath_.empty() && !MoveIntoPlace()) {
         return false;
     }
-    stream_.flush();
-    const bool written = static_cast<bool>(stream_);
-    stream_.close();
-    if (!written || stream_.fail()) {
-        return false;
-    }
-    if (temporaryPath_.empty()) {
-        committed_ = true;
-        return true;
-    }
-    std::error_code error;
-    fs::rename(temporaryPath_, finalPath_, error);
     Unregister(slot_);
     slot_ = -1;
-    committed_ = !error;
-    return committed_;
+    committed_ = true;
+    return true;
+}
+
+bool StagedFile::MoveIntoPlace() {
+    if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) == 0) {
+        return true;
+    }
+    if (errno != EXDEV) {
+        error_ = errno;
+        return false;
+    }
+    // A working file on another file system: copied beside the name, then renamed.
+    const std::string beside = TemporaryBeside(finalPath_);
+    std::error_code error;
+    fs::copy_file(temporaryPath_, beside, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+        fs::permissions(beside, fs::status(temporaryPath_).permissions(), error);
+    }
+    if (!error && ::rename(beside.c_str(), finalPath_.c_str()) != 0) {
+        error = std::error_code(errno, std::generic_category());
+    }
+    if (error) {
+        error_ = error.value();
+        ::unlink(beside.c_str());
+        return false;
+    }
+    ::unlink(temporaryPath_.c_str());
+    return true;
 }
 
 }  // namespace kelvane

@@ -3,7 +3,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <array>
 #include <map>
 
 #include "WindowFixture.h"
@@ -15,10 +14,10 @@ namespace {
 // painted, and how often each was painted.
 class LabelPaints : public QObject {
 public:
-    explicit LabelPaints(const WindowFixture& fixture) {
-        for (const char* name : Names) {
-            QLabel* label = fixture.Find<QLabel>(name);
-            labels_.push_back(label);
+    explicit LabelPaints(const WindowFixture& fixture)
+        : labels_{fixture.chrononLabel(), fixture.fieldLabel(), fixture.fishLabel(),
+                  fixture.sharkLabel()} {
+        for (QLabel* label : labels_) {
             label->installEventFilter(this);
         }
     }
@@ -45,8 +44,7 @@ protected:
     }
 
 private:
-    static constexpr std::array<const char*, 4> Names = {"Label7", "Label5", "Label1", "Label2"};
-    std::vector<const QLabel*> labels_;
+    std::vector<QLabel*> labels_;
     std::map<const QLabel*, QString> painted_;
     std::map<const QLabel*, int> counts_;
 };
@@ -56,8 +54,8 @@ class ScreenDuringRunTest : public WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        Find<QCheckBox>("C3")->setChecked(false);
-        Edit("Edit2")->setText("100");
+        stopAtExtinctionBox()->setChecked(false);
+        stepWidthEdit()->setText("100");
     }
 };
 
@@ -67,13 +65,13 @@ TEST_F(ScreenDuringRunTest, TheLatestCountsAreOnTheScreenWhenARunEnds) {
               [&] { QTimer::singleShot(50, window.get(), [&] { PressF2(); }); });
     QCoreApplication::processEvents();  // the event loop's next pass
     paints.ExpectScreenUpToDate("after the run");
-    EXPECT_EQ(Caption("Label7"), QStringLiteral("Chronons %1").arg(world().Chronon - 1));
+    EXPECT_EQ(chrononLabel()->text(), QStringLiteral("Chronons %1").arg(world().Chronon - 1));
 }
 
 // A pause of 1,000,000 ms after the first cycle: it sleeps in slices with events handled
 // in between, and the counts of that cycle are on the screen before the first slice.
 TEST_F(ScreenDuringRunTest, TheLatestCountsAreOnTheScreenDuringAPause) {
-    Edit("Edit1")->setText("1000");
+    delayEdit()->setText("1000");
     LabelPaints paints(*this);
     DuringRun([&] { PressF2(); },
               [&] {
@@ -92,7 +90,7 @@ TEST_F(ScreenDuringRunTest, TheLatestCountsAreOnTheScreenWhileTheErrorBoxWaits) 
     DuringRun([&] { PressF2(); },
               [&] {
                   box = AnswerErrorBox(
-                      [&] { Edit("Edit1")->setText("x"); },  // refused: the box waits for OK
+                      [&] { delayEdit()->setText("x"); },  // refused: the box waits for OK
                       [&] { paints.ExpectScreenUpToDate("with the error box open"); });
                   window->button1click();  // the box took the focus along
               });
@@ -102,8 +100,8 @@ TEST_F(ScreenDuringRunTest, TheLatestCountsAreOnTheScreenWhileTheErrorBoxWaits) 
 // The run holds while the "Settings" list is open, with its counts on the screen, and goes
 // on when the list closes.
 TEST_F(ScreenDuringRunTest, AnOpenMenuHoldsTheRunUntilItCloses) {
-    auto* bar = Find<QMenuBar>("MM1");
-    auto* list = Find<QMenu>("M3");
+    QMenuBar* bar = mainMenu();
+    QMenu* list = settingsMenu();
     LabelPaints paints(*this);
     std::int32_t atOpening = 0;
     bool held = false;
@@ -125,7 +123,7 @@ TEST_F(ScreenDuringRunTest, AnOpenMenuHoldsTheRunUntilItCloses) {
                   atOpening = world().Chronon;
                   QTimer::singleShot(100, window.get(), [&] {
                       EXPECT_TRUE(list->isVisible());
-                      EXPECT_FALSE(parameters().Halted);
+                      EXPECT_FALSE(flags().Halted);
                       EXPECT_EQ(world().Chronon, atOpening);
                       paints.ExpectScreenUpToDate("with the menu open");
                       held = true;

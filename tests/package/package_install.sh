@@ -11,7 +11,7 @@
 # Usage: package_install.sh OUTPUT_DIR BUILT_KELVANE_BATCH
 set -euo pipefail
 
-out=$1
+out=$(realpath "$1")
 built_batch=$2
 screens=$out/screens
 mkdir -p "$screens"
@@ -86,7 +86,7 @@ done
 [ "$(head -n 1 "$out/installed.csv")" = "chronon,fish,sharks" ] &&
     [ "$(wc -l < "$out/installed.csv")" -eq 51 ] || fail "the installed run printed no table"
 cmp "$out/installed.csv" "$out/built.csv" || fail "the installed run differs from the built one"
-/usr/bin/kelvane --version | grep -q "^kelvane " || fail "kelvane --version"
+grep -q "^kelvane " <<< "$(/usr/bin/kelvane --version)" || fail "kelvane --version"
 
 # What the desktop and man read.
 desktop=$(dpkg-query -L kelvane | grep '^/usr/share/applications/.*\.desktop$') ||
@@ -96,11 +96,11 @@ for size in 16 22 24 32 48 64 128 256; do
     [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/kelvane.png" ] || fail "no $size x $size icon"
 done
 for page in kelvane kelvane-batch; do
-    zcat "/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH OPTIONS' || fail "no manual page $page"
+    grep -q '^\.SH OPTIONS' <<< "$(zcat "/usr/share/man/man1/$page.1.gz")" || fail "no manual page $page"
 done
 
 # The Python module, where the package has one: the system's python3 finds it.
-if dpkg-query -L kelvane | grep -q '^/usr/lib/python3/dist-packages/kelvane'; then
+if grep -q '^/usr/lib/python3/dist-packages/kelvane' <<< "$(dpkg-query -L kelvane)"; then
     (cd / && env -u PYTHONPATH python3 -c 'import kelvane; print("python module:", kelvane.__file__)') ||
         fail "python3 cannot import the installed module"
 fi
@@ -117,9 +117,13 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$window" ] || fail "the installed kelvane opened no window titled Kelvane"
-xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" ||
-    fail "the installed kelvane's window has no 64 x 64 icon"
-xprop -id "$window" WM_CLASS | grep -q '"kelvane"' || fail "the window's class is not kelvane"
+# (grep on a captured copy: grep -q in a pipe would end xprop early, and pipefail fail it)
+icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 || true)
+if ! grep -q "Icon (64 x 64)" <<< "$icon"; then
+    xprop -id "$window" > "$screens/xprop.log" 2>&1 || true
+    fail "the installed kelvane's window has no 64 x 64 icon (its properties: $screens/xprop.log)"
+fi
+grep -q '"kelvane"' <<< "$(xprop -id "$window" WM_CLASS)" || fail "the window's class is not kelvane"
 xdotool windowfocus --sync "$window"
 xdotool key Escape
 for _ in $(seq 50); do

@@ -269,6 +269,14 @@ void MirrorWhole(T* plane, int n) {
     }
 }
 
+// to[i] = a[i] | b[i] for i < count; to overlaps neither (which lets the loop be vectorised).
+void OrBytes(std::uint8_t* __restrict to, const std::uint8_t* __restrict a,
+             const std::uint8_t* __restrict b, int count) {
+    for (int i = 0; i < count; ++i) {
+        to[i] = a[i] | b[i];
+    }
+}
+
 template <typename T>
 void CopyPlane(Plane<T>& to, const Plane<T>& from) {
     std::memcpy(to.data(), from.data(), sizeof(Plane<T>));
@@ -459,9 +467,7 @@ void Ocean::FishPhaseWith(Source& source) {
     // which learns it from downTarget instead. So no test of a fish inside reads a byte
     // that the fish before it has just written, and they need not wait for one another.
     std::uint8_t* taken = takenByFish_.data();
-    for (int i = 0, end = CellIndex(n + 2, 0); i < end; ++i) {
-        taken[i] = now[i] | sharkNow[i];
-    }
+    OrBytes(taken, now, sharkNow, CellIndex(n + 2, 0));
     const std::uint8_t* newAge = FishAges(breed);  // [a] after a stay, [256 + a] after a move
     // The next layer starts all 0, border included, so its border is up to date; from
     // then on only the edge cells written without a refresh need copying.
@@ -529,30 +535,28 @@ void Ocean::FishPhaseWith(Source& source) {
         const std::int32_t breedBefore = breed - 1;  // the age at which a moving fish breeds
         const auto breedRange = static_cast<std::uint32_t>(breed);
         int innerDown = downTarget;
+        constexpr int NoDownMove = -2 * GridExtent;
         for (; row != innerEnd; ++row) {
             const int i = base + *row;
-            if (innerDown == i - 1) [[unlikely]] {
-                draws = innerDraws;
-                visit(x, *row, false);  // the cell above was entered by the fish before
-                innerDraws = draws;
-                innerDown = downTarget;
-                continue;
-            }
-            const std::uint8_t a = now[i];
+            // The planes are reached through the ocean itself, one register for all of them.
+            const std::uint8_t a = world_.FishNow[i];
             // Left lies in the column before, whose down moves are in next alone.
-            const unsigned flags = EmptyFlags(NeighbourBytes(taken, i) | next[i - GridExtent]);
+            // Up: the fish visited last may have moved down into that cell.
+            const unsigned flags = EmptyFlags(NeighbourBytes(takenByFish_.data(), i) |
+                                              world_.FishNext[i - GridExtent] |
+                                              (innerDown == i - 1 ? 0x100u : 0u));
             const auto& move = Flags.innerFish[flags][innerDraws.Choice(Flags.count[flags])];
             const int target = i + move.offset;
-            const std::uint8_t age = newAge[move.age + a];
+            const std::uint8_t age = fishAges_[move.age + a];
             // The cell left gets the newborn, if any, before the cell entered gets the fish:
             // for a fish that stays they are one cell, which keeps the fish.
             const auto breeds = static_cast<std::uint32_t>(move.age >> 8) & (a == breedBefore);
             const std::uint32_t newborn = innerDraws.Draw(breeds * breedRange);
-            next[i] = AgeByte(newborn + breeds);
-            next[target] = age;
-            taken[i + move.mark] = age;
-            innerDown = i + move.down;
-            if (edgeCells[target] != 0) [[unlikely]] {
+            world_.FishNext[i] = AgeByte(newborn + breeds);
+            world_.FishNext[target] = age;
+            takenByFish_[i + move.mark] = age;
+            innerDown = i + (age != 0 ? move.down : NoDownMove);  // an age 0 leaves it free
+            if (edgeCells_[target] != 0) [[unlikely]] {
                 MirrorCell(next, target, n);
             }
         }

@@ -29,45 +29,29 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "the cell masks take the first cell of a word from its lowest byte");
 
-// Counters that may run for as long as a run lasts (Chronon, and the counts that init
-// adds to) wrap around in 32 bits, deliberately.
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+// The four neighbours in the fixed order in which every test visits them. A direction is
+// its place in that order; in a set of neighbour flags its flag is bit d.
+enum Direction : unsigned { Left, Up, Down, Right };
+constexpr std::array<int, 4> Offset = {-GridExtent, -1, 1, GridExtent};  // index offset
+constexpr std::array<int, 4> StepX = {-1, 0, 0, 1};                     // column step
+constexpr std::array<int, 4> StepY = {0, -1, 1, 0};                     // row step
+
+constexpr unsigned FlagOf(unsigned d) {
+    return 1u << d;
 }
 
-// A fasting counter falls without bound under the rule variant. At the ends of the 32-bit
-// range it stays put: a wrap would turn a shark fed beyond counting into one that starves
-// at once, and a counter at the top into one that never starves.
-std::int32_t FastingAdd(std::int32_t f, std::int32_t delta) {
-    const std::int64_t sum = std::int64_t{f} + delta;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-// An age is stored in one byte: a value past 255 keeps its low 8 bits.
-std::uint8_t AgeByte(std::int64_t age) {
-    return static_cast<std::uint8_t>(age & 0xFF);
-}
-
-// The model relies on breeding ages of at least 2 (a divisor, and the range of a draw).
-std::int32_t BreedTime(std::int32_t value) {
-    return std::max<std::int32_t>(value, 2);
-}
-
-// The bit of direction d in a set of neighbour flags, as NthSetDirection reads them.
-constexpr unsigned FlagOf(Direction d) {
-    return 1u << (static_cast<unsigned>(d) - 1);
+// The live cell entered from cell i = (x, y) towards neighbour d: the neighbour itself
+// inside the field, the cell across the edge from a cell on the edge.
+constexpr int TargetIndex(int x, int y, unsigned d, int n) {
+    int tx = x + StepX[d];
+    int ty = y + StepY[d];
+    tx = tx < 1 ? n : (tx > n ? 1 : tx);
+    ty = ty < 1 ? n : (ty > n ? 1 : ty);
+    return CellIndex(tx, ty);
 }
 
 // The neighbour tests read the bytes of the four neighbours of a cell at once: packed into
 // one word in neighbour order from its lowest byte, each test is a question about one byte.
-static_assert(NeighbourOffset(NeighbourOrder[0]) == -GridExtent &&
-                  NeighbourOffset(NeighbourOrder[1]) == -1 &&
-                  NeighbourOffset(NeighbourOrder[2]) == 1 &&
-                  NeighbourOffset(NeighbourOrder[3]) == GridExtent && FlagOf(Direction::Left) == 1 &&
-                  FlagOf(Direction::Up) == 2 && FlagOf(Direction::Down) == 4 &&
-                  FlagOf(Direction::Right) == 8,
-              "NeighbourBytes packs the neighbours in neighbour order, flag bit k from byte k");
 
 // The bytes of the neighbours of cell i in a plane: left, up, down, right from the lowest
 // byte. Up and down are read in one go from the four bytes starting above the cell.
@@ -87,12 +71,13 @@ constexpr unsigned EmptyFlags(std::uint32_t bytes) {
 static_assert(EmptyFlags(0x00000000u) == 15 && EmptyFlags(0x01FF8000u) == 1 &&
               EmptyFlags(0x00010200u) == 9 && EmptyFlags(0x80000001u) == 6);
 
-// For every set of flags its size, and for every draw r = 0 .. 3 the direction that
-// PickDirection chooses with it (the r + 1-th set flag; past the last one, right) and
-// that direction's index offset (0 when no flag is set: the animal stays).
+// For every set of flags its size, and for every draw r = 0 .. 3 the direction chosen
+// with it (the r + 1-th set flag; past the last one, right, as when the rules walk the
+// flags and run out) and that direction's index offset (0 when no flag is set: the
+// animal stays).
 struct FlagTable {
     std::array<std::uint8_t, 16> count{};
-    std::array<std::array<Direction, 4>, 16> nth{};
+    std::array<std::array<std::uint8_t, 4>, 16> nth{};
     std::array<std::array<int, 4>, 16> offset{};
     // For a fish inside the field (see FishPhaseWith): where it marks the cell it enters
     // in taken (past the live planes when nobody needs the mark), and the offset of the
@@ -109,12 +94,20 @@ constexpr FlagTable MakeFlagTable() {
     FlagTable table;
     for (unsigned flags = 0; flags < 16; ++flags) {
         table.count[flags] = static_cast<std::uint8_t>(std::popcount(flags));
-        for (std::uint32_t r = 0; r < 4; ++r) {
-            const Direction d = NthSetDirection(flags, r + 1);
-            table.nth[flags][r] = d;
-            const int offset = flags != 0 ? NeighbourOffset(d) : 0;
+        unsigned r = 0;
+        for (unsigned d = Left; d <= Right; ++d) {
+            if (flags & FlagOf(d)) {
+                table.nth[flags][r++] = static_cast<std::uint8_t>(d);
+            }
+        }
+        for (; r < 4; ++r) {
+            table.nth[flags][r] = Right;
+        }
+        for (r = 0; r < 4; ++r) {
+            const unsigned d = table.nth[flags][r];
+            const int offset = flags != 0 ? Offset[d] : 0;
             table.offset[flags][r] = offset;
-            const bool down = flags != 0 && d == Direction::Down;
+            const bool down = flags != 0 && d == Down;
             table.innerFish[flags][r] = {offset, offset + (flags == 0 || down ? GridCells : 0),
                                          down ? offset : -2 * GridExtent, flags != 0 ? 256 : 0};
         }
@@ -284,50 +277,32 @@ void CopyPlane(Plane<T>& to, const Plane<T>& from) {
 
 }  // namespace
 
-std::int64_t PopulationCount(int n, std::int32_t percent) {
-    return static_cast<std::int64_t>(n) * n * percent / 100;
-}
-
-int Ocean::FieldEdge() const {
-    return std::min<int>(parameters_.FieldSize, MaxFieldSize);
-}
-
-void Ocean::RunCycle() {
-    if (!view_.PictureExists()) {
-        return;
-    }
+void Ocean::Settle() {
     World& w = world_;
     const int n = FieldEdge();
-    view_.PreparePicture(parameters_);
     CopyPlane(w.FishNext, w.FishNow);
     CopyPlane(w.SharkNext, w.SharkNow);
     CopyPlane(w.FastingNext, w.FastingNow);
     CountAnimals(n);
-    view_.ShowCounts(w, parameters_);
-    const std::int32_t stepWidth = std::max<std::int32_t>(parameters_.StepWidth, 1);
-    parameters_.DrawThisChronon = WrappingAdd(w.Chronon, -1) % stepWidth == 0;
     WrapAges(n);
-    view_.DrawCells(w, parameters_);
-    view_.ShowPicture(parameters_);
     // The commit: only the wrapped ages differ between the layers.
     CopyPlane(w.FishNow, w.FishNext);
     CopyPlane(w.SharkNow, w.SharkNext);
+}
 
-    if (w.StepRequested) {
-        ComputeChronon();
-        w.Chronon = WrappingAdd(w.Chronon, 1);
-        Starve(n);
-        CopyPlane(w.FishNow, w.FishNext);
-        CopyPlane(w.SharkNow, w.SharkNext);
-        CopyPlane(w.FastingNow, w.FastingNext);
-    }
+void Ocean::Advance() {
+    World& w = world_;
+    ComputeChronon();
+    w.Chronon = WrappingAdd(w.Chronon, 1);
+    Starve(FieldEdge());
+    CopyPlane(w.FishNow, w.FishNext);
+    CopyPlane(w.SharkNow, w.SharkNext);
+    CopyPlane(w.FastingNow, w.FastingNext);
+}
 
-    // The rule judges the counts of the shown state, taken before the step.
-    if (view_.StopAtExtinctionTicked() && (w.FishCount == 0 || w.FishCount == n * n)) {
-        parameters_.Halted = true;
-        view_.ClearSimulationMark();
-    }
-    w.StepRequested = false;
+bool Ocean::ExtinctionRuleFired() const {
+    const int n = FieldEdge();
+    return rules_.stopAtExtinction && (world_.FishCount == 0 || world_.FishCount == n * n);
 }
 
 void Ocean::CountAnimals(int n) {
@@ -349,8 +324,8 @@ void Ocean::CountAnimals(int n) {
 // a shark only the fish's age is wrapped. A breeding age above 255 never matches a byte.
 // The wrap never empties a cell, so the shark pass may look at the wrapped fish.
 void Ocean::WrapAges(int n) {
-    const std::int32_t fishBreed = BreedTime(parameters_.FishBreedTime);
-    const std::int32_t sharkBreed = BreedTime(parameters_.SharkBreedTime);
+    const std::int32_t fishBreed = BreedTime(rules_.fishBreed);
+    const std::int32_t sharkBreed = BreedTime(rules_.sharkBreed);
     for (int x = 1; x <= n; ++x) {
         std::uint8_t* f = world_.FishNext.data() + CellIndex(x, 1);
         std::uint8_t* s = world_.SharkNext.data() + CellIndex(x, 1);
@@ -371,7 +346,7 @@ void Ocean::WrapAges(int n) {
 
 // Every live cell is tested, shark or not; a negative counter never starves.
 void Ocean::Starve(int n) {
-    const std::int32_t limit = parameters_.FastingTime;
+    const std::int32_t limit = FastingLimit(rules_.fasting);
     std::array<std::uint8_t, GridExtent> starves;
     for (int x = 1; x <= n; ++x) {
         std::int32_t* fasting = world_.FastingNext.data() + CellIndex(x, 1);
@@ -394,7 +369,6 @@ void Ocean::Starve(int n) {
 }
 
 void Ocean::ComputeChronon() {
-    parameters_.GameVariant2 = view_.GameVariant2Ticked();
     const int n = FieldEdge();
     MirrorWhole(world_.FishNow.data(), n);
     MirrorWhole(world_.SharkNow.data(), n);
@@ -450,7 +424,7 @@ template <typename Source>
 void Ocean::FishPhaseWith(Source& source) {
     World& w = world_;
     const int n = FieldEdge();
-    const std::int32_t breed = BreedTime(parameters_.FishBreedTime);
+    const std::int32_t breed = BreedTime(rules_.fishBreed);
     w.FishNext.fill(0);
     if (n <= 0) {
         return;
@@ -485,8 +459,8 @@ void Ocean::FishPhaseWith(Source& source) {
         const std::uint8_t a = now[i];
         const unsigned flags = EmptyFlags(NeighbourBytes(taken, i) | NeighbourBytes(next, i));
         const bool moves = flags != 0;
-        const Cell t = TargetCell(x, y, Flags.nth[flags][draws.Choice(Flags.count[flags])], n);
-        const int target = moves ? CellIndex(t.x, t.y) : i;
+        const unsigned d = Flags.nth[flags][draws.Choice(Flags.count[flags])];
+        const int target = moves ? TargetIndex(x, y, d, n) : i;
         next[target] = newAge[(moves ? 256 : 0) + a];
         if (moves) {
             taken[target] = next[target];
@@ -576,8 +550,8 @@ template <typename Source>
 void Ocean::SharkPhaseWith(Source& source) {
     World& w = world_;
     const int n = FieldEdge();
-    const std::int32_t breed = BreedTime(parameters_.SharkBreedTime);
-    const bool variant2 = parameters_.GameVariant2;
+    const std::int32_t breed = BreedTime(rules_.sharkBreed);
+    const bool variant2 = rules_.variant2;
     w.SharkNext.fill(0);
     if (n <= 0) {
         return;
@@ -617,8 +591,7 @@ void Ocean::SharkPhaseWith(Source& source) {
             const std::uint32_t r = draws.Choice(Flags.count[flags]);
             int target = i + Flags.offset[flags][r];
             if (edge) {
-                const Cell t = TargetCell(x, y, Flags.nth[flags][r], n);
-                target = moves ? CellIndex(t.x, t.y) : i;
+                target = moves ? TargetIndex(x, y, Flags.nth[flags][r], n) : i;
             }
             // An eating shark enters its target whatever SharkNext holds there.
             sharkNext[target] = AgeByte(a + 1);
@@ -661,8 +634,7 @@ void Ocean::SharkPhaseWith(Source& source) {
     draws.Finish();
 }
 
-void Ocean::ResetWorld() {
-    world_.StepRequested = false;
+void Ocean::Clear() {
     world_.Chronon = 1;
     world_.FishNow.fill(0);
     world_.FishNext.fill(0);
@@ -671,23 +643,18 @@ void Ocean::ResetWorld() {
     world_.FastingNow.fill(0);
     world_.FastingNext.fill(0);
 }
-// Draws x, y and, for a free cell only, the age; all fish before the first shark. When
-// the percentages ask for more animals than there are cells, the placement ends once no
-// cell is left for the species, drawing nothing more.
-void Ocean::init() {
-    if (!parameters_.Halted) {
-        parameters_.Halted = true;
-        return;
-    }
-    ResetWorld();
+
+// The counts go on from what they were and are made right by the next Settle.
+void Ocean::Populate() {
+    Clear();
     World& w = world_;
     const int n = FieldEdge();
     const auto side = static_cast<std::uint32_t>(n);
     const std::int64_t cells = static_cast<std::int64_t>(n) * n;
 
     const std::int64_t fishWanted =
-        std::clamp<std::int64_t>(PopulationCount(n, parameters_.FishPercent), 0, cells);
-    const auto fishBreed = static_cast<std::uint32_t>(BreedTime(parameters_.FishBreedTime));
+        std::clamp<std::int64_t>(PopulationCount(n, rules_.fishPercent), 0, cells);
+    const auto fishBreed = static_cast<std::uint32_t>(BreedTime(rules_.fishBreed));
     for (std::int64_t placed = 0; placed < fishWanted;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
@@ -700,9 +667,9 @@ void Ocean::init() {
         ++placed;
     }
 
-    const std::int64_t sharkWanted = std::clamp<std::int64_t>(
-        PopulationCount(n, parameters_.SharkPercent), 0, cells - fishWanted);
-    const auto sharkBreed = static_cast<std::uint32_t>(BreedTime(parameters_.SharkBreedTime));
+    const std::int64_t sharkWanted =
+        std::clamp<std::int64_t>(PopulationCount(n, rules_.sharkPercent), 0, cells - fishWanted);
+    const auto sharkBreed = static_cast<std::uint32_t>(BreedTime(rules_.sharkBreed));
     for (std::int64_t placed = 0; placed < sharkWanted;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
@@ -715,15 +682,6 @@ void Ocean::init() {
         w.SharkCount = WrappingAdd(w.SharkCount, 1);
         ++placed;
     }
-
-    view_.ClearBitmap();
-    RunCycle();
-}
-
-void Ocean::DeleteField() {
-    ResetWorld();
-    view_.ClearBitmap();
-    RunCycle();
 }
 
 }  // namespace kelvane

@@ -33,8 +33,8 @@ static_assert(std::endian::native == std::endian::little,
 // its place in that order; in a set of neighbour flags its flag is bit d.
 enum Direction : unsigned { Left, Up, Down, Right };
 constexpr std::array<int, 4> Offset = {-GridExtent, -1, 1, GridExtent};  // index offset
-constexpr std::array<int, 4> StepX = {-1, 0, 0, 1};                     // column step
-constexpr std::array<int, 4> StepY = {0, -1, 1, 0};                     // row step
+constexpr std::array<int, 4> StepX = {-1, 0, 0, 1};                      // column step
+constexpr std::array<int, 4> StepY = {0, -1, 1, 0};                      // row step
 
 constexpr unsigned FlagOf(unsigned d) {
     return 1u << d;
@@ -283,11 +283,9 @@ void Ocean::Settle() {
     CopyPlane(w.FishNext, w.FishNow);
     CopyPlane(w.SharkNext, w.SharkNow);
     CopyPlane(w.FastingNext, w.FastingNow);
-    CountAnimals(n);
-    WrapAges(n);
-    // The commit: only the wrapped ages differ between the layers.
-    CopyPlane(w.FishNow, w.FishNext);
-    CopyPlane(w.SharkNow, w.SharkNext);
+    // Only the wrapped ages differ between the layers, and the pass that counts writes
+    // them to both.
+    CountAndWrapAges(n);
 }
 
 void Ocean::Advance() {
@@ -305,43 +303,54 @@ bool Ocean::ExtinctionRuleFired() const {
     return rules_.stopAtExtinction && (world_.FishCount == 0 || world_.FishCount == n * n);
 }
 
-void Ocean::CountAnimals(int n) {
+namespace {
+
+// A breeding age as the byte it is compared with: one above 255 matches no age, so it
+// becomes 0, which matches only empty cells, and those are never wrapped.
+std::uint8_t WrapByte(std::int32_t breed) {
+    return breed <= 255 ? static_cast<std::uint8_t>(breed) : std::uint8_t{0};
+}
+
+// One column of the settle pass over the n live cells from the given ones on: counts, and
+// sets an age that has reached the breeding age back to 1 in both layers. In a cell with a
+// fish and a shark only the fish is counted and only its age is wrapped.
+void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict fishNext,
+                  std::uint8_t* __restrict sharkNow, std::uint8_t* __restrict sharkNext, int n,
+                  std::uint8_t fishBreed, std::uint8_t sharkBreed, std::int32_t& fish,
+                  std::int32_t& sharks) {
+    // Counted in bytes, which is enough for a column (n <= 73) and lets the loop run on
+    // sixteen cells at a time.
+    std::uint8_t fishHere = 0;
+    std::uint8_t sharksHere = 0;
+    for (int y = 0; y < n; ++y) {
+        const std::uint8_t f = fishNow[y];
+        const std::uint8_t s = sharkNow[y];
+        fishHere = static_cast<std::uint8_t>(fishHere + (f != 0));
+        sharksHere = static_cast<std::uint8_t>(sharksHere + ((f == 0) & (s != 0)));
+        const std::uint8_t fishAge = (f != 0) & (f == fishBreed) ? std::uint8_t{1} : f;
+        const std::uint8_t sharkAge = (f == 0) & (s != 0) & (s == sharkBreed) ? std::uint8_t{1} : s;
+        fishNow[y] = fishNext[y] = fishAge;
+        sharkNow[y] = sharkNext[y] = sharkAge;
+    }
+    fish += fishHere;
+    sharks += sharksHere;
+}
+
+}  // namespace
+
+void Ocean::CountAndWrapAges(int n) {
+    const std::uint8_t fishBreed = WrapByte(BreedTime(rules_.fishBreed));
+    const std::uint8_t sharkBreed = WrapByte(BreedTime(rules_.sharkBreed));
+    World& w = world_;
     std::int32_t fish = 0;
     std::int32_t sharks = 0;
     for (int x = 1; x <= n; ++x) {
-        const std::uint8_t* f = world_.FishNext.data() + CellIndex(x, 1);
-        const std::uint8_t* s = world_.SharkNext.data() + CellIndex(x, 1);
-        for (int y = 0; y < n; ++y) {
-            fish += f[y] != 0;
-            sharks += (f[y] == 0) & (s[y] != 0);
-        }
+        const int first = CellIndex(x, 1);
+        SettleColumn(w.FishNow.data() + first, w.FishNext.data() + first, w.SharkNow.data() + first,
+                     w.SharkNext.data() + first, n, fishBreed, sharkBreed, fish, sharks);
     }
-    world_.FishCount = fish;
-    world_.SharkCount = sharks;
-}
-
-// An age that has reached the breeding age starts again at 1; in a cell with a fish and
-// a shark only the fish's age is wrapped. A breeding age above 255 never matches a byte.
-// The wrap never empties a cell, so the shark pass may look at the wrapped fish.
-void Ocean::WrapAges(int n) {
-    const std::int32_t fishBreed = BreedTime(rules_.fishBreed);
-    const std::int32_t sharkBreed = BreedTime(rules_.sharkBreed);
-    for (int x = 1; x <= n; ++x) {
-        std::uint8_t* f = world_.FishNext.data() + CellIndex(x, 1);
-        std::uint8_t* s = world_.SharkNext.data() + CellIndex(x, 1);
-        if (fishBreed <= 255) {
-            const auto breed = static_cast<std::uint8_t>(fishBreed);
-            for (int y = 0; y < n; ++y) {
-                f[y] = f[y] == breed ? std::uint8_t{1} : f[y];
-            }
-        }
-        if (sharkBreed <= 255) {
-            const auto breed = static_cast<std::uint8_t>(sharkBreed);
-            for (int y = 0; y < n; ++y) {
-                s[y] = ((f[y] == 0) & (s[y] == breed)) ? std::uint8_t{1} : s[y];
-            }
-        }
-    }
+    w.FishCount = fish;
+    w.SharkCount = sharks;
 }
 
 // Every live cell is tested, shark or not; a negative counter never starves.
@@ -472,7 +481,8 @@ void Ocean::FishPhaseWith(Source& source) {
                 unmirroredCount = 0;
             }
         }
-        // Only a moving fish breeds, into the cell it left, after the refresh.
+        // Only a moving fish breeds, into the cell it left, after the refresh; the newborn
+        // is 1 .. breed old (a newborn shark is younger: 1 .. breed - 1).
         const bool breeds = moves && a == breed - 1;
         const std::uint32_t newborn = draws.Draw(breeds ? static_cast<std::uint32_t>(breed) : 0);
         next[i] = moves ? (breeds ? AgeByte(newborn + 1) : next[i]) : newAge[a];
@@ -516,9 +526,9 @@ void Ocean::FishPhaseWith(Source& source) {
             const std::uint8_t a = world_.FishNow[i];
             // Left lies in the column before, whose down moves are in next alone.
             // Up: the fish visited last may have moved down into that cell.
-            const unsigned flags = EmptyFlags(NeighbourBytes(takenByFish_.data(), i) |
-                                              world_.FishNext[i - GridExtent] |
-                                              (innerDown == i - 1 ? 0x100u : 0u));
+            const unsigned flags =
+                EmptyFlags(NeighbourBytes(takenByFish_.data(), i) |
+                           world_.FishNext[i - GridExtent] | (innerDown == i - 1 ? 0x100u : 0u));
             const auto& move = Flags.innerFish[flags][innerDraws.Choice(Flags.count[flags])];
             const int target = i + move.offset;
             const std::uint8_t age = fishAges_[move.age + a];
@@ -542,6 +552,10 @@ void Ocean::FishPhaseWith(Source& source) {
     }
     draws.Finish();
 }
+
+// Under the rule variant a meal adds four chronons to what a shark has in store instead of
+// setting its fasting counter back to 1, so a shark that eats often can fast for long.
+constexpr std::int32_t VariantMeal = -4;
 
 // Sharks visit the field in the same order. A shark with a fish of the next layer beside
 // it eats (one chosen at random); otherwise it moves to a cell where no shark is now and
@@ -590,20 +604,22 @@ void Ocean::SharkPhaseWith(Source& source) {
             const bool edge = edgeColumn | (y == 1) | (y == n);
             const std::uint32_t r = draws.Choice(Flags.count[flags]);
             int target = i + Flags.offset[flags][r];
-            if (edge) {
+            if (edge) [[unlikely]] {
                 target = moves ? TargetIndex(x, y, Flags.nth[flags][r], n) : i;
             }
             // An eating shark enters its target whatever SharkNext holds there.
             sharkNext[target] = AgeByte(a + 1);
             fishNext[target] = eats ? std::uint8_t{0} : fishNext[target];
-            fastingNext[target] = eats ? (variant2 ? FastingAdd(f, -4) : 1) : FastingAdd(f, 1);
+            fastingNext[target] =
+                eats ? (variant2 ? FastingAdd(f, VariantMeal) : 1) : FastingAdd(f, 1);
+            const bool targetOnEdge = edgeCells[target] != 0;
             if (moves) {
-                if (!sharksMirrored) {
+                if (!sharksMirrored) [[unlikely]] {
                     MirrorWhole(sharkNext, n);
                     MirrorWhole(fastingNext, n);
                     sharksMirrored = true;
                     unmirroredCount = 0;
-                } else if ((unmirroredCount != 0) | (edgeCells[target] != 0)) {
+                } else if ((unmirroredCount != 0) | targetOnEdge) {
                     MirrorCell(sharkNext, target, n);
                     MirrorCell(fastingNext, target, n);
                     for (int u = 0; u < unmirroredCount; ++u) {
@@ -612,16 +628,17 @@ void Ocean::SharkPhaseWith(Source& source) {
                     }
                     unmirroredCount = 0;
                 }
-                if (eats) {
-                    if (!fishMirrored) {
-                        MirrorWhole(fishNext, n);
-                        fishMirrored = true;
-                    } else {
-                        MirrorCell(fishNext, target, n);
-                    }
-                }
             }
-            // Only a moving shark breeds, into the cell it left, after the refresh.
+            // After the first whole refresh only the cells of eaten fish change in FishNext.
+            if (eats & !fishMirrored) [[unlikely]] {
+                MirrorWhole(fishNext, n);
+                fishMirrored = true;
+            } else if (eats & targetOnEdge) {
+                MirrorCell(fishNext, target, n);
+            }
+            // Only a moving shark breeds, into the cell it left, after the refresh. Unlike a
+            // newborn fish (1 .. breed), a newborn shark is younger than the breeding age:
+            // 1 .. breed - 1.
             const bool breeds = moves && a == breed - 1;
             const std::uint32_t newborn =
                 draws.Draw(breeds ? static_cast<std::uint32_t>(breed - 1) : 0);

@@ -83,8 +83,7 @@ private:
 
     const std::uint8_t* EdgeCells(int n);
     const std::uint8_t* FishAges(std::int32_t breed);
-    void CountAnimals(int n);
-    void WrapAges(int n);
+    void CountAndWrapAges(int n);
     void Starve(int n);
 
     RandomSource& random_;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
-#include <type_traits>
 
 // How the rules are made fast without changing what they produce:
 // - A border refresh after a move copies only the edge cells written since the previous
@@ -13,13 +11,17 @@
 //   first refresh of a phase whose layer may hold an older border copies the whole
 //   perimeter once.
 // - The animals of a column are listed from bit masks of eight cells at a time; an
-//   animal's four neighbour tests become one set of flags, and whether a word of the
-//   generator is used is selected rather than branched on.
+//   animal's four neighbour tests read the four neighbour bytes as one word and become
+//   one set of flags, and whether a word of the generator is used is computed rather
+//   than branched on.
+// - The fish inside the field, nine in ten, take a loop of their own without the edge's
+//   bookkeeping, whose tests never read a byte written by the fish just before (see
+//   FishPhaseWith), so that fish need not wait for one another.
 // - With the usual MersenneRandom the phases take its words straight from its block
 //   (inlined, position in registers); the sequence of draws is the same either way.
 // - Of the whole-array copies of a cycle only those whose result is not already there
-//   are made: showing the world copies the current layers to the next ones once, and
-//   the age wrap is carried back to the current layers by copying the two age planes.
+//   are made: settling copies the current layers to the next ones once, and counting
+//   and the age wrap are one pass that writes the wrapped ages to both layers.
 // The side-by-side tests compare all of this with the plain form, cell for cell.
 
 namespace kelvane {

@@ -25,7 +25,12 @@ MersenneRandom::MersenneRandom(std::uint32_t seed) {
 }
 
 // The whole state advances at once; words_ then holds its 624 tempered words. Each loop
-// reads only words at least 227 places away from the ones it writes in the same pass.
+// reads only words at least 227 places away from the ones it writes in the same pass, so
+// the compiler makes them several words at a time; where the processor has AVX2 a second
+// copy of the function does eight at a time (the same words either way).
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
 void MersenneRandom::Refill() {
     constexpr int n = StateSize;
     std::uint32_t* s = state_.data();

@@ -464,8 +464,9 @@ void Ocean::FishPhaseWith(Source& source) {
 
     // Any fish, with every test read from taken and next. A fish on the edge (edge set)
     // reads border cells, may move across the edge, and leaves its stay or newborn to the
-    // next refresh; the next fish to look across an edge must see a cell just taken.
-    auto visit = [&](int x, int y, bool edge) {
+    // next refresh; the next fish to look across an edge must see a cell just taken. It is
+    // written out at each place of use, so that the phase's state stays in registers.
+    auto visit = [&](int x, int y, bool edge) __attribute__((always_inline)) {
         const int i = CellIndex(x, y);
         const std::uint8_t a = now[i];
         const unsigned flags = EmptyFlags(NeighbourBytes(taken, i) | NeighbourBytes(next, i));

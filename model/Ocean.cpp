@@ -329,8 +329,9 @@ void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict fis
         const std::uint8_t s = sharkNow[y];
         fishHere = static_cast<std::uint8_t>(fishHere + (f != 0));
         sharksHere = static_cast<std::uint8_t>(sharksHere + ((f == 0) & (s != 0)));
-        const std::uint8_t fishAge = (f != 0) & (f == fishBreed) ? std::uint8_t{1} : f;
-        const std::uint8_t sharkAge = (f == 0) & (s != 0) & (s == sharkBreed) ? std::uint8_t{1} : s;
+        const std::uint8_t fishAge = ((f != 0) & (f == fishBreed)) ? std::uint8_t{1} : f;
+        const std::uint8_t sharkAge =
+            ((f == 0) & (s != 0) & (s == sharkBreed)) ? std::uint8_t{1} : s;
         fishNow[y] = fishNext[y] = fishAge;
         sharkNow[y] = sharkNext[y] = sharkAge;
     }
@@ -526,24 +527,24 @@ void Ocean::FishPhaseWith(Source& source) {
         for (; row != innerEnd; ++row) {
             const int i = base + *row;
             // The planes are reached through the ocean itself, one register for all of them.
-            const std::uint8_t a = world_.FishNow[i];
+            const std::uint8_t a = world_.FishNow.data()[i];
             // Left lies in the column before, whose down moves are in next alone.
             // Up: the fish visited last may have moved down into that cell.
-            const unsigned flags =
-                EmptyFlags(NeighbourBytes(takenByFish_.data(), i) |
-                           world_.FishNext[i - GridExtent] | (innerDown == i - 1 ? 0x100u : 0u));
+            const unsigned flags = EmptyFlags(NeighbourBytes(takenByFish_.data(), i) |
+                                              world_.FishNext.data()[i - GridExtent] |
+                                              (innerDown == i - 1 ? 0x100u : 0u));
             const auto& move = Flags.innerFish[flags][innerDraws.Choice(Flags.count[flags])];
             const int target = i + move.offset;
-            const std::uint8_t age = fishAges_[move.age + a];
+            const std::uint8_t age = fishAges_.data()[move.age + a];
             // The cell left gets the newborn, if any, before the cell entered gets the fish:
             // for a fish that stays they are one cell, which keeps the fish.
             const auto breeds = static_cast<std::uint32_t>(move.age >> 8) & (a == breedBefore);
             const std::uint32_t newborn = innerDraws.Draw(breeds * breedRange);
-            world_.FishNext[i] = AgeByte(newborn + breeds);
-            world_.FishNext[target] = age;
-            takenByFish_[i + move.mark] = age;
+            world_.FishNext.data()[i] = AgeByte(newborn + breeds);
+            world_.FishNext.data()[target] = age;
+            takenByFish_.data()[i + move.mark] = age;
             innerDown = i + (age != 0 ? move.down : NoDownMove);  // an age 0 leaves it free
-            if (edgeCells_[target] != 0) [[unlikely]] {
+            if (edgeCells_.data()[target] != 0) [[unlikely]] {
                 MirrorCell(next, target, n);
             }
         }

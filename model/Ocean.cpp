@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 
 // How the rules are made fast without changing what they produce:
 // - A border refresh after a move copies only the edge cells written since the previous
@@ -12,13 +11,17 @@
 //   first refresh of a phase whose layer may hold an older border copies the whole
 //   perimeter once.
 // - The animals of a column are listed from bit masks of eight cells at a time; an
-//   animal's four neighbour tests become one set of flags, and whether a word of the
-//   generator is used is selected rather than branched on.
+//   animal's four neighbour tests read the four neighbour bytes as one word and become
+//   one set of flags, and whether a word of the generator is used is computed rather
+//   than branched on.
+// - The fish inside the field, nine in ten, take a loop of their own without the edge's
+//   bookkeeping, whose tests never read a byte written by the fish just before (see
+//   FishPhaseWith), so that fish need not wait for one another.
 // - With the usual MersenneRandom the phases take its words straight from its block
 //   (inlined, position in registers); the sequence of draws is the same either way.
 // - Of the whole-array copies of a cycle only those whose result is not already there
-//   are made: showing the world copies the current layers to the next ones once, and
-//   the age wrap is carried back to the current layers by copying the two age planes.
+//   are made: settling copies the current layers to the next ones once, and counting
+//   and the age wrap are one pass that writes the wrapped ages to both layers.
 // The side-by-side tests compare all of this with the plain form, cell for cell.
 
 namespace kelvane {
@@ -28,85 +31,143 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "the cell masks take the first cell of a word from its lowest byte");
 
-// Neighbour d (0 left, 1 up, 2 down, 3 right) as index offset and as column/row step.
-constexpr std::array<int, 4> Offset = {-GridExtent, -1, 1, GridExtent};
-constexpr std::array<int, 4> StepX = {-1, 0, 0, 1};
-constexpr std::array<int, 4> StepY = {0, -1, 1, 0};
+// The four neighbours in the fixed order in which every test visits them. A direction is
+// its place in that order; in a set of neighbour flags its flag is bit d.
+enum Direction : unsigned { Left, Up, Down, Right };
+constexpr std::array<int, 4> Offset = {-GridExtent, -1, 1, GridExtent};  // index offset
+constexpr std::array<int, 4> StepX = {-1, 0, 0, 1};                      // column step
+constexpr std::array<int, 4> StepY = {0, -1, 1, 0};                      // row step
 
-// For every set of flags (bit d = neighbour d) its size, and the r-th set flag for
-// r = 0 .. 3 (the r + 1-th in neighbour order); past the last set flag, right, as
-// NthSetDirection answers for a draw out of range.
+constexpr unsigned FlagOf(unsigned d) {
+    return 1u << d;
+}
+
+// The live cell entered from cell i = (x, y) towards neighbour d: the neighbour itself
+// inside the field, the cell across the edge from a cell on the edge.
+constexpr int TargetIndex(int x, int y, unsigned d, int n) {
+    int tx = x + StepX[d];
+    int ty = y + StepY[d];
+    tx = tx < 1 ? n : (tx > n ? 1 : tx);
+    ty = ty < 1 ? n : (ty > n ? 1 : ty);
+    return CellIndex(tx, ty);
+}
+
+// The neighbour tests read the bytes of the four neighbours of a cell at once: packed into
+// one word in neighbour order from its lowest byte, each test is a question about one byte.
+
+// The bytes of the neighbours of cell i in a plane: left, up, down, right from the lowest
+// byte. Up and down are read in one go from the four bytes starting above the cell.
+inline std::uint32_t NeighbourBytes(const std::uint8_t* plane, int i) {
+    std::uint32_t column;
+    std::memcpy(&column, plane + i - 1, sizeof column);  // rows y - 1 .. y + 2, within the plane
+    return plane[i - GridExtent] | (column & 0xFFu) << 8 | (column & 0xFF0000u) |
+           std::uint32_t{plane[i + GridExtent]} << 24;
+}
+
+// The neighbour flags (FlagOf) of the bytes of a NeighbourBytes word that are 0.
+constexpr unsigned EmptyFlags(std::uint32_t bytes) {
+    constexpr std::uint32_t low7 = 0x7F7F7F7Fu;
+    const std::uint32_t empty = ~(((bytes & low7) + low7) | bytes) & 0x80808080u;  // bit 7 each
+    return ((empty >> 7) * 0x01020408u) >> 24;  // bit 8k to bit 24 + k, no carries
+}
+static_assert(EmptyFlags(0x00000000u) == 15 && EmptyFlags(0x01FF8000u) == 1 &&
+              EmptyFlags(0x00010200u) == 9 && EmptyFlags(0x80000001u) == 6);
+
+// For every set of flags its size, and for every draw r = 0 .. 3 the direction chosen
+// with it (the r + 1-th set flag; past the last one, right, as when the rules walk the
+// flags and run out) and that direction's index offset (0 when no flag is set: the
+// animal stays).
 struct FlagTable {
     std::array<std::uint8_t, 16> count{};
     std::array<std::array<std::uint8_t, 4>, 16> nth{};
+    std::array<std::array<int, 4>, 16> offset{};
+    // For a fish inside the field (see FishPhaseWith): where it marks the cell it enters
+    // in taken (past the live planes when nobody needs the mark), and the offset of the
+    // cell it enters by a down move (far above it otherwise).
+    struct InnerFishMove {
+        int offset;
+        int mark;
+        int down;
+        int age;  // where the new age is found in the fish's age table: 256 when it moves
+    };
+    std::array<std::array<InnerFishMove, 4>, 16> innerFish{};
 };
 constexpr FlagTable MakeFlagTable() {
     FlagTable table;
     for (unsigned flags = 0; flags < 16; ++flags) {
-        for (auto& d : table.nth[flags]) {
-            d = 3;
-        }
-        std::uint8_t k = 0;
-        for (std::uint8_t d = 0; d < 4; ++d) {
-            if (flags & (1u << d)) {
-                table.nth[flags][k++] = d;
+        table.count[flags] = static_cast<std::uint8_t>(std::popcount(flags));
+        unsigned r = 0;
+        for (unsigned d = Left; d <= Right; ++d) {
+            if (flags & FlagOf(d)) {
+                table.nth[flags][r++] = static_cast<std::uint8_t>(d);
             }
         }
-        table.count[flags] = k;
+        for (; r < 4; ++r) {
+            table.nth[flags][r] = Right;
+        }
+        for (r = 0; r < 4; ++r) {
+            const unsigned d = table.nth[flags][r];
+            const int offset = flags != 0 ? Offset[d] : 0;
+            table.offset[flags][r] = offset;
+            const bool down = flags != 0 && d == Down;
+            table.innerFish[flags][r] = {offset, offset + (flags == 0 || down ? GridCells : 0),
+                                         down ? offset : -2 * GridExtent, flags != 0 ? 256 : 0};
+        }
     }
     return table;
 }
 constexpr FlagTable Flags = MakeFlagTable();
 
-// The draws of one phase, with Random(n) made only when draw is set (0 otherwise). With
-// the usual generator the words are taken straight from its block and the position is
-// kept in registers; any other source is called for every draw. The position goes back
-// to the generator when the phase ends.
+// The draws of one phase: Draw(n) is Random(n) for n >= 1, while Draw(0) draws nothing and
+// gives 0, so that whether a draw is made needs no branch. With the usual generator the
+// words are taken straight from its block; any other source is called for every draw. A
+// phase may copy its draws into a loop (to keep the position in registers) and copy them
+// back; Finish hands the position back to the generator.
 template <typename Source>
 class PhaseDraws {
 public:
-    explicit PhaseDraws(Source& source) : source_(source) {}
-    std::uint32_t RandomIf(bool draw, std::uint32_t n) { return draw ? source_.Random(n) : 0; }
+    explicit PhaseDraws(Source& source) : source_(&source) {}
+    std::uint32_t Draw(std::uint32_t n) { return n != 0 ? source_->Random(n) : 0; }
+    // A direction's draw for the flag tables: a value past 3 chooses right, as 3 does.
+    std::uint32_t Choice(std::uint32_t n) { return std::min(Draw(n), 3u); }
+    void Finish() {}
 
 private:
-    Source& source_;
+    Source* source_;
 };
 
 template <>
 class PhaseDraws<MersenneRandom> {
 public:
-    explicit PhaseDraws(MersenneRandom& generator) : generator_(generator) { Take(); }
-    ~PhaseDraws() { Finish(); }
-    PhaseDraws(const PhaseDraws&) = delete;
-    PhaseDraws& operator=(const PhaseDraws&) = delete;
-    std::uint32_t RandomIf(bool draw, std::uint32_t n) {
-        if (next_ == end_) {
+    explicit PhaseDraws(MersenneRandom& generator) : generator_(&generator) { Take(); }
+    std::uint32_t Draw(std::uint32_t n) {
+        if (next_ == end_) [[unlikely]] {
             Take();
         }
-        const std::uint32_t word = *next_;
-        next_ += draw ? 1 : 0;
-        return draw ? MersenneRandom::Draw(word, n) : 0;
+        const std::uint32_t value = MersenneRandom::Draw(*next_, n);  // 0 for n = 0
+        next_ += n != 0 ? 1 : 0;
+        return value;
+    }
+    // MersenneRandom::Draw maps a word below n, and n is at most 4 here.
+    std::uint32_t Choice(std::uint32_t n) { return Draw(n); }
+    void Finish() {
+        generator_->Consume(static_cast<std::size_t>(next_ - first_));
+        first_ = next_;
     }
 
 private:
-    void Finish() { generator_.Consume(static_cast<std::size_t>(next_ - first_)); }
     void Take() {
         Finish();
-        const std::span<const std::uint32_t> words = generator_.UpcomingWords();
+        const std::span<const std::uint32_t> words = generator_->UpcomingWords();
         first_ = next_ = words.data();
         end_ = words.data() + words.size();
     }
 
-    MersenneRandom& generator_;
+    MersenneRandom* generator_;
     const std::uint32_t* first_ = nullptr;
     const std::uint32_t* next_ = nullptr;
     const std::uint32_t* end_ = nullptr;
 };
-
-// The neighbour chosen by the draw r among the set flags, as PickDirection chooses it.
-unsigned NthFlag(unsigned flags, std::uint32_t r) {
-    return r < 4 ? Flags.nth[flags][r] : 3u;
-}
 
 // Bit 7 of every byte of the result is set where that byte of the word is not 0.
 constexpr std::uint64_t NonZeroBytes(std::uint64_t word) {
@@ -203,17 +264,12 @@ void MirrorWhole(T* plane, int n) {
     }
 }
 
-// The live cell entered from cell i = (x, y) towards neighbour d: the neighbour itself
-// inside the field, the cell across the edge from an edge cell.
-int TargetIndex(int i, int x, int y, unsigned d, int n, bool edge) {
-    if (!edge) {
-        return i + Offset[d];
+// to[i] = a[i] | b[i] for i < count; to overlaps neither (which lets the loop be vectorised).
+void OrBytes(std::uint8_t* __restrict to, const std::uint8_t* __restrict a,
+             const std::uint8_t* __restrict b, int count) {
+    for (int i = 0; i < count; ++i) {
+        to[i] = a[i] | b[i];
     }
-    int tx = x + StepX[d];
-    int ty = y + StepY[d];
-    tx = tx < 1 ? n : (tx > n ? 1 : tx);
-    ty = ty < 1 ? n : (ty > n ? 1 : ty);
-    return CellIndex(tx, ty);
 }
 
 template <typename T>
@@ -229,11 +285,9 @@ void Ocean::Settle() {
     CopyPlane(w.FishNext, w.FishNow);
     CopyPlane(w.SharkNext, w.SharkNow);
     CopyPlane(w.FastingNext, w.FastingNow);
-    CountAnimals(n);
-    WrapAges(n);
-    // The commit: only the wrapped ages differ between the layers.
-    CopyPlane(w.FishNow, w.FishNext);
-    CopyPlane(w.SharkNow, w.SharkNext);
+    // Only the wrapped ages differ between the layers, and the pass that counts writes
+    // them to both.
+    CountAndWrapAges(n);
 }
 
 void Ocean::Advance() {
@@ -251,43 +305,55 @@ bool Ocean::ExtinctionRuleFired() const {
     return rules_.stopAtExtinction && (world_.FishCount == 0 || world_.FishCount == n * n);
 }
 
-void Ocean::CountAnimals(int n) {
+namespace {
+
+// A breeding age as the byte it is compared with: one above 255 matches no age, so it
+// becomes 0, which matches only empty cells, and those are never wrapped.
+std::uint8_t WrapByte(std::int32_t breed) {
+    return breed <= 255 ? static_cast<std::uint8_t>(breed) : std::uint8_t{0};
+}
+
+// One column of the settle pass over the n live cells from the given ones on: counts, and
+// sets an age that has reached the breeding age back to 1 in both layers. In a cell with a
+// fish and a shark only the fish is counted and only its age is wrapped.
+void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict fishNext,
+                  std::uint8_t* __restrict sharkNow, std::uint8_t* __restrict sharkNext, int n,
+                  std::uint8_t fishBreed, std::uint8_t sharkBreed, std::int32_t& fish,
+                  std::int32_t& sharks) {
+    // Counted in bytes, which is enough for a column (n <= 73) and lets the loop run on
+    // sixteen cells at a time.
+    std::uint8_t fishHere = 0;
+    std::uint8_t sharksHere = 0;
+    for (int y = 0; y < n; ++y) {
+        const std::uint8_t f = fishNow[y];
+        const std::uint8_t s = sharkNow[y];
+        fishHere = static_cast<std::uint8_t>(fishHere + (f != 0));
+        sharksHere = static_cast<std::uint8_t>(sharksHere + ((f == 0) & (s != 0)));
+        const std::uint8_t fishAge = ((f != 0) & (f == fishBreed)) ? std::uint8_t{1} : f;
+        const std::uint8_t sharkAge =
+            ((f == 0) & (s != 0) & (s == sharkBreed)) ? std::uint8_t{1} : s;
+        fishNow[y] = fishNext[y] = fishAge;
+        sharkNow[y] = sharkNext[y] = sharkAge;
+    }
+    fish += fishHere;
+    sharks += sharksHere;
+}
+
+}  // namespace
+
+void Ocean::CountAndWrapAges(int n) {
+    const std::uint8_t fishBreed = WrapByte(BreedTime(rules_.fishBreed));
+    const std::uint8_t sharkBreed = WrapByte(BreedTime(rules_.sharkBreed));
+    World& w = world_;
     std::int32_t fish = 0;
     std::int32_t sharks = 0;
     for (int x = 1; x <= n; ++x) {
-        const std::uint8_t* f = world_.FishNext.data() + CellIndex(x, 1);
-        const std::uint8_t* s = world_.SharkNext.data() + CellIndex(x, 1);
-        for (int y = 0; y < n; ++y) {
-            fish += f[y] != 0;
-            sharks += (f[y] == 0) & (s[y] != 0);
-        }
+        const int first = CellIndex(x, 1);
+        SettleColumn(w.FishNow.data() + first, w.FishNext.data() + first, w.SharkNow.data() + first,
+                     w.SharkNext.data() + first, n, fishBreed, sharkBreed, fish, sharks);
     }
-    world_.FishCount = fish;
-    world_.SharkCount = sharks;
-}
-
-// An age that has reached the breeding age starts again at 1; in a cell with a fish and
-// a shark only the fish's age is wrapped. A breeding age above 255 never matches a byte.
-// The wrap never empties a cell, so the shark pass may look at the wrapped fish.
-void Ocean::WrapAges(int n) {
-    const std::int32_t fishBreed = BreedTime(rules_.fishBreed);
-    const std::int32_t sharkBreed = BreedTime(rules_.sharkBreed);
-    for (int x = 1; x <= n; ++x) {
-        std::uint8_t* f = world_.FishNext.data() + CellIndex(x, 1);
-        std::uint8_t* s = world_.SharkNext.data() + CellIndex(x, 1);
-        if (fishBreed <= 255) {
-            const auto breed = static_cast<std::uint8_t>(fishBreed);
-            for (int y = 0; y < n; ++y) {
-                f[y] = f[y] == breed ? std::uint8_t{1} : f[y];
-            }
-        }
-        if (sharkBreed <= 255) {
-            const auto breed = static_cast<std::uint8_t>(sharkBreed);
-            for (int y = 0; y < n; ++y) {
-                s[y] = ((f[y] == 0) & (s[y] == breed)) ? std::uint8_t{1} : s[y];
-            }
-        }
-    }
+    w.FishCount = fish;
+    w.SharkCount = sharks;
 }
 
 // Every live cell is tested, shark or not; a negative counter never starves.
@@ -342,6 +408,19 @@ const std::uint8_t* Ocean::EdgeCells(int n) {
     return edgeCells_.data();
 }
 
+// A fish that stays ages modulo the breeding age; a moving one takes a + 1 with it.
+const std::uint8_t* Ocean::FishAges(std::int32_t breed) {
+    if (fishAgesBreed_ != breed) {
+        for (int a = 0; a < 256; ++a) {
+            const auto at = static_cast<std::size_t>(a);
+            fishAges_[at] = AgeByte((a < breed ? a : a % breed) + 1);
+            fishAges_[256 + at] = AgeByte(a + 1);
+        }
+        fishAgesBreed_ = breed;
+    }
+    return fishAges_.data();
+}
+
 void Ocean::FishPhase() {
     FishPhaseWith(random_);
 }
@@ -355,7 +434,6 @@ void Ocean::SharkPhase() {
 // there now, none has entered it in this chronon and no shark is there now.
 template <typename Source>
 void Ocean::FishPhaseWith(Source& source) {
-    PhaseDraws<Source> draws(source);
     World& w = world_;
     const int n = FieldEdge();
     const std::int32_t breed = BreedTime(rules_.fishBreed);
@@ -363,65 +441,131 @@ void Ocean::FishPhaseWith(Source& source) {
     if (n <= 0) {
         return;
     }
+    PhaseDraws<Source> draws(source);
     const std::uint8_t* now = w.FishNow.data();
     const std::uint8_t* sharkNow = w.SharkNow.data();
-    // Every cell a neighbour test can read: columns 0 .. n + 1.
-    std::uint8_t* closed = closedToFish_.data();
-    for (int i = 0, end = CellIndex(n + 2, 0); i < end; ++i) {
-        closed[i] = now[i] | sharkNow[i];
-    }
     std::uint8_t* next = w.FishNext.data();
+    // taken: not 0 where a cell is closed to fish (a fish or a shark now) or a fish has
+    // entered it, for every cell a neighbour test can read (columns 0 .. n + 1). Border
+    // cells only ever hold what is closed there; what has entered them is in next. The
+    // cell that a fish inside the field enters by a down move is written to next alone:
+    // the only test in its column that reads it is the up test of the fish visited next,
+    // which learns it from downTarget instead. So no test of a fish inside reads a byte
+    // that the fish before it has just written, and they need not wait for one another.
+    std::uint8_t* taken = takenByFish_.data();
+    OrBytes(taken, now, sharkNow, CellIndex(n + 2, 0));
+    const std::uint8_t* newAge = FishAges(breed);  // [a] after a stay, [256 + a] after a move
     // The next layer starts all 0, border included, so its border is up to date; from
     // then on only the edge cells written without a refresh need copying.
     std::int32_t* unmirrored = unmirrored_.data();
     int unmirroredCount = 0;
     std::array<std::uint8_t, GridExtent + 8> rows;
     const std::uint8_t* edgeCells = EdgeCells(n);
+    int downTarget = -1;  // the cell the fish visited last has entered moving down, if any
 
-    for (int x = 1; x <= n; ++x) {
-        const int base = CellIndex(x, 0);
-        const bool edgeColumn = (x == 1) | (x == n);
-        const int fishInColumn = OccupiedRows(now, base, n, rows.data());
-        for (int c = 0; c < fishInColumn; ++c) {
-            const int y = rows[static_cast<std::size_t>(c)];
-            const int i = base + y;
-            const std::uint8_t a = now[i];
-            const unsigned flags =
-                static_cast<unsigned>((closed[i + Offset[0]] | next[i + Offset[0]]) == 0) |
-                static_cast<unsigned>((closed[i + Offset[1]] | next[i + Offset[1]]) == 0) << 1 |
-                static_cast<unsigned>((closed[i + Offset[2]] | next[i + Offset[2]]) == 0) << 2 |
-                static_cast<unsigned>((closed[i + Offset[3]] | next[i + Offset[3]]) == 0) << 3;
-            const bool moves = flags != 0;
-            const std::uint32_t r = draws.RandomIf(moves, Flags.count[flags]);
-            const bool edge = edgeColumn | (y == 1) | (y == n);
-            const int target = moves ? TargetIndex(i, x, y, NthFlag(flags, r), n, edge) : i;
-            // A fish that stays ages modulo the breeding age; a moving one takes a + 1.
-            const std::uint8_t stayAge = AgeByte((a < breed ? a : a % breed) + 1);
-            next[target] = moves ? AgeByte(a + 1) : stayAge;
-            // The next fish to look across an edge must see the cell just taken.
-            if (moves && ((unmirroredCount != 0) | (edgeCells[target] != 0))) {
+    // Any fish, with every test read from taken and next. A fish on the edge (edge set)
+    // reads border cells, may move across the edge, and leaves its stay or newborn to the
+    // next refresh; the next fish to look across an edge must see a cell just taken. It is
+    // written out at each place of use, so that the phase's state stays in registers.
+    auto visit = [&](int x, int y, bool edge) __attribute__((always_inline)) {
+        const int i = CellIndex(x, y);
+        const std::uint8_t a = now[i];
+        const unsigned flags = EmptyFlags(NeighbourBytes(taken, i) | NeighbourBytes(next, i));
+        const bool moves = flags != 0;
+        const unsigned d = Flags.nth[flags][draws.Choice(Flags.count[flags])];
+        const int target = moves ? TargetIndex(x, y, d, n) : i;
+        next[target] = newAge[(moves ? 256 : 0) + a];
+        if (moves) {
+            taken[target] = next[target];
+            if ((unmirroredCount != 0) | (edgeCells[target] != 0)) {
                 MirrorCell(next, target, n);
                 for (int u = 0; u < unmirroredCount; ++u) {
                     MirrorCell(next, unmirrored[u], n);
                 }
                 unmirroredCount = 0;
             }
-            // Only a moving fish breeds, into the cell it left, after the refresh.
-            const bool breeds = moves && a == breed - 1;
-            const std::uint32_t newborn = draws.RandomIf(breeds, static_cast<std::uint32_t>(breed));
-            next[i] = moves ? (breeds ? AgeByte(newborn + 1) : next[i]) : stayAge;
-            unmirrored[unmirroredCount] = i;
-            unmirroredCount += (edge & (!moves | breeds)) ? 1 : 0;
+        }
+        // Only a moving fish breeds, into the cell it left, after the refresh; the newborn
+        // is 1 .. breed old (a newborn shark is younger: 1 .. breed - 1).
+        const bool breeds = moves && a == breed - 1;
+        const std::uint32_t newborn = draws.Draw(breeds ? static_cast<std::uint32_t>(breed) : 0);
+        next[i] = moves ? (breeds ? AgeByte(newborn + 1) : next[i]) : newAge[a];
+        unmirrored[unmirroredCount] = i;
+        unmirroredCount += (edge & (!moves | breeds)) ? 1 : 0;
+        downTarget = -1;  // taken shows every cell entered here
+    };
+
+    for (int x = 1; x <= n; ++x) {
+        const int base = CellIndex(x, 0);
+        const int fishInColumn = OccupiedRows(now, base, n, rows.data());
+        const std::uint8_t* row = rows.data();
+        const std::uint8_t* const rowEnd = row + fishInColumn;
+        if ((x == 1) | (x == n)) {
+            for (; row != rowEnd; ++row) {
+                visit(x, *row, true);
+            }
+            continue;
+        }
+        if (row != rowEnd && *row == 1) {
+            visit(x, *row++, true);
+        }
+        const bool lastOnEdge = row != rowEnd && rowEnd[-1] == n;
+        const std::uint8_t* const innerEnd = rowEnd - (lastOnEdge ? 1 : 0);
+        // Stays and newborns on the edge wait for the next move to be mirrored.
+        for (; row != innerEnd && unmirroredCount != 0; ++row) {
+            visit(x, *row, false);
+        }
+        // The fish inside, with nothing waiting for a refresh: four live neighbours, the
+        // target one step away, and a cell of their own that no other fish can enter, so
+        // that its next byte is still 0. The loop works on copies of the draws and of
+        // downTarget, which stay in registers.
+        PhaseDraws<Source> innerDraws = draws;
+        const std::int32_t breedBefore = breed - 1;  // the age at which a moving fish breeds
+        const auto breedRange = static_cast<std::uint32_t>(breed);
+        int innerDown = downTarget;
+        constexpr int NoDownMove = -2 * GridExtent;
+        for (; row != innerEnd; ++row) {
+            const int i = base + *row;
+            // The planes are reached through the ocean itself, one register for all of them.
+            const std::uint8_t a = world_.FishNow.data()[i];
+            // Left lies in the column before, whose down moves are in next alone.
+            // Up: the fish visited last may have moved down into that cell.
+            const unsigned flags = EmptyFlags(NeighbourBytes(takenByFish_.data(), i) |
+                                              world_.FishNext.data()[i - GridExtent] |
+                                              (innerDown == i - 1 ? 0x100u : 0u));
+            const auto& move = Flags.innerFish[flags][innerDraws.Choice(Flags.count[flags])];
+            const int target = i + move.offset;
+            const std::uint8_t age = fishAges_.data()[move.age + a];
+            // The cell left gets the newborn, if any, before the cell entered gets the fish:
+            // for a fish that stays they are one cell, which keeps the fish.
+            const auto breeds = static_cast<std::uint32_t>(move.age >> 8) & (a == breedBefore);
+            const std::uint32_t newborn = innerDraws.Draw(breeds * breedRange);
+            world_.FishNext.data()[i] = AgeByte(newborn + breeds);
+            world_.FishNext.data()[target] = age;
+            takenByFish_.data()[i + move.mark] = age;
+            innerDown = i + (age != 0 ? move.down : NoDownMove);  // an age 0 leaves it free
+            if (edgeCells_.data()[target] != 0) [[unlikely]] {
+                MirrorCell(next, target, n);
+            }
+        }
+        draws = innerDraws;
+        downTarget = innerDown;
+        if (lastOnEdge) {
+            visit(x, n, true);
         }
     }
+    draws.Finish();
 }
+
+// Under the rule variant a meal adds four chronons to what a shark has in store instead of
+// setting its fasting counter back to 1, so a shark that eats often can fast for long.
+constexpr std::int32_t VariantMeal = -4;
 
 // Sharks visit the field in the same order. A shark with a fish of the next layer beside
 // it eats (one chosen at random); otherwise it moves to a cell where no shark is now and
 // none has arrived, or stays. It breeds only when it has moved.
 template <typename Source>
 void Ocean::SharkPhaseWith(Source& source) {
-    PhaseDraws<Source> draws(source);
     World& w = world_;
     const int n = FieldEdge();
     const std::int32_t breed = BreedTime(rules_.sharkBreed);
@@ -430,6 +574,7 @@ void Ocean::SharkPhaseWith(Source& source) {
     if (n <= 0) {
         return;
     }
+    PhaseDraws<Source> draws(source);
     const std::uint8_t* sharkNow = w.SharkNow.data();
     const std::int32_t* fastingNow = w.FastingNow.data();
     std::uint8_t* sharkNext = w.SharkNext.data();
@@ -454,35 +599,31 @@ void Ocean::SharkPhaseWith(Source& source) {
             const int i = base + y;
             const std::uint8_t a = sharkNow[i];
             const std::int32_t f = fastingNow[i];
-            const unsigned prey = static_cast<unsigned>(fishNext[i + Offset[0]] != 0) |
-                                  static_cast<unsigned>(fishNext[i + Offset[1]] != 0) << 1 |
-                                  static_cast<unsigned>(fishNext[i + Offset[2]] != 0) << 2 |
-                                  static_cast<unsigned>(fishNext[i + Offset[3]] != 0) << 3;
+            const unsigned prey = EmptyFlags(NeighbourBytes(fishNext, i)) ^ 15u;
             const unsigned free =
-                static_cast<unsigned>((sharkNow[i + Offset[0]] | sharkNext[i + Offset[0]]) == 0) |
-                static_cast<unsigned>((sharkNow[i + Offset[1]] | sharkNext[i + Offset[1]]) == 0)
-                    << 1 |
-                static_cast<unsigned>((sharkNow[i + Offset[2]] | sharkNext[i + Offset[2]]) == 0)
-                    << 2 |
-                static_cast<unsigned>((sharkNow[i + Offset[3]] | sharkNext[i + Offset[3]]) == 0)
-                    << 3;
+                EmptyFlags(NeighbourBytes(sharkNow, i) | NeighbourBytes(sharkNext, i));
             const bool eats = prey != 0;
             const unsigned flags = eats ? prey : free;
             const bool moves = flags != 0;
-            const std::uint32_t r = draws.RandomIf(moves, Flags.count[flags]);
             const bool edge = edgeColumn | (y == 1) | (y == n);
-            const int target = moves ? TargetIndex(i, x, y, NthFlag(flags, r), n, edge) : i;
+            const std::uint32_t r = draws.Choice(Flags.count[flags]);
+            int target = i + Flags.offset[flags][r];
+            if (edge) [[unlikely]] {
+                target = moves ? TargetIndex(x, y, Flags.nth[flags][r], n) : i;
+            }
             // An eating shark enters its target whatever SharkNext holds there.
             sharkNext[target] = AgeByte(a + 1);
             fishNext[target] = eats ? std::uint8_t{0} : fishNext[target];
-            fastingNext[target] = eats ? (variant2 ? FastingAdd(f, -4) : 1) : FastingAdd(f, 1);
+            fastingNext[target] =
+                eats ? (variant2 ? FastingAdd(f, VariantMeal) : 1) : FastingAdd(f, 1);
+            const bool targetOnEdge = edgeCells[target] != 0;
             if (moves) {
-                if (!sharksMirrored) {
+                if (!sharksMirrored) [[unlikely]] {
                     MirrorWhole(sharkNext, n);
                     MirrorWhole(fastingNext, n);
                     sharksMirrored = true;
                     unmirroredCount = 0;
-                } else if ((unmirroredCount != 0) | (edgeCells[target] != 0)) {
+                } else if ((unmirroredCount != 0) | targetOnEdge) {
                     MirrorCell(sharkNext, target, n);
                     MirrorCell(fastingNext, target, n);
                     for (int u = 0; u < unmirroredCount; ++u) {
@@ -491,25 +632,27 @@ void Ocean::SharkPhaseWith(Source& source) {
                     }
                     unmirroredCount = 0;
                 }
-                if (eats) {
-                    if (!fishMirrored) {
-                        MirrorWhole(fishNext, n);
-                        fishMirrored = true;
-                    } else {
-                        MirrorCell(fishNext, target, n);
-                    }
-                }
             }
-            // Only a moving shark breeds, into the cell it left, after the refresh.
+            // After the first whole refresh only the cells of eaten fish change in FishNext.
+            if (eats & !fishMirrored) [[unlikely]] {
+                MirrorWhole(fishNext, n);
+                fishMirrored = true;
+            } else if (eats & targetOnEdge) {
+                MirrorCell(fishNext, target, n);
+            }
+            // Only a moving shark breeds, into the cell it left, after the refresh. Unlike a
+            // newborn fish (1 .. breed), a newborn shark is younger than the breeding age:
+            // 1 .. breed - 1.
             const bool breeds = moves && a == breed - 1;
             const std::uint32_t newborn =
-                draws.RandomIf(breeds, static_cast<std::uint32_t>(breed - 1));
+                draws.Draw(breeds ? static_cast<std::uint32_t>(breed - 1) : 0);
             sharkNext[i] = breeds ? AgeByte(newborn + 1) : sharkNext[i];
             fastingNext[i] = breeds ? 1 : fastingNext[i];
             unmirrored[unmirroredCount] = i;
             unmirroredCount += (edge & (!moves | breeds)) ? 1 : 0;
         }
     }
+    draws.Finish();
 }
 
 void Ocean::Clear() {

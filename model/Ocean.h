@@ -87,8 +87,8 @@ private:
     void SharkPhaseWith(Source& source);
 
     const std::uint8_t* EdgeCells(int n);
-    void CountAnimals(int n);
-    void WrapAges(int n);
+    const std::uint8_t* FishAges(std::int32_t breed);
+    void CountAndWrapAges(int n);
     void Starve(int n);
 
     RandomSource& random_;
@@ -97,13 +97,15 @@ private:
     World world_;
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds
-    // closed in the current layer, and the edge cells written since the last border
-    // refresh of the layers they were written to (each live cell is visited once per
-    // phase, so there are fewer than 4 * GridExtent).
-    AgePlane closedToFish_{};
+    // taken (see FishPhaseWith; the second half takes marks that nobody reads), and the
+    // edge cells written since the last border refresh of the layers they were written to
+    // (each live cell is visited once per phase, so there are fewer than 4 * GridExtent).
+    std::array<std::uint8_t, 2 * GridCells> takenByFish_{};
     std::array<std::int32_t, 4 * GridExtent> unmirrored_{};
     AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_
     int edgeCellsField_ = -1;
+    std::array<std::uint8_t, 512> fishAges_{};  // the new age of a fish of age a: stays, moves
+    std::int32_t fishAgesBreed_ = 0;            // the breeding age fishAges_ is made for
 };
 
 }  // namespace kelvane

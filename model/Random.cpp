@@ -6,7 +6,8 @@ namespace kelvane {
 
 namespace {
 
-constexpr int Shift = 397;  // the middle word of the recurrence
+constexpr int BlockWords = 624;  // the state of the recurrence
+constexpr int Shift = 397;       // the middle word of the recurrence
 constexpr std::uint32_t Twist = 0x9908B0DFu;
 
 constexpr std::uint32_t Recur(std::uint32_t far, std::uint32_t word, std::uint32_t following) {
@@ -14,21 +15,15 @@ constexpr std::uint32_t Recur(std::uint32_t far, std::uint32_t word, std::uint32
     return far ^ (y >> 1) ^ ((0u - (y & 1u)) & Twist);
 }
 
-}  // namespace
-
-MersenneRandom::MersenneRandom(std::uint32_t seed) {
-    state_[0] = seed;
-    for (std::uint32_t i = 1; i < StateSize; ++i) {
-        const std::uint32_t previous = state_[i - 1];
-        state_[i] = 1812433253u * (previous ^ (previous >> 30)) + i;
-    }
-}
-
-// The whole state advances at once; words_ then holds its 624 tempered words. Each loop
-// reads only words at least 227 places away from the ones it writes in the same pass.
-void MersenneRandom::Refill() {
-    constexpr int n = StateSize;
-    std::uint32_t* s = state_.data();
+// The whole state advances at once; words then holds its 624 tempered words. Each loop
+// reads only words at least 227 places away from the ones it writes in the same pass, so
+// the compiler makes them several words at a time; where the processor has AVX2 a second
+// copy of the function does eight at a time (the same words either way).
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void AdvanceBlock(std::uint32_t* __restrict s, std::uint32_t* __restrict words) {
+    constexpr int n = BlockWords;
     for (int k = 0; k < n - Shift; ++k) {
         s[k] = Recur(s[k + Shift], s[k], s[k + 1]);
     }
@@ -42,8 +37,23 @@ void MersenneRandom::Refill() {
         y ^= (y << 7) & 0x9D2C5680u;
         y ^= (y << 15) & 0xEFC60000u;
         y ^= y >> 18;
-        words_[static_cast<std::size_t>(k)] = y;
+        words[k] = y;
     }
+}
+
+}  // namespace
+
+MersenneRandom::MersenneRandom(std::uint32_t seed) {
+    state_[0] = seed;
+    for (std::uint32_t i = 1; i < StateSize; ++i) {
+        const std::uint32_t previous = state_[i - 1];
+        state_[i] = 1812433253u * (previous ^ (previous >> 30)) + i;
+    }
+}
+
+void MersenneRandom::Refill() {
+    static_assert(StateSize == BlockWords);
+    AdvanceBlock(state_.data(), words_.data());
     next_ = 0;
 }
 

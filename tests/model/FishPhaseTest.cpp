@@ -80,6 +80,49 @@ TEST_F(FishPhaseTest, TheFishVisitedFirstTakesAContestedCell) {
     EXPECT_TRUE(random.Exhausted());
 }
 
+// Two fish whose only free neighbour is the same cell, both in one column: the one
+// visited first moves there, and the other, visited right after it, finds the cell taken
+// and stays. Inside the field, across the top edge and in the edge column.
+struct ColumnContest {
+    const char* name;
+    Cell first, second, contested;
+    friend std::ostream& operator<<(std::ostream& os, const ColumnContest& c) {
+        return os << c.name;
+    }
+};
+
+class FishColumnContestTest : public FishPhaseTest,
+                              public ::testing::WithParamInterface<ColumnContest> {};
+
+TEST_P(FishColumnContestTest, TheFishVisitedNextSeesTheCellTheFishBeforeHasEntered) {
+    const ColumnContest& c = GetParam();
+    constexpr int n = 5;
+    PutFish(c.first.x, c.first.y, 2);
+    PutFish(c.second.x, c.second.y, 2);
+    for (const Cell fish : {c.first, c.second}) {
+        for (const Cell step : {Cell{-1, 0}, Cell{0, -1}, Cell{0, 1}, Cell{1, 0}}) {
+            const Cell neighbour{(fish.x + step.x + n - 1) % n + 1,
+                                 (fish.y + step.y + n - 1) % n + 1};
+            if (neighbour != c.contested && neighbour != c.first && neighbour != c.second) {
+                Block(neighbour.x, neighbour.y);
+            }
+        }
+    }
+    random.Expect(1, 0);  // only the first fish draws
+    RunFishPhase();
+    EXPECT_EQ(FishNext(c.contested.x, c.contested.y), 3);
+    EXPECT_EQ(FishNext(c.first.x, c.first.y), 0);
+    EXPECT_EQ(FishNext(c.second.x, c.second.y), 3);
+    EXPECT_TRUE(random.Exhausted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, FishColumnContestTest,
+    ::testing::Values(ColumnContest{"inside", {3, 2}, {3, 4}, {3, 3}},
+                      ColumnContest{"across_the_top_edge", {3, 2}, {3, 5}, {3, 1}},
+                      ColumnContest{"edge_column", {1, 2}, {1, 4}, {1, 3}}),
+    [](const ::testing::TestParamInfo<ColumnContest>& c) { return c.param.name; });
+
 TEST_F(FishPhaseTest, ACellJustLeftStaysClosedToFishVisitedLater) {
     PutFish(2, 2, 1);
     PutFish(2, 3, 1);

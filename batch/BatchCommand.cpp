@@ -2,20 +2,20 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
-#include "PopulationPlot.h"
+#include "Plot.h"
 #include "ProgressLine.h"
 #include "Random.h"
 #include "RunScheduler.h"
 #include "StagedFile.h"
 #include "SweepCsv.h"
 #include "SweepPlan.h"
-#include "SweepPlot.h"
 
 namespace kelvane {
 
@@ -50,25 +50,45 @@ unsigned ThreadCount(const BatchRequest& request) {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+PlotRun PlotRunOf(const PlannedRun& run) {
+    PlotRun plotted;
+    plotted.number = run.number;
+    plotted.seed = run.seed;
+    plotted.settings = run.settings;
+    return plotted;
+}
+
+PlotContext PlotContextOf(const SweepPlan& plan) {
+    PlotContext context;
+    context.chronons = plan.Request().chronons;
+    if (plan.IsSweep()) {
+        context.baseSeed = plan.BaseSeed();
+    }
+    const ShardChoice& shard = plan.Request().shard;
+    if (shard.count > 1) {
+        context.note = "shard " + std::to_string(shard.index) + "/" + std::to_string(shard.count);
+    }
+    return context;
+}
+
 // A plan of one run: the three-column table of a plain run, streamed as the run goes.
-void RunSingle(const SweepPlan& plan, std::ostream& table, std::ostream* summary,
-               std::ostream* plot, ProgressLine& progress) {
+void RunSingle(const SweepPlan& plan, std::ostream& table, std::ostream* summary, Plot* plot,
+               ProgressLine& progress) {
     table << "chronon,fish,sharks\n";
     if (plan.ShardRunCount() == 0) {
-        if (plot != nullptr) {
-            PopulationPlot::WriteRun(*plot, plan.Run(1), {});  // empty axes, still a valid file
-        }
         return;
     }
     const PlannedRun run = plan.Run(plan.ShardRun(0));
     RunSummary runSummary;
-    std::vector<CycleCounts> series;
     std::int64_t cycles = 0;
+    if (plot != nullptr) {
+        plot->BeginRun(PlotRunOf(run));
+    }
     RunOcean(run.settings, run.seed, [&](const CycleCounts& c) {
         table << c.chronon << ',' << c.fish << ',' << c.sharks << '\n';
         runSummary.Add(c);
         if (plot != nullptr) {
-            series.push_back(c);
+            plot->Cycle(c);
         }
         if (++cycles % 1024 == 0) {
             if (!table) {
@@ -82,18 +102,14 @@ void RunSingle(const SweepPlan& plan, std::ostream& table, std::ostream* summary
         *summary << SweepCsv::SummaryRow(run, runSummary);
     }
     if (plot != nullptr) {
-        PopulationPlot::WriteRun(*plot, run, series);
+        plot->EndRun();
     }
 }
 
 // A sweep: runs in parallel, written in run order as they finish.
 void RunSweep(const SweepPlan& plan, unsigned threads, std::ostream& table, std::ostream* summary,
-              std::ostream* plot, ProgressLine& progress) {
+              Plot* plot, ProgressLine& progress) {
     table << SweepCsv::LongHeader();
-    std::unique_ptr<SweepPlot> sweepPlot;
-    if (plot != nullptr) {
-        sweepPlot = std::make_unique<SweepPlot>(plan);
-    }
     std::atomic<std::int64_t> cyclesDone{0};
     std::int64_t runsDone = 0;
     const bool keepSeries = plot != nullptr;
@@ -121,8 +137,12 @@ void RunSweep(const SweepPlan& plan, unsigned threads, std::ostream& table, std:
         if (summary != nullptr) {
             *summary << SweepCsv::SummaryRow(finished.run, finished.summary);
         }
-        if (sweepPlot) {
-            sweepPlot->Add(finished.run.combination, finished.series);
+        if (plot != nullptr) {
+            plot->BeginRun(PlotRunOf(finished.run));
+            for (const CycleCounts& c : finished.series) {
+                plot->Cycle(c);
+            }
+            plot->EndRun();
         }
         ++runsDone;
         progress.Update(runsDone, cyclesDone.load(std::memory_order_relaxed));
@@ -131,9 +151,6 @@ void RunSweep(const SweepPlan& plan, unsigned threads, std::ostream& table, std:
 
     RunScheduler(threads, plan.ShardRunCount()).Run(work, deliver, idle);
     progress.Finish(runsDone, cyclesDone.load());
-    if (sweepPlot) {
-        sweepPlot->WriteTo(*plot);
-    }
 }
 
 }  // namespace
@@ -157,6 +174,15 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     const BatchRequest& request = parsed.request;
     const SweepPlan plan(request, request.seed.value_or(SeedFromClock()));
 
+    std::optional<PlotFormat> plotFormat;
+    if (!request.plotPath.empty()) {
+        plotFormat = PlotFormatOf(request.plotPath);
+        if (!plotFormat) {
+            err << "kelvane-batch: --plot: '" << request.plotPath
+                << "' does not end in .png, .pdf or .svg\n";
+            return kBatchBadInput;
+        }
+    }
     Outputs files;
     if (!Stage(files.table, request.outputPath, "-o", err) ||
         !Stage(files.summary, request.summaryPath, "--summary", err) ||
@@ -165,7 +191,10 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     }
     std::ostream& table = files.table ? files.table->Stream() : out;
     std::ostream* summary = files.summary ? &files.summary->Stream() : nullptr;
-    std::ostream* plot = files.plot ? &files.plot->Stream() : nullptr;
+    std::unique_ptr<Plot> plot;
+    if (files.plot) {
+        plot = std::make_unique<Plot>(PlotContextOf(plan));
+    }
     if (summary != nullptr) {
         *summary << SweepCsv::SummaryHeader();
     }
@@ -174,9 +203,12 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     ProgressLine progress(err, showProgress, plan.ShardRunCount(), request.chronons);
     try {
         if (plan.IsSweep()) {
-            RunSweep(plan, ThreadCount(request), table, summary, plot, progress);
+            RunSweep(plan, ThreadCount(request), table, summary, plot.get(), progress);
         } else {
-            RunSingle(plan, table, summary, plot, progress);
+            RunSingle(plan, table, summary, plot.get(), progress);
+        }
+        if (plot && !plot->Draw(files.plot->Stream(), *plotFormat).ok) {
+            throw std::runtime_error("--plot: could not draw '" + request.plotPath + "'");
         }
     } catch (const std::exception& failure) {
         // The staged files are dropped: nothing incomplete appears under their names.

@@ -6,7 +6,8 @@
 
 namespace kelvane {
 
-// Exit codes of kelvane-batch.
+// Exit codes of kelvane-batch: 1 when a run or a write fails during the work, 2 when the
+// command is refused before any run (and nothing was written or removed).
 enum BatchExit : int { kBatchOk = 0, kBatchWriteFailed = 1, kBatchBadInput = 2 };
 
 // The whole command: reads the arguments, runs the plan and writes the outputs; output

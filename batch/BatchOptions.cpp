@@ -1,118 +1,25 @@
 #include "BatchOptions.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <functional>
 #include <limits>
 #include <ostream>
 
+#include "PlotCanvas.h"
+
 namespace kelvane {
 
 namespace {
 
-// How the value of an option is written.
-enum class ValueKind {
-    None,     // a switch
-    Number,   // one whole number within low..high
-    Values,   // a value, a list or a range, each within low..high
-    Variant,  // a switch that may be followed by "both"
-    Path,     // a file name; "-" only where the help says so
-    Shard,    // i/n
-};
-
-// A value as read, handed to the row's apply.
-struct OptionValue {
-    std::vector<std::int64_t> numbers;
-    std::string text;
-};
-
-// One row per option: the parser and the help are both made from this table.
-struct OptionRow {
-    const char* flag;
-    const char* alias;      // nullptr when there is none
-    const char* valueName;  // nullptr for a switch
-    ValueKind kind;
-    std::int64_t low;
-    std::int64_t high;
-    const char* help;
-    std::function<void(BatchRequest&, const OptionValue&)> apply;
-};
-
-std::vector<std::int32_t> Narrow(const std::vector<std::int64_t>& values) {
-    std::vector<std::int32_t> narrow;
-    narrow.reserve(values.size());
-    for (const std::int64_t v : values) {
-        narrow.push_back(static_cast<std::int32_t>(v));
-    }
-    return narrow;
-}
-
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-const std::vector<OptionRow>& OptionTable() {
-    static const std::vector<OptionRow> table = {
-        {"--seed", nullptr, "N", ValueKind::Number, 0, std::numeric_limits<std::uint32_t>::max(),
-         "seed of the random generator (default: milliseconds since midnight UTC); in a sweep "
-         "the seed of every run is derived from it",
-         [](BatchRequest& r, const OptionValue& v) {
-             r.seed = static_cast<std::uint32_t>(v.numbers.front());
-         }},
-        {"--chronons", nullptr, "K", ValueKind::Number, 0, kInt32Max,
-         "number of cycles of every run (default 1000)",
-         [](BatchRequest& r, const OptionValue& v) { r.chronons = v.numbers.front(); }},
-        {"--fish-percent", nullptr, "P", ValueKind::Values, 1, kInt32Max,
-         "initial fish share of the field in percent (default 50)",
-         [](BatchRequest& r, const OptionValue& v) { r.fishPercent = Narrow(v.numbers); }},
-        {"--shark-percent", nullptr, "P", ValueKind::Values, 1, kInt32Max,
-         "initial shark share of the field in percent (default 3)",
-         [](BatchRequest& r, const OptionValue& v) { r.sharkPercent = Narrow(v.numbers); }},
-        {"--fish-breed", nullptr, "T", ValueKind::Values, 2, 255,
-         "breeding age of fish (default 6)",
-         [](BatchRequest& r, const OptionValue& v) { r.fishBreed = Narrow(v.numbers); }},
-        {"--shark-breed", nullptr, "T", ValueKind::Values, 2, 255,
-         "breeding age of sharks (default 12)",
-         [](BatchRequest& r, const OptionValue& v) { r.sharkBreed = Narrow(v.numbers); }},
-        {"--fasting", nullptr, "T", ValueKind::Values, 1, 255,
-         "fasting counter at which a shark starves (default 3)",
-         [](BatchRequest& r, const OptionValue& v) { r.fasting = Narrow(v.numbers); }},
-        {"--variant2", nullptr, "[both]", ValueKind::Variant, 0, 0,
-         "game variant 2: a meal lowers the fasting counter by 4; 'both' runs with and without",
-         [](BatchRequest& r, const OptionValue& v) {
-             r.variant2 =
-                 v.text == "both" ? std::vector<bool>{false, true} : std::vector<bool>{true};
-         }},
-        {"--no-stop", nullptr, nullptr, ValueKind::None, 0, 0,
-         "do not stop when the fish die out or fill the field",
-         [](BatchRequest& r, const OptionValue&) { r.noStop = true; }},
-        {"--runs", nullptr, "R", ValueKind::Number, 1, 1000000,
-         "replicates of every combination, each with its own seed (default 1)",
-         [](BatchRequest& r, const OptionValue& v) { r.runs = v.numbers.front(); }},
-        {"--output", "-o", "FILE", ValueKind::Path, 0, 0,
-         "write the CSV to FILE instead of standard output ('-': standard output)",
-         [](BatchRequest& r, const OptionValue& v) { r.outputPath = v.text; }},
-        {"--summary", nullptr, "FILE", ValueKind::Path, 0, 0,
-         "write one row per run: parameters, seed, how it ended, population statistics",
-         [](BatchRequest& r, const OptionValue& v) { r.summaryPath = v.text; }},
-        {"--plot", nullptr, "FILE.svg", ValueKind::Path, 0, 0,
-         "draw the populations as SVG: over time and as a phase plot for one run, one small "
-         "chart per combination (mean over replicates) for a sweep",
-         [](BatchRequest& r, const OptionValue& v) { r.plotPath = v.text; }},
-        {"--threads", nullptr, "N", ValueKind::Number, 1, 1024,
-         "runs in parallel (default: every core)",
-         [](BatchRequest& r, const OptionValue& v) {
-             r.threads = static_cast<unsigned>(v.numbers.front());
-         }},
-        {"--shard", nullptr, "i/n", ValueKind::Shard, 1, kInt32Max,
-         "run only every n-th run from run i on (runs i, i+n, i+2n, ...), with the numbers "
-         "and seeds they have in the whole sweep (needs --seed)",
-         [](BatchRequest& r, const OptionValue& v) {
-             r.shard = ShardChoice{v.numbers[0], v.numbers[1]};
-         }},
-        {"--quiet", "-q", nullptr, ValueKind::None, 0, 0,
-         "no progress line on a terminal (errors are still shown)",
-         [](BatchRequest& r, const OptionValue&) { r.quiet = true; }},
-    };
-    return table;
+// A command that cannot run: the one line the user sees, naming the flag. Thrown from an
+// option's reader, it leaves the parser like any error of the parser itself.
+[[noreturn]] void Refuse(std::string line) {
+    throw CLI::ValidationError(std::move(line));
 }
 
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
@@ -139,8 +46,220 @@ std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
     }
 }
 
-std::string AcceptedRange(const OptionRow& row) {
-    return "a whole number from " + std::to_string(row.low) + " to " + std::to_string(row.high);
+std::string Accepts(std::int64_t low, std::int64_t high) {
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+// The name errors use: the long one ("--output" of "-o,--output").
+std::string LongName(const std::string& names) {
+    return names.substr(names.rfind(',') + 1);
+}
+
+// A TOML array in a --config file ("[2, 3, 4]", which reaches us as "2, 3, 4") reads as
+// the list it is ("2,3,4"): a space after a comma is dropped.
+std::string ListText(std::string text) {
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+        text = text.substr(1, text.size() - 2);
+    }
+    for (std::size_t at = text.find(", "); at != std::string::npos; at = text.find(", ", at)) {
+        text.erase(at + 1, 1);
+    }
+    return text;
+}
+
+// Every option with a value takes exactly one, and reads it with `read`, which stores it or
+// refuses it. The value may be missing for the parser so that `read` can name what is
+// expected; an option given twice is refused once the whole command line is read.
+CLI::Option* AddValue(CLI::App& app, const std::string& names, const char* valueName,
+                      const std::string& help, std::function<void(const std::string&)> read) {
+    return app.add_option_function<std::string>(names, std::move(read), help)
+        ->type_name(valueName)
+        ->expected(0, 1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddNumber(CLI::App& app, const std::string& names, const char* valueName, std::int64_t low,
+               std::int64_t high, const std::string& help,
+               std::function<void(std::int64_t)> store) {
+    const std::string flag = LongName(names);
+    AddValue(app, names, valueName, help + "; " + std::to_string(low) + ".." + std::to_string(high),
+             [flag, low, high, store](const std::string& text) {
+                 if (text.empty()) {
+                     Refuse(flag + " needs a value: " + Accepts(low, high));
+                 }
+                 const auto number = ParseWholeNumber(text);
+                 if (!number || *number < low || *number > high) {
+                     Refuse(flag + " takes " + Accepts(low, high) + ", not '" + text + "'");
+                 }
+                 store(*number);
+             });
+}
+
+// A value, a list or a range of values of a rule, swept over.
+void AddValues(CLI::App& app, const std::string& names, const char* valueName, std::int64_t low,
+               std::int64_t high, const std::string& help, std::vector<std::int32_t>& values) {
+    const std::string flag = LongName(names);
+    AddValue(app, names, valueName,
+             help + "; " + std::to_string(low) + ".." + std::to_string(high) +
+                 ", a list a,b,c or a range from:to[:step]",
+             [flag, low, high, &values](const std::string& typed) {
+                 const std::string accepts =
+                     Accepts(low, high) + " (or a list a,b,c or a range from:to[:step] of them)";
+                 if (typed.empty()) {
+                     Refuse(flag + " needs a value: " + accepts);
+                 }
+                 const std::string text = ListText(typed);
+                 std::string problem;
+                 const auto numbers = ParseValueList(text, low, high, problem);
+                 if (!numbers) {
+                     Refuse(flag + " takes " + accepts + ", not '" + typed + "': " + problem);
+                 }
+                 values.clear();
+                 for (const std::int64_t v : *numbers) {
+                     values.push_back(static_cast<std::int32_t>(v));
+                 }
+             });
+}
+
+void AddPath(CLI::App& app, const std::string& names, const char* valueName,
+             const std::string& help, bool standardOutput, std::string& path) {
+    const std::string flag = LongName(names);
+    AddValue(app, names, valueName, help, [flag, standardOutput, &path](const std::string& text) {
+        if (text.empty()) {
+            Refuse(flag + " needs a file name");
+        }
+        if (text == "-" && !standardOutput) {
+            Refuse(flag + " needs a file name; only -o writes to standard output");
+        }
+        path = text;
+    });
+}
+
+std::string DefaultText(std::int64_t value) {
+    return " (default " + std::to_string(value) + ")";
+}
+
+// Every option of kelvane-batch, in the order the help lists them: the one place to add
+// one. The parser and the help are both made from these declarations.
+void DeclareOptions(CLI::App& app, BatchRequest& r) {
+    const Rules defaults;
+    AddNumber(app, "--seed", "N", 0, std::numeric_limits<std::uint32_t>::max(),
+              "seed of the random generator (default: drawn from the system's entropy source "
+              "and printed on standard error); in a sweep the seed of every run is derived "
+              "from it",
+              [&r](std::int64_t v) { r.seed = static_cast<std::uint32_t>(v); });
+    AddNumber(app, "--chronons", "K", 0, kInt32Max,
+              "number of cycles of every run" + DefaultText(BatchRequest::kDefaultChronons),
+              [&r](std::int64_t v) { r.chronons = v; });
+    AddValues(app, "--fish-percent", "P", RuleLimits::minPercent, kInt32Max,
+              "initial fish share of the field in percent" + DefaultText(defaults.fishPercent),
+              r.fishPercent);
+    AddValues(app, "--shark-percent", "P", RuleLimits::minPercent, kInt32Max,
+              "initial shark share of the field in percent" + DefaultText(defaults.sharkPercent),
+              r.sharkPercent);
+    AddValues(app, "--fish-breed", "T", RuleLimits::minBreed, 255,
+              "breeding age of fish" + DefaultText(defaults.fishBreed), r.fishBreed);
+    AddValues(app, "--shark-breed", "T", RuleLimits::minBreed, 255,
+              "breeding age of sharks" + DefaultText(defaults.sharkBreed), r.sharkBreed);
+    AddValues(app, "--fasting", "T", RuleLimits::minFasting, 255,
+              "fasting counter at which a shark starves" + DefaultText(defaults.fasting),
+              r.fasting);
+    AddValue(app, "--variant2", "[both]",
+             "game variant 2: a meal lowers the fasting counter by 4; 'both' runs with and "
+             "without",
+             [&r](const std::string& text) {
+                 if (text.empty() || text == "true") {
+                     r.variant2 = {true};
+                 } else if (text == "both") {
+                     r.variant2 = {false, true};
+                 } else if (text == "false") {
+                     r.variant2 = {false};
+                 } else {
+                     Refuse("--variant2 takes no value or 'both', not '" + text + "'");
+                 }
+             });
+    app.add_flag("--no-stop", r.noStop, "do not stop when the fish die out or fill the field");
+    AddNumber(app, "--runs", "R", 1, 1000000,
+              "replicates of every combination, each with its own seed (default 1)",
+              [&r](std::int64_t v) { r.runs = v; });
+    AddPath(app, "-o,--output", "FILE",
+            "write the CSV to FILE instead of standard output ('-': standard output)", true,
+            r.outputPath);
+    AddPath(app, "--summary", "FILE",
+            "write one row per run: parameters, seed, how it ended, population statistics", false,
+            r.summaryPath);
+    AddPath(app, "--plot", "FILE",
+            "draw the populations; the extension chooses the format: .png, .pdf or .svg. One "
+            "run: over time and as a phase plot; a sweep: a panel per combination and, when "
+            "two or more parameters vary, maps of how often both species lived to the end",
+            false, r.plotPath);
+    AddPath(app, "--from", "TABLE",
+            "run nothing: draw --plot from a table written before (one run's three columns, "
+            "a sweep's long table or joined shards); --summary then names the summary to "
+            "read with it",
+            false, r.fromPath);
+    app.add_flag("--long", r.longTable,
+                 "write the long table (run, seed and parameters on every row) also for a "
+                 "single run, so that every plan gives one layout");
+    AddNumber(app, "--threads", "N", 0, 1024,
+              "runs in parallel (default and 0: every core this process may use)",
+              [&r](std::int64_t v) { r.threads = static_cast<unsigned>(v); });
+    AddValue(app, "--shard", "i/n",
+             "run only every n-th run from run i on (runs i, i+n, i+2n, ...), with the numbers "
+             "and seeds they have in the whole sweep (needs --seed)",
+             [&r](const std::string& text) {
+                 const std::string accepts = "i/n with 1 <= i <= n, e.g. 2/8";
+                 if (text.empty()) {
+                     Refuse("--shard needs a value: " + accepts);
+                 }
+                 const std::vector<std::string_view> parts = SplitAt(text, '/');
+                 const auto index = parts.size() == 2 ? ParseWholeNumber(parts[0]) : std::nullopt;
+                 const auto count = parts.size() == 2 ? ParseWholeNumber(parts[1]) : std::nullopt;
+                 if (!index || !count || *count < 1 || *count > kInt32Max || *index < 1 ||
+                     *index > *count) {
+                     Refuse("--shard takes " + accepts + ", not '" + text + "'");
+                 }
+                 r.shard = ShardChoice{*index, *count};
+             });
+    app.add_flag("--resume", r.resume,
+                 "continue an interrupted sweep with the runs kept beside -o FILE; the command "
+                 "must ask for the same plan");
+    app.add_flag("--dry-run", r.dryRun,
+                 "print the plan (combinations, runs, most cycles, files) and write nothing");
+    app.add_flag("-q,--quiet", r.quiet, "no progress line on a terminal (errors are still shown)");
+    app.set_config("--config", "",
+                   "read options from FILE (INI or TOML: one 'name = value' per line, names "
+                   "without dashes); options on the command line win")
+        ->type_name("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Lists in a config file are the option's own text ("2,8:12"), not arrays of values.
+    app.get_config_formatter_base()->arrayDelimiter('\x1f');
+    app.allow_config_extras(false);
+    app.set_version_flag("--version", "kelvane-batch " KELVANE_VERSION, "show the version");
+    app.set_help_flag("-h,--help", "show this help");
+}
+
+// The command's own checks once every option is read.
+std::optional<std::string> Contradiction(const BatchRequest& r) {
+    if (!r.plotPath.empty() && !PlotFormatOf(r.plotPath)) {
+        return "--plot takes a file ending in .png, .pdf or .svg, not '" + r.plotPath + "'";
+    }
+    if (!r.fromPath.empty() && r.plotPath.empty()) {
+        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into";
+    }
+    if (r.shard.count > 1 && !r.seed) {
+        return "--shard needs --seed, so that every shard derives the same run seeds";
+    }
+    // Run numbers are written as 32-bit integers and every run has its own seed.
+    long double total = static_cast<long double>(r.runs);
+    for (const std::size_t size : {r.fishPercent.size(), r.sharkPercent.size(), r.fishBreed.size(),
+                                   r.sharkBreed.size(), r.fasting.size(), r.variant2.size()}) {
+        total *= static_cast<long double>(size);
+    }
+    if (total > static_cast<long double>(kInt32Max)) {
+        return "--runs: the sweep would have more than " + std::to_string(kInt32Max) + " runs";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -199,111 +318,49 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         parsed.error = std::move(message);
         return parsed;
     };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            parsed.command = BatchCommand::Help;
-            return parsed;
+    CLI::App app;
+    DeclareOptions(app, parsed.request);
+    // Unknown words are collected rather than thrown so that the line can name them.
+    app.allow_extras();
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        parsed.command = BatchCommand::Help;
+        return parsed;
+    } catch (const CLI::CallForVersion&) {
+        parsed.command = BatchCommand::Version;
+        return parsed;
+    } catch (const CLI::FileError& error) {
+        return fail("--config: " + std::string(error.what()));
+    } catch (const CLI::ConfigError& error) {
+        return fail("--config: " + std::string(error.what()));
+    } catch (const CLI::ParseError& error) {
+        return fail(error.what());
+    }
+    if (!app.remaining().empty()) {
+        return fail("unknown option '" + app.remaining().front() + "' (see --help)");
+    }
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() > 1) {
+            return fail(option->get_name() + " is given " + std::to_string(option->count()) +
+                        " times; give it once");
         }
-        if (argument == "--version") {
-            parsed.command = BatchCommand::Version;
-            return parsed;
-        }
-        const OptionRow* row = nullptr;
-        for (const OptionRow& candidate : OptionTable()) {
-            if (argument == candidate.flag ||
-                (candidate.alias != nullptr && argument == candidate.alias)) {
-                row = &candidate;
+    }
+    if (!parsed.request.fromPath.empty()) {
+        // Drawing from a table runs nothing: the options of a run would be ignored.
+        for (const CLI::Option* option : app.get_options()) {
+            const std::string name = option->get_name();
+            if (option->count() > 0 && name != "--from" && name != "--plot" &&
+                name != "--summary" && name != "--quiet" && name != "--config") {
+                return fail(name +
+                            " does not go with --from, which draws a table and runs "
+                            "nothing");
             }
         }
-        if (row == nullptr) {
-            return fail("unknown option '" + argument + "' (see --help)");
-        }
-        const std::string flag = argument;
-        OptionValue value;
-        switch (row->kind) {
-            case ValueKind::None:
-                break;
-            case ValueKind::Variant:
-                if (i + 1 < arguments.size() && arguments[i + 1] == "both") {
-                    value.text = arguments[++i];
-                }
-                break;
-            case ValueKind::Number: {
-                if (i + 1 >= arguments.size()) {
-                    return fail(flag + " needs a value: " + AcceptedRange(*row));
-                }
-                const std::string& text = arguments[++i];
-                const auto number = ParseWholeNumber(text);
-                if (!number || *number < row->low || *number > row->high) {
-                    return fail(flag + " takes " + AcceptedRange(*row) + ", not '" + text + "'");
-                }
-                value.numbers.push_back(*number);
-                break;
-            }
-            case ValueKind::Values: {
-                const std::string accepts =
-                    AcceptedRange(*row) + " (or a list a,b,c or a range from:to[:step] of them)";
-                if (i + 1 >= arguments.size()) {
-                    return fail(flag + " needs a value: " + accepts);
-                }
-                const std::string& text = arguments[++i];
-                std::string problem;
-                auto numbers = ParseValueList(text, row->low, row->high, problem);
-                if (!numbers) {
-                    return fail(flag + " takes " + accepts + ", not '" + text + "': " + problem);
-                }
-                value.numbers = std::move(*numbers);
-                break;
-            }
-            case ValueKind::Path:
-                if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-                    return fail(flag + " needs a file name");
-                }
-                value.text = arguments[++i];
-                if (value.text == "-" && row->alias == nullptr) {
-                    return fail(flag + " needs a file name; only -o writes to standard output");
-                }
-                break;
-            case ValueKind::Shard: {
-                const std::string accepts = "i/n with 1 <= i <= n, e.g. 2/8";
-                if (i + 1 >= arguments.size()) {
-                    return fail(flag + " needs a value: " + accepts);
-                }
-                const std::string& text = arguments[++i];
-                const std::vector<std::string_view> parts = SplitAt(text, '/');
-                const auto index = parts.size() == 2 ? ParseWholeNumber(parts[0]) : std::nullopt;
-                const auto count = parts.size() == 2 ? ParseWholeNumber(parts[1]) : std::nullopt;
-                if (!index || !count || *count < row->low || *count > row->high || *index < 1 ||
-                    *index > *count) {
-                    return fail(flag + " takes " + accepts + ", not '" + text + "'");
-                }
-                value.numbers = {*index, *count};
-                break;
-            }
-        }
-        row->apply(parsed.request, value);
     }
-
-    const BatchRequest& r = parsed.request;
-    if (!r.summaryPath.empty() && r.summaryPath == r.outputPath) {
-        return fail("--summary names the same file as -o: '" + r.summaryPath + "'");
-    }
-    if (!r.plotPath.empty() && (r.plotPath == r.outputPath || r.plotPath == r.summaryPath)) {
-        return fail("--plot names the same file as -o or --summary: '" + r.plotPath + "'");
-    }
-    if (r.shard.count > 1 && !r.seed) {
-        return fail("--shard needs --seed, so that every shard derives the same run seeds");
-    }
-    // Run numbers are written as 32-bit integers and every run has its own seed.
-    long double total = static_cast<long double>(r.runs);
-    for (const std::size_t size : {r.fishPercent.size(), r.sharkPercent.size(), r.fishBreed.size(),
-                                   r.sharkBreed.size(), r.fasting.size(), r.variant2.size()}) {
-        total *= static_cast<long double>(size);
-    }
-    if (total > static_cast<long double>(kInt32Max)) {
-        return fail("--runs: the sweep would have more than " + std::to_string(kInt32Max) +
-                    " runs");
+    if (const auto problem = Contradiction(parsed.request)) {
+        return fail(*problem);
     }
     return parsed;
 }
@@ -318,7 +375,7 @@ void PrintBatchHelp(std::ostream& out) {
            "chronon,fish,sharks\n\nOptions:\n";
     static constexpr std::size_t kHeadWidth = 22;
     static constexpr std::size_t kLineWidth = 79;
-    // Writes one option: its head, then its description wrapped at word boundaries.
+    // Writes one entry: its head, then its text wrapped at word boundaries.
     auto entry = [&out](std::string head, const std::string& text) {
         head.resize(std::max(head.size() + 1, kHeadWidth), ' ');
         std::string line = head;
@@ -339,26 +396,28 @@ void PrintBatchHelp(std::ostream& out) {
         }
         out << line << '\n';
     };
-    for (const OptionRow& row : OptionTable()) {
+    CLI::App app;
+    BatchRequest request;
+    DeclareOptions(app, request);
+    for (const CLI::Option* option : app.get_options()) {
         std::string head = "  ";
-        if (row.alias != nullptr) {
-            head += std::string(row.alias) + ", ";
+        for (const std::string& name : option->get_snames()) {
+            head += "-" + name + ", ";
         }
-        head += row.flag;
-        if (row.valueName != nullptr) {
-            head += std::string(" ") + row.valueName;
+        head += "--" + option->get_lnames().front();
+        if (!option->get_type_name().empty()) {
+            head += " " + option->get_type_name();
         }
-        std::string text = row.help;
-        if (row.kind == ValueKind::Number || row.kind == ValueKind::Values) {
-            text += "; " + std::to_string(row.low) + ".." + std::to_string(row.high);
-        }
-        if (row.kind == ValueKind::Values) {
-            text += ", a list a,b,c or a range from:to[:step]";
-        }
-        entry(head, text);
+        entry(head, option->get_description());
     }
-    entry("  -h, --help", "show this help");
-    entry("  --version", "show the version");
+    out << "\nExit codes:\n";
+    entry("  0", "every run finished and every file is written (also --dry-run, --help)");
+    entry("  1",
+          "a run or a write failed during the work; the message names the file and the "
+          "cause, and the runs finished so far are kept for --resume");
+    entry("  2",
+          "the command was refused before any run (a bad option, outputs that name one "
+          "file, an output that cannot be written); nothing was written or removed");
 }
 
 }  // namespace kelvane

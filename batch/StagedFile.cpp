@@ -1,9 +1,12 @@
 #include "StagedFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -47,62 +50,88 @@ void StagedFile::RemoveTemporariesNow() {
 
 StagedFile::StagedFile(std::string path) : path_(std::move(path)), finalPath_(path_) {
     if (path_.empty()) {
+        error_ = ENOENT;
         return;
     }
-    std::error_code error;
-    const fs::file_status status = fs::status(path_, error);  // follows links
-    if (fs::is_directory(status)) {
-        return;
-    }
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        stream_.open(path_, std::ios::binary);
-        return;
-    }
-    if (fs::is_regular_file(status)) {
-        const fs::path target = fs::canonical(path_, error);
-        if (error) {
+    struct stat existing {};
+    if (::stat(path_.c_str(), &existing) == 0) {  // follows links
+        if (S_ISDIR(existing.st_mode)) {
+            error_ = EISDIR;
             return;
         }
-        finalPath_ = target.string();
+        if (!S_ISREG(existing.st_mode)) {
+            descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            error_ = descriptor_ < 0 ? errno : 0;
+            buffer_.Attach(descriptor_);
+            return;
+        }
+        std::error_code error;
+        finalPath_ = fs::canonical(path_, error).string();
+        if (error) {
+            error_ = error.value();
+            return;
+        }
+    } else if (errno != ENOENT) {
+        error_ = errno;
+        return;
     }
     temporaryPath_ = finalPath_ + ".incomplete-" + std::to_string(static_cast<long>(::getpid()));
-    stream_.open(temporaryPath_, std::ios::binary | std::ios::trunc);
-    if (stream_.is_open()) {
-        slot_ = Register(temporaryPath_);
+    descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor_ < 0) {
+        error_ = errno;
+        return;
     }
+    slot_ = Register(temporaryPath_);
+    if (S_ISREG(existing.st_mode)) {
+        // The new file takes the place of the old one, with its permission bits.
+        ::fchmod(descriptor_, existing.st_mode & 07777);
+    }
+    buffer_.Attach(descriptor_);
 }
 
 StagedFile::~StagedFile() {
     Unregister(slot_);
-    if (stream_.is_open()) {
-        stream_.close();
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
     }
     if (!committed_ && !temporaryPath_.empty()) {
-        std::error_code ignored;
-        fs::remove(temporaryPath_, ignored);
+        ::unlink(temporaryPath_.c_str());
     }
 }
 
-bool StagedFile::Commit() {
-    if (!stream_.is_open()) {
+bool StagedFile::Close() {
+    if (closed_) {
+        return error_ == 0 && buffer_.Error() == 0;
+    }
+    if (descriptor_ < 0) {
         return false;
     }
-    stream_.flush();
-    const bool written = static_cast<bool>(stream_);
-    stream_.close();
-    if (!written || stream_.fail()) {
-        return false;
+    const bool written = stream_.flush() && buffer_.Flush();
+    const int closed = ::close(descriptor_);
+    descriptor_ = -1;
+    closed_ = true;
+    if (written && closed != 0) {
+        error_ = errno;
+    }
+    return written && closed == 0;
+}
+
+bool StagedFile::Commit() {
+    if (committed_ || !Close()) {
+        return committed_;
     }
     if (temporaryPath_.empty()) {
         committed_ = true;
         return true;
     }
-    std::error_code error;
-    fs::rename(temporaryPath_, finalPath_, error);
+    if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
+        error_ = errno;
+        return false;
+    }
     Unregister(slot_);
     slot_ = -1;
-    committed_ = !error;
-    return committed_;
+    committed_ = true;
+    return true;
 }
 
 }  // namespace kelvane

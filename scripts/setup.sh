@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-KELVANE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev qt6-base-dev
-                  libcairo2-dev fonts-dejavu-core xvfb xdotool x11-utils imagemagick
+KELVANE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
+                  qt6-base-dev libcairo2-dev
+                  fonts-dejavu-core xvfb xdotool x11-utils imagemagick
                   clang libclang-rt-14-dev libx11-dev)
 
 kelvane_install_missing() {

@@ -1,6 +1,10 @@
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "BatchOptions.h"
@@ -30,23 +34,24 @@ TEST_P(BatchArgumentErrorTest, NamesTheFlagAndWhatItAccepts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchArgumentErrorTest,
-    ::testing::Values(BadArguments{{"--frobnicate"}, "'--frobnicate'"},
-                      BadArguments{{"--seed"}, "--seed needs a value: a whole number from 0 to 4294967295"},
-                      BadArguments{{"--seed", "4294967296"}, "--seed takes a whole number from 0 to 4294967295"},
-                      BadArguments{{"--seed", "-1"}, "--seed takes"},
-                      BadArguments{{"--chronons", "12x"}, "--chronons takes a whole number from 0 to 2147483647, not '12x'"},
-                      BadArguments{{"--fish-percent", "0"}, "--fish-percent takes a whole number from 1"},
-                      BadArguments{{"--shark-percent", ""}, "--shark-percent takes"},
-                      BadArguments{{"--fish-breed", "256"}, "--fish-breed takes a whole number from 2 to 255"},
-                      BadArguments{{"--shark-breed", "1"}, "--shark-breed takes a whole number from 2 to 255"},
-                      BadArguments{{"--fasting", "0"}, "--fasting takes a whole number from 1 to 255"},
-                      BadArguments{{"--fasting", " 3"}, "--fasting takes"}));
+    ::testing::Values(
+        BadArguments{{"--frobnicate"}, "'--frobnicate'"},
+        BadArguments{{"--seed"}, "--seed needs a value: a whole number from 0 to 4294967295"},
+        BadArguments{{"--seed", "4294967296"}, "--seed takes a whole number from 0 to 4294967295"},
+        BadArguments{{"--seed", "-1"}, "--seed takes"},
+        BadArguments{{"--chronons", "12x"},
+                     "--chronons takes a whole number from 0 to 2147483647, not '12x'"},
+        BadArguments{{"--fish-percent", "0"}, "--fish-percent takes a whole number from 1"},
+        BadArguments{{"--shark-percent", ""}, "--shark-percent needs a value"},
+        BadArguments{{"--fish-breed", "256"}, "--fish-breed takes a whole number from 2 to 255"},
+        BadArguments{{"--shark-breed", "1"}, "--shark-breed takes a whole number from 2 to 255"},
+        BadArguments{{"--fasting", "0"}, "--fasting takes a whole number from 1 to 255"},
+        BadArguments{{"--fasting", " 3"}, "--fasting takes"}));
 
 TEST(BatchArguments, ReadsEveryFlagAndTheHelpListsThemAll) {
     const ParsedArguments parsed = ParseBatchArguments(
-        {"--seed", "4294967295", "--chronons", "0", "--fish-percent", "101", "--shark-percent",
-         "7", "--fish-breed", "255", "--shark-breed", "2", "--fasting", "1", "--variant2",
-         "--no-stop"});
+        {"--seed", "4294967295", "--chronons", "0", "--fish-percent", "101", "--shark-percent", "7",
+         "--fish-breed", "255", "--shark-breed", "2", "--fasting", "1", "--variant2", "--no-stop"});
     ASSERT_EQ(parsed.command, BatchCommand::Run) << parsed.error;
     const BatchRequest& s = parsed.request;
     EXPECT_EQ(s.seed, 4294967295u);
@@ -61,13 +66,59 @@ TEST(BatchArguments, ReadsEveryFlagAndTheHelpListsThemAll) {
 
     std::ostringstream help;
     PrintBatchHelp(help);
-    for (const char* flag : {"--seed", "--chronons", "--fish-percent", "--shark-percent",
-                             "--fish-breed", "--shark-breed", "--fasting", "--variant2",
-                             "--no-stop", "--help", "--version", "--runs", "-o, --output",
-                             "--summary", "--plot", "--threads", "--shard", "--quiet"}) {
+    for (const char* flag :
+         {"--seed",        "--chronons", "--fish-percent", "--shark-percent", "--fish-breed",
+          "--shark-breed", "--fasting",  "--variant2",     "--no-stop",       "--help",
+          "--version",     "--runs",     "-o, --output",   "--summary",       "--plot",
+          "--threads",     "--shard",    "--quiet",        "--config",        "--long",
+          "--resume",      "--dry-run",  "Exit codes"}) {
         EXPECT_NE(help.str().find(flag), std::string::npos) << flag;
     }
     EXPECT_EQ(ParseBatchArguments({"--fasting", "3", "--help"}).command, BatchCommand::Help);
+}
+
+// A kept experiment: options from a file, in INI or TOML spelling, and the command line
+// overriding them.
+TEST(BatchArguments, AConfigFileGivesOptionsTheCommandLineOverrides) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kelvane-config-" + std::to_string(::getpid())))
+            .string();
+    std::ofstream(path) << "# the breeding sweep\nseed = 7\nfish-breed = 2:4\n"
+                           "shark-breed = [8, 12]\nvariant2 = both\nno-stop = true\n"
+                           "output = \"sweep.csv\"\nthreads = 0\n";
+    const ParsedArguments parsed =
+        ParseBatchArguments({"--config", path, "--seed", "9", "--runs", "2"});
+    ASSERT_EQ(parsed.command, BatchCommand::Run) << parsed.error;
+    const BatchRequest& r = parsed.request;
+    EXPECT_EQ(r.seed, 9u);
+    EXPECT_EQ(r.runs, 2);
+    EXPECT_EQ(r.fishBreed, (std::vector<std::int32_t>{2, 3, 4}));
+    EXPECT_EQ(r.sharkBreed, (std::vector<std::int32_t>{8, 12}));
+    EXPECT_EQ(r.variant2, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(r.noStop);
+    EXPECT_EQ(r.outputPath, "sweep.csv");
+    EXPECT_EQ(r.threads, 0u);
+
+    std::ofstream(path) << "fish-breed = 300\n";
+    EXPECT_NE(ParseBatchArguments({"--config", path}).error.find("--fish-breed takes"),
+              std::string::npos);
+    std::ofstream(path) << "fish-bread = 3\n";
+    EXPECT_NE(ParseBatchArguments({"--config", path}).error.find("--config"), std::string::npos);
+    std::filesystem::remove(path);
+    EXPECT_NE(ParseBatchArguments({"--config", path}).error.find("--config"), std::string::npos);
+}
+
+TEST(BatchArguments, TheDefaultsAreTheRules) {
+    const BatchRequest r = ParseBatchArguments({}).request;
+    const Rules rules;
+    EXPECT_EQ(r.fishPercent, std::vector<std::int32_t>{rules.fishPercent});
+    EXPECT_EQ(r.sharkPercent, std::vector<std::int32_t>{rules.sharkPercent});
+    EXPECT_EQ(r.fishBreed, std::vector<std::int32_t>{rules.fishBreed});
+    EXPECT_EQ(r.sharkBreed, std::vector<std::int32_t>{rules.sharkBreed});
+    EXPECT_EQ(r.fasting, std::vector<std::int32_t>{rules.fasting});
+    EXPECT_EQ(r.variant2, std::vector<bool>{rules.variant2});
+    EXPECT_EQ(r.noStop, !rules.stopAtExtinction);
+    EXPECT_FALSE(r.seed.has_value());
 }
 
 TEST(BatchRun, TheSameSeedGivesTheSameRunAndTheDefaultsStartAtTheirCounts) {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "BatchCommand.h"
 #include "BatchRun.h"
+#include "CommandFixture.h"
 #include "XmlCheck.h"
 
 namespace kelvane {
@@ -16,82 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exit = 0;
-    std::string out;
-    std::string err;
-};
-
-// Runs the command in a fresh folder of its own; "DIR" in an argument stands for it.
-class SweepCommandTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        dir_ = fs::temp_directory_path() / ("kelvane-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome Run(std::vector<std::string> arguments) const {
-        for (std::string& a : arguments) {
-            if (const auto at = a.find("DIR"); at != std::string::npos) {
-                a.replace(at, 3, dir_.string());
-            }
-        }
-        std::ostringstream out, err;
-        Outcome o;
-        o.exit = BatchMain(arguments, out, err, false);
-        o.out = out.str();
-        o.err = err.str();
-        return o;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir_;
-};
-
-const std::vector<std::string> kSweep = {"--seed",        "4",      "--fish-breed", "3,6",
-                                         "--shark-breed", "8:12:4", "--variant2",   "both",
-                                         "--runs",        "2",      "--chronons",   "12"};
-
-std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& more) {
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');) {
-        fields.push_back(field);
-    }
-    return fields;
-}
+using SweepCommandTest = CommandTest;
 
 TEST_F(SweepCommandTest, OneRunWithoutASweepKeepsThePlainTable) {
     BatchSettings settings;
@@ -121,7 +46,7 @@ TEST_F(SweepCommandTest, TheOutputIsTheSameForAnyNumberOfThreads) {
               "chronon,fish,sharks");
     EXPECT_EQ(Lines(Read("1-summary.csv")).size(), 17u);  // header and 2 x 2 x 2 x 2 runs
     EXPECT_EQ(Fields(rows.back())[0], "16");
-    for (const char* threads : {"2", "3"}) {
+    for (const char* threads : {"2", "3", "0"}) {  // 0: every core
         const std::string t = threads;
         const Outcome many =
             Run(With(kSweep, {"--threads", t, "-o", "DIR/" + t + ".csv", "--summary",
@@ -200,7 +125,8 @@ TEST_F(SweepCommandTest, AFailedWriteEndsTheSweepWithExitOneAndNoFiles) {
             arguments.insert(arguments.end(), {"--runs", "3"});
         }
         EXPECT_EQ(BatchMain(arguments, out, err, false), 1);
-        EXPECT_NE(err.str().find("could not write"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("-o: cannot write standard output"), std::string::npos)
+            << err.str();
         EXPECT_EQ(Files(), std::vector<std::string>{});
     }
 }
@@ -225,13 +151,13 @@ struct BadCommand {
     std::string mentions;
 };
 
-class SweepCommandErrorTest : public SweepCommandTest,
+class SweepCommandErrorTest : public CommandTest,
                               public ::testing::WithParamInterface<BadCommand> {};
 
 TEST_P(SweepCommandErrorTest, OneLineNamingTheFlagExitTwoAndNoFileLeft) {
     const Outcome o = Run(GetParam().arguments);
     EXPECT_EQ(o.exit, 2);
-    EXPECT_NE(o.err.find(GetParam().mentions), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(Expand(GetParam().mentions)), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(Files(), std::vector<std::string>{}) << "a file was left behind";
@@ -257,12 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{{"--seed", "1", "--shard"}, "--shard needs a value"},
         BadCommand{{"--shard", "2/4"}, "--shard needs --seed"},
         BadCommand{{"--runs", "0"}, "--runs takes"},
-        BadCommand{{"--threads", "0"}, "--threads takes"},
+        BadCommand{{"--threads", "1025"}, "--threads takes"},
         BadCommand{{"--summary", "-"}, "--summary needs a file name"},
         BadCommand{{"--plot"}, "--plot needs a file name"},
-        BadCommand{{"-o", "DIR/a.csv", "--summary", "DIR/a.csv"}, "--summary names the same file"},
-        BadCommand{{"--summary", "DIR/a", "--plot", "DIR/a"}, "--plot names the same file"},
-        BadCommand{{"--variant2", "maybe"}, "unknown option 'maybe'"},
+        BadCommand{{"-o", "DIR/a.csv", "--summary", "DIR/a.csv"}, "-o 'DIR/a.csv' and --summary"},
+        BadCommand{{"--summary", "DIR/a.svg", "--plot", "DIR/a.svg"},
+                   "--summary 'DIR/a.svg' and --plot"},
+        BadCommand{{"--variant2", "maybe"}, "--variant2 takes no value or 'both', not 'maybe'"},
+        BadCommand{{"--fish-breed", "7", "--fish-breed", "9"}, "--fish-breed is given 2 times"},
+        BadCommand{{"--quiet", "-q"}, "--quiet is given 2 times"},
+        BadCommand{{"x"}, "unknown option 'x'"},
+        BadCommand{{"--config", "DIR/missing.ini"}, "--config"},
         BadCommand{{"--fish-percent", "1:1000000", "--shark-percent", "1:3000"}, "--runs"},
         BadCommand{{"--fish-percent", "1:2000000"}, "--fish-percent takes"}));
 

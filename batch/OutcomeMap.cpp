@@ -19,7 +19,7 @@ constexpr double kMapTitle = 20;
 constexpr double kMaxBlockWidth = 2400;
 const Font kValueFont{9, false};
 const Font kNameFont{10.5, false};
-const Font kCellFont{8, false};
+const Font kCellFont{7.5, false};
 
 struct MapLayout {
     Parameter x = Parameter::FishPercent;
@@ -82,7 +82,7 @@ std::optional<MapLayout> Layout(const Plot& plot) {
     // Room for the cells of one map: the block's width shared by its columns.
     const double room = std::min(900.0, kMaxBlockWidth / static_cast<double>(layout.columns) - 110);
     layout.cellWidth = std::clamp(room / nx, 3.0, 72.0);
-    layout.cellHeight = std::clamp(std::min(layout.cellWidth * 0.62, room * 0.8 / ny), 3.0, 44.0);
+    layout.cellHeight = std::clamp(std::min(layout.cellWidth * 0.75, room * 0.8 / ny), 3.0, 44.0);
     layout.labelWidth = 60;
     layout.mapWidth = layout.labelWidth + nx * layout.cellWidth + 30;
     layout.mapHeight = kMapTitle + ny * layout.cellHeight + 44;
@@ -179,18 +179,29 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
     }
     canvas.StrokeRect({cellsLeft, cellsTop, nx * w, ny * h}, Colour::Hex(0x444444), 0.8);
 
-    // Annotations where two lines of numbers fit the cell.
+    // The settled means where they fit the cell: fish above sharks, or "fish/sharks" on
+    // one line in a wide, low cell.
     const double cellLine = canvas.LineHeight(kCellFont);
-    if (w >= canvas.TextWidth("00000", kCellFont) + 4 && h >= 2 * cellLine + 2) {
-        for (const auto& [at, track] : cells) {
-            const double x = cellsLeft + at.first * w;
-            const double y = cellsTop + (ny - 1 - at.second) * h + (h - 2 * cellLine) / 2;
-            const Colour text =
-                Dark(ShareColour(track->Coexisting())) ? Colour::Hex(0xFFFFFF) : kTextColour;
+    const bool twoLines = w >= canvas.TextWidth("00000", kCellFont) + 2 && h >= 2 * cellLine + 1;
+    const bool oneLine =
+        !twoLines && w >= canvas.TextWidth("0000/0000", kCellFont) + 4 && h >= cellLine + 2;
+    for (const auto& [at, track] : cells) {
+        if (!twoLines && !oneLine) {
+            break;
+        }
+        const double x = cellsLeft + at.first * w;
+        const double lines = twoLines ? 2 : 1;
+        const double y = cellsTop + (ny - 1 - at.second) * h + (h - lines * cellLine) / 2;
+        const Colour text =
+            Dark(ShareColour(track->Coexisting())) ? Colour::Hex(0xFFFFFF) : kTextColour;
+        if (twoLines) {
             canvas.Text(Rounded(track->FishMean()), x + 1, y, w - 2, kCellFont, Align::Centre,
                         text);
             canvas.Text(Rounded(track->SharksMean()), x + 1, y + cellLine, w - 2, kCellFont,
                         Align::Centre, text);
+        } else {
+            canvas.Text(Rounded(track->FishMean()) + "/" + Rounded(track->SharksMean()), x + 1, y,
+                        w - 2, kCellFont, Align::Centre, text, 4);
         }
     }
 
@@ -257,8 +268,10 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     canvas.Text("0 %", barLeft - 40, barTop - 1, 36, scaleFont, Align::Right, kTextColour);
     canvas.Text("100 %", barLeft + barWidth + 4, barTop - 1, 40, scaleFont, Align::Left,
                 kTextColour);
-    canvas.Text("grey: not run; in each cell: mean fish (above) and sharks after settling",
-                kPageMargin, barTop + 14, width, scaleFont, Align::Centre, kNoteColour);
+    canvas.Text(
+        "grey: not run; in a cell: the mean fish (above, or left of /) and sharks "
+        "after settling, where they fit",
+        kPageMargin, barTop + 14, width, scaleFont, Align::Centre, kNoteColour);
     const double mapsLeft =
         kPageMargin +
         std::max(0.0, (width - layout->mapWidth * static_cast<double>(layout->columns)) / 2);

@@ -19,6 +19,7 @@ constexpr double kTimeRight = 770;
 constexpr double kPhaseLeft = 830;
 const Font kTickFont{10.5, false};
 const Colour kPathColour = Colour::Hex(0x4B2A7B);
+const Colour kRecentColour = Colour::Hex(0xE66100);  // stands out on the density
 
 // "fish extinct at chronon 92", "ran out at chronon 2000 with both species alive".
 std::string EndText(const RunSummary& summary) {
@@ -96,7 +97,7 @@ void Dot(PlotCanvas& canvas, double x, double y, Colour colour) {
 }
 
 void DrawPath(PlotCanvas& canvas, const ChartFrame& frame, const std::vector<CycleCounts>& path,
-              double lineWidth) {
+              double lineWidth, Colour colour) {
     cairo_t* cr = canvas.Context();
     for (std::size_t k = 0; k < path.size(); ++k) {
         const double x = frame.X(path[k].fish);
@@ -107,7 +108,7 @@ void DrawPath(PlotCanvas& canvas, const ChartFrame& frame, const std::vector<Cyc
             cairo_line_to(cr, x, y);
         }
     }
-    canvas.SetColour(kPathColour, 0.85);
+    canvas.SetColour(colour, 0.9);
     cairo_set_line_width(cr, lineWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
@@ -149,8 +150,8 @@ void DrawDensity(PlotCanvas& canvas, const ChartFrame& frame, const StateDensity
     const int stride = cairo_image_surface_get_stride(image);
     unsigned char* data = cairo_image_surface_get_data(image);
     const double top = std::log1p(static_cast<double>(density.Highest()));
-    const Colour light = Colour::Hex(0xD9CCEB);
-    const Colour dark = Colour::Hex(0x3F1D6E);
+    const Colour light = Colour::Hex(0xE8E0F2);
+    const Colour dark = Colour::Hex(0x5E3C99);
     cairo_surface_flush(image);
     for (std::int32_t j = 0; j < rows; ++j) {
         // Row 0 of the image is the top: the most sharks.
@@ -274,8 +275,8 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
         phaseLegend = {{LegendEntry::Mark::Dot, Colour::Hex(0x2CA02C), "start"},
                        {LegendEntry::Mark::Dot, kTextColour, "end"}};
     } else {
-        phaseLegend = {{LegendEntry::Mark::Swatch, Colour::Hex(0x7A5BA6), "time spent in a state"},
-                       {LegendEntry::Mark::ThinLine, kPathColour, "last cycles"},
+        phaseLegend = {{LegendEntry::Mark::Swatch, Colour::Hex(0x8B6FB8), "time spent in a state"},
+                       {LegendEntry::Mark::BoldLine, kRecentColour, "the last cycles"},
                        {LegendEntry::Mark::Dot, kTextColour, "end"}};
     }
     DrawLegend(canvas, kPhaseLeft, 88, kWidth - kPageMargin - kPhaseLeft, phaseLegend, legendFont);
@@ -286,14 +287,14 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
     const ChartFrame::Clip clip(phase);
     std::vector<CycleCounts> tail;
     if (wholePath) {
-        DrawPath(canvas, phase, detail->path, 0.8);
+        DrawPath(canvas, phase, detail->path, 0.8, kPathColour);
         tail = detail->path;
         Dot(canvas, phase.X(tail.front().fish), phase.Y(tail.front().sharks),
             Colour::Hex(0x2CA02C));
     } else {
         DrawDensity(canvas, phase, detail->density);
         tail = LastCycles(detail->recent.InOrder());
-        DrawPath(canvas, phase, tail, 1.3);
+        DrawPath(canvas, phase, tail, 1.4, kRecentColour);
     }
     Dot(canvas, phase.X(tail.back().fish), phase.Y(tail.back().sharks), kTextColour);
 }

@@ -210,6 +210,7 @@ double DrawLegend(PlotCanvas& canvas, double x, double top, double width,
                 break;
             case LegendEntry::Mark::Dot:
                 canvas.SetColour(e.colour, e.alpha);
+                cairo_new_path(canvas.Context());
                 cairo_arc(canvas.Context(), at + mark / 2, middle, line * 0.3, 0, 2 * M_PI);
                 cairo_fill(canvas.Context());
                 break;

@@ -164,6 +164,7 @@ Box PlotCanvas::Text(const std::string& text, double x, double y, double width, 
     SetColour(colour);
     cairo_move_to(cairo_, left, y + fontExtents.ascent);
     cairo_show_text(cairo_, shown.c_str());
+    cairo_new_path(cairo_);  // no current point left behind for the next shape to join
     const Box box{left, y, textWidth, fontExtents.ascent + fontExtents.descent};
     textBoxes_.push_back(box);
     return box;
@@ -186,6 +187,7 @@ Box PlotCanvas::UpwardText(const std::string& text, double centreX, double centr
     cairo_rotate(cairo_, -M_PI / 2);
     cairo_move_to(cairo_, -textWidth / 2, -height / 2 + fontExtents.ascent);
     cairo_show_text(cairo_, shown.c_str());
+    cairo_new_path(cairo_);
     cairo_restore(cairo_);
     const Box box{centreX - height / 2, centreY - textWidth / 2, height, textWidth};
     textBoxes_.push_back(box);

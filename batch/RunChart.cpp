@@ -92,6 +92,7 @@ void DrawEndMarker(PlotCanvas& canvas, const ChartFrame& frame, const RunSummary
 
 void Dot(PlotCanvas& canvas, double x, double y, Colour colour) {
     canvas.SetColour(colour);
+    cairo_new_path(canvas.Context());
     cairo_arc(canvas.Context(), x, y, 3.5, 0, 2 * M_PI);
     cairo_fill(canvas.Context());
 }

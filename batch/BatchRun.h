@@ -16,10 +16,10 @@ struct CycleCounts {
 };
 
 // Places a population and runs a continuous run as the window would: the given number
-// of cycles, each a RunCycle with a step requested, ending early when the extinction
-// rule fires (unless noStop). Hands the counts of every cycle to onCycle in order and
-// returns the number of cycles run. Each call owns its ocean, so runs may go on in
-// parallel threads.
+// of cycles, each showing the settled world and then advancing it one chronon, ending
+// early when the extinction rule fires (only with stopAtExtinction). Hands the counts of every
+// cycle to onCycle in order and returns the number of cycles run. Each call owns its ocean, so runs
+// may go on in parallel threads.
 std::int64_t RunOcean(const BatchSettings& settings, std::uint32_t seed,
                       const std::function<void(const CycleCounts&)>& onCycle);
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <ostream>
+#include <regex>
 
 namespace kelvane {
 
@@ -39,6 +41,27 @@ void DropLastCharacter(std::string& text) {
             return;
         }
     }
+}
+
+// cairo names an SVG's images and surfaces after counters that run for the whole process,
+// so the same plot drawn twice would differ in its ids. Renumbers them in the order they
+// appear, so that a plot's SVG depends on the plot alone.
+std::string NumberedInOrder(const std::string& svg) {
+    static const std::regex kId(R"((["#])(image|surface|source)(\d+)\b)");
+    std::map<std::string, int> numbers;
+    std::string out;
+    out.reserve(svg.size());
+    auto last = svg.cbegin();
+    for (std::sregex_iterator it(svg.begin(), svg.end(), kId), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        out.append(last, m[0].first);
+        const std::string key = m[2].str() + m[3].str();
+        const auto [found, added] = numbers.try_emplace(key, static_cast<int>(numbers.size()) + 1);
+        out += m[1].str() + m[2].str() + std::to_string(found->second);
+        last = m[0].second;
+    }
+    out.append(last, svg.cend());
+    return out;
 }
 
 }  // namespace
@@ -83,7 +106,8 @@ PlotCanvas::PlotCanvas(double width, double height, PlotFormat format, std::ostr
             surface_ = cairo_pdf_surface_create_for_stream(WriteToStream, &out_, width, height);
             break;
         case PlotFormat::Svg:
-            surface_ = cairo_svg_surface_create_for_stream(WriteToStream, &out_, width, height);
+            // Kept until Finish, which numbers its images in document order.
+            surface_ = cairo_svg_surface_create_for_stream(WriteToStream, &svgText_, width, height);
             cairo_svg_surface_restrict_to_version(surface_, CAIRO_SVG_VERSION_1_1);
             break;
     }
@@ -232,6 +256,9 @@ bool PlotCanvas::Finish() {
         }
     } else {
         cairo_surface_finish(surface_);
+        if (format_ == PlotFormat::Svg) {
+            out_ << NumberedInOrder(svgText_.str());
+        }
     }
     return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS &&
            cairo_status(cairo_) == CAIRO_STATUS_SUCCESS && static_cast<bool>(out_);

@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ private:
     double height_;
     PlotFormat format_;
     std::ostream& out_;
+    std::ostringstream svgText_;
     bool finished_ = false;
     cairo_surface_t* surface_;
     cairo_t* cairo_;

@@ -28,7 +28,7 @@ BatchSettings SweepPlan::Combination(std::int64_t combination) const {
     };
     BatchSettings s;
     s.chronons = request_.chronons;
-    s.noStop = request_.noStop;
+    s.stopAtExtinction = !request_.noStop;
     s.variant2 = request_.variant2[digit(request_.variant2.size())];
     s.fasting = request_.fasting[digit(request_.fasting.size())];
     s.sharkBreed = request_.sharkBreed[digit(request_.sharkBreed.size())];

@@ -10,29 +10,29 @@ namespace {
 
 using namespace kelvane;
 
-constexpr int SettleChronons = 200;
+constexpr int WarmUpChronons = 200;
 
 template <typename OceanType>
 void Chronon(benchmark::State& state) {
-    Parameters parameters;
     MersenneRandom random(static_cast<std::uint32_t>(state.range(0)));
-    HeadlessView view;
-    view.stopAtExtinction = false;
-    OceanType ocean(parameters, random, view);
-    ocean.init();
-    for (int i = 0; i < SettleChronons; ++i) {
-        ocean.world().StepRequested = true;
-        ocean.RunCycle();
+    OceanType ocean(random);
+    ocean.Populate();
+    // One cycle of a host: the state to show, then one chronon on.
+    auto cycle = [&ocean] {
+        ocean.Settle();
+        ocean.Advance();
+    };
+    for (int i = 0; i < WarmUpChronons; ++i) {
+        cycle();
     }
     for (auto _ : state) {
-        ocean.world().StepRequested = true;
-        ocean.RunCycle();
-        benchmark::DoNotOptimize(ocean.world().FishCount);
+        cycle();
+        benchmark::DoNotOptimize(ocean.FishCount());
     }
     state.counters["chronons/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["fish"] = ocean.world().FishCount;
-    state.counters["sharks"] = ocean.world().SharkCount;
+    state.counters["fish"] = ocean.FishCount();
+    state.counters["sharks"] = ocean.SharkCount();
 }
 
 BENCHMARK_TEMPLATE(Chronon, PlainOcean)

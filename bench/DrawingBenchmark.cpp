@@ -23,20 +23,20 @@ const QSize DrawingArea(569, 550);
 // The world at the default settings after a few chronons, as a drawn cycle finds it.
 struct DrawnWorld {
     DrawnWorld() {
-        parameters.CellSize = 7;
-        parameters.GuideLines = true;
-        view.stopAtExtinction = false;
-        ocean.init();
+        settings.CellSize = 7;
+        settings.GuideLines = true;
+        ocean.rules().stopAtExtinction = false;
+        ocean.Populate();
         for (int i = 0; i < 50; ++i) {
-            ocean.world().StepRequested = true;
-            ocean.RunCycle();
+            ocean.Settle();
+            ocean.Advance();
         }
-        parameters.DrawThisChronon = true;
+        ocean.Settle();
+        settings.DrawThisChronon = true;
     }
-    Parameters parameters;
+    DrawingSettings settings;
     MersenneRandom random{1};
-    HeadlessView view;
-    Ocean ocean{parameters, random, view};
+    Ocean ocean{random};
 };
 
 void Drawing_plain(benchmark::State& state) {
@@ -45,7 +45,8 @@ void Drawing_plain(benchmark::State& state) {
     picture.fill(Qt::white);
     for (auto _ : state) {
         picture.fill(Qt::white);
-        testing::PaintReference(picture, drawn.ocean.world(), drawn.parameters);
+        testing::PaintReference(picture, drawn.ocean.world(), drawn.ocean.FieldEdge(),
+                                drawn.settings);
         benchmark::DoNotOptimize(picture.constBits());
     }
 }
@@ -56,8 +57,8 @@ void Drawing_fast(benchmark::State& state) {
     renderer.MakePicture(DrawingArea);
     for (auto _ : state) {
         renderer.ClearBitmap();
-        renderer.PreparePicture(drawn.parameters, DrawingArea);
-        renderer.DrawCells(drawn.ocean.world(), drawn.parameters);
+        renderer.PreparePicture(drawn.settings, drawn.ocean.FieldEdge(), DrawingArea);
+        renderer.DrawCells(drawn.ocean.world(), drawn.ocean.FieldEdge(), drawn.settings);
         benchmark::DoNotOptimize(renderer.FieldBitmap().constBits());
     }
 }
@@ -73,8 +74,8 @@ void WindowRun(benchmark::State& state) {
     window.findChild<QCheckBox*>(QStringLiteral("C3"))->setChecked(false);
     window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::number(state.range(0)));
     for (auto _ : state) {
-        window.ocean().world().StepRequested = true;
-        window.ocean().RunCycle();
+        window.flags().StepRequested = true;
+        window.RunCycle();
         QCoreApplication::processEvents();
     }
     state.counters["chronons/s"] =

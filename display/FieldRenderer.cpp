@@ -10,8 +10,8 @@ namespace kelvane {
 namespace {
 
 // The field edge as drawn: the grid holds at most 73 live columns.
-int DrawnEdge(const Parameters& parameters) {
-    return std::min<int>(parameters.FieldSize, MaxFieldSize);
+int DrawnEdge(int fieldEdge) {
+    return std::clamp(fieldEdge, 0, MaxFieldSize);
 }
 
 // Truncating division, as the field is centred: a negative difference gives a negative
@@ -53,15 +53,16 @@ void FieldRenderer::FillSpan(int row, int from, int to, QRgb colour) {
     std::fill(line + from, line + to, colour);
 }
 
-void FieldRenderer::PreparePicture(const Parameters& parameters, QSize drawingArea) {
-    const int n = DrawnEdge(parameters);
-    const int cellSize = parameters.CellSize;
+void FieldRenderer::PreparePicture(const DrawingSettings& settings, int fieldEdge,
+                                   QSize drawingArea) {
+    const int n = DrawnEdge(fieldEdge);
+    const int cellSize = settings.CellSize;
     fieldLeft_ = Centred(drawingArea.width(), n * cellSize);
     fieldTop_ = Centred(drawingArea.height(), n * cellSize);
     if (!HasPicture()) {
         return;
     }
-    if (!parameters.GuideLines) {
+    if (!settings.GuideLines) {
         pen_ = EmptyColour;
         return;
     }
@@ -98,12 +99,12 @@ void FieldRenderer::PreparePicture(const Parameters& parameters, QSize drawingAr
 // All outlines of one picture share the pen colour and no fill touches another square,
 // so the field can be written row by row: an outline row is one span of pen colour, and
 // the inner rows of one row of cells are the same pattern, built once and copied.
-void FieldRenderer::DrawCells(const World& world, const Parameters& parameters) {
-    if (!HasPicture() || !parameters.DrawThisChronon) {
+void FieldRenderer::DrawCells(const World& world, int fieldEdge, const DrawingSettings& settings) {
+    if (!HasPicture() || !settings.DrawThisChronon) {
         return;
     }
-    const int n = DrawnEdge(parameters);
-    const int cellSize = parameters.CellSize;
+    const int n = DrawnEdge(fieldEdge);
+    const int cellSize = settings.CellSize;
     if (n <= 0 || cellSize < 0) {
         return;
     }
@@ -127,9 +128,9 @@ void FieldRenderer::DrawCells(const World& world, const Parameters& parameters) 
         }
         for (int x = 1; x <= n; ++x) {
             const int i = CellIndex(x, y);
-            const QRgb fill = world.FishNext[static_cast<std::size_t>(i)] != 0    ? FishColour
-                              : world.SharkNext[static_cast<std::size_t>(i)] != 0 ? SharkColour
-                                                                                  : EmptyColour;
+            const QRgb fill = world.FishNow[static_cast<std::size_t>(i)] != 0    ? FishColour
+                              : world.SharkNow[static_cast<std::size_t>(i)] != 0 ? SharkColour
+                                                                                 : EmptyColour;
             auto* square = pattern.data() + (x - 1) * cellSize;
             square[0] = pen_;
             std::fill(square + 1, square + cellSize, fill);
@@ -145,9 +146,9 @@ void FieldRenderer::DrawCells(const World& world, const Parameters& parameters) 
     FillSpan(fieldTop_ + n * cellSize, fieldLeft_ + firstColumn, fieldLeft_ + endColumn, pen_);
 }
 
-std::array<QString, 4> CountTexts(const World& world, const Parameters& parameters) {
+std::array<QString, 4> CountTexts(const World& world, int fieldEdge) {
     return {QStringLiteral("Chronons %1").arg(world.Chronon),
-            QStringLiteral("Game field %1").arg(parameters.FieldSize),
+            QStringLiteral("Game field %1").arg(fieldEdge),
             QStringLiteral("Fish %1").arg(world.FishCount),
             QStringLiteral("Sharks %1").arg(world.SharkCount)};
 }

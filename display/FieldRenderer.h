@@ -7,10 +7,17 @@
 #include <optional>
 #include <vector>
 
-#include "Parameters.h"
+#include "Grid.h"
 #include "World.h"
 
 namespace kelvane {
+
+// How the window draws the field; the renderer reads it, the model never does.
+struct DrawingSettings {
+    std::int32_t CellSize = 9;     // edge of one drawn cell in pixels
+    bool GuideLines = false;       // grey lines between the cells
+    bool DrawThisChronon = false;  // the picture of the current cycle is drawn
+};
 
 // Draws the live field into the off-screen picture FieldBitmap. Before a picture has
 // been made every drawing operation does nothing.
@@ -39,10 +46,12 @@ public:
     void ClearBitmap();
     // Places the field centred in a drawing area of the given size, chooses the outline
     // colour and draws the guide lines (a line covers its start pixel, not its end pixel).
-    void PreparePicture(const Parameters& parameters, QSize drawingArea);
-    // Draws every live cell from the next layer when DrawThisChronon is set. A cell with a
-    // fish is blue, one with a shark and no fish dark red, an empty one white.
-    void DrawCells(const World& world, const Parameters& parameters);
+    // The field has fieldEdge x fieldEdge cells (at most MaxFieldSize are drawn).
+    void PreparePicture(const DrawingSettings& settings, int fieldEdge, QSize drawingArea);
+    // Draws every live cell of the settled world (its current layers) when DrawThisChronon
+    // is set. A cell with a fish is blue, one with a shark and no fish dark red, an empty
+    // one white.
+    void DrawCells(const World& world, int fieldEdge, const DrawingSettings& settings);
 
     int FieldLeft() const { return fieldLeft_; }
     int FieldTop() const { return fieldTop_; }
@@ -66,6 +75,6 @@ private:
 };
 
 // The four status texts: "Chronons 1", "Game field 72", "Fish 2592", "Sharks 155".
-std::array<QString, 4> CountTexts(const World& world, const Parameters& parameters);
+std::array<QString, 4> CountTexts(const World& world, int fieldEdge);
 
 }  // namespace kelvane

@@ -28,31 +28,6 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "the cell masks take the first cell of a word from its lowest byte");
 
-// Counters that may run for as long as a run lasts (Chronon, and the counts that init
-// adds to) wrap around in 32 bits, deliberately.
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-// A fasting counter falls without bound under the rule variant. At the ends of the 32-bit
-// range it stays put: a wrap would turn a shark fed beyond counting into one that starves
-// at once, and a counter at the top into one that never starves.
-std::int32_t FastingAdd(std::int32_t f, std::int32_t delta) {
-    const std::int64_t sum = std::int64_t{f} + delta;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-// An age is stored in one byte: a value past 255 keeps its low 8 bits.
-std::uint8_t AgeByte(std::int64_t age) {
-    return static_cast<std::uint8_t>(age & 0xFF);
-}
-
-// The model relies on breeding ages of at least 2 (a divisor, and the range of a draw).
-std::int32_t BreedTime(std::int32_t value) {
-    return std::max<std::int32_t>(value, 2);
-}
-
 // Neighbour d (0 left, 1 up, 2 down, 3 right) as index offset and as column/row step.
 constexpr std::array<int, 4> Offset = {-GridExtent, -1, 1, GridExtent};
 constexpr std::array<int, 4> StepX = {-1, 0, 0, 1};
@@ -248,50 +223,32 @@ void CopyPlane(Plane<T>& to, const Plane<T>& from) {
 
 }  // namespace
 
-std::int64_t PopulationCount(int n, std::int32_t percent) {
-    return static_cast<std::int64_t>(n) * n * percent / 100;
-}
-
-int Ocean::FieldEdge() const {
-    return std::min<int>(parameters_.FieldSize, MaxFieldSize);
-}
-
-void Ocean::RunCycle() {
-    if (!view_.PictureExists()) {
-        return;
-    }
+void Ocean::Settle() {
     World& w = world_;
     const int n = FieldEdge();
-    view_.PreparePicture(parameters_);
     CopyPlane(w.FishNext, w.FishNow);
     CopyPlane(w.SharkNext, w.SharkNow);
     CopyPlane(w.FastingNext, w.FastingNow);
     CountAnimals(n);
-    view_.ShowCounts(w, parameters_);
-    const std::int32_t stepWidth = std::max<std::int32_t>(parameters_.StepWidth, 1);
-    parameters_.DrawThisChronon = WrappingAdd(w.Chronon, -1) % stepWidth == 0;
     WrapAges(n);
-    view_.DrawCells(w, parameters_);
-    view_.ShowPicture(parameters_);
     // The commit: only the wrapped ages differ between the layers.
     CopyPlane(w.FishNow, w.FishNext);
     CopyPlane(w.SharkNow, w.SharkNext);
+}
 
-    if (w.StepRequested) {
-        ComputeChronon();
-        w.Chronon = WrappingAdd(w.Chronon, 1);
-        Starve(n);
-        CopyPlane(w.FishNow, w.FishNext);
-        CopyPlane(w.SharkNow, w.SharkNext);
-        CopyPlane(w.FastingNow, w.FastingNext);
-    }
+void Ocean::Advance() {
+    World& w = world_;
+    ComputeChronon();
+    w.Chronon = WrappingAdd(w.Chronon, 1);
+    Starve(FieldEdge());
+    CopyPlane(w.FishNow, w.FishNext);
+    CopyPlane(w.SharkNow, w.SharkNext);
+    CopyPlane(w.FastingNow, w.FastingNext);
+}
 
-    // The rule judges the counts of the shown state, taken before the step.
-    if (view_.StopAtExtinctionTicked() && (w.FishCount == 0 || w.FishCount == n * n)) {
-        parameters_.Halted = true;
-        view_.ClearSimulationMark();
-    }
-    w.StepRequested = false;
+bool Ocean::ExtinctionRuleFired() const {
+    const int n = FieldEdge();
+    return rules_.stopAtExtinction && (world_.FishCount == 0 || world_.FishCount == n * n);
 }
 
 void Ocean::CountAnimals(int n) {
@@ -313,8 +270,8 @@ void Ocean::CountAnimals(int n) {
 // a shark only the fish's age is wrapped. A breeding age above 255 never matches a byte.
 // The wrap never empties a cell, so the shark pass may look at the wrapped fish.
 void Ocean::WrapAges(int n) {
-    const std::int32_t fishBreed = BreedTime(parameters_.FishBreedTime);
-    const std::int32_t sharkBreed = BreedTime(parameters_.SharkBreedTime);
+    const std::int32_t fishBreed = BreedTime(rules_.fishBreed);
+    const std::int32_t sharkBreed = BreedTime(rules_.sharkBreed);
     for (int x = 1; x <= n; ++x) {
         std::uint8_t* f = world_.FishNext.data() + CellIndex(x, 1);
         std::uint8_t* s = world_.SharkNext.data() + CellIndex(x, 1);
@@ -335,7 +292,7 @@ void Ocean::WrapAges(int n) {
 
 // Every live cell is tested, shark or not; a negative counter never starves.
 void Ocean::Starve(int n) {
-    const std::int32_t limit = parameters_.FastingTime;
+    const std::int32_t limit = FastingLimit(rules_.fasting);
     std::array<std::uint8_t, GridExtent> starves;
     for (int x = 1; x <= n; ++x) {
         std::int32_t* fasting = world_.FastingNext.data() + CellIndex(x, 1);
@@ -358,7 +315,6 @@ void Ocean::Starve(int n) {
 }
 
 void Ocean::ComputeChronon() {
-    parameters_.GameVariant2 = view_.GameVariant2Ticked();
     const int n = FieldEdge();
     MirrorWhole(world_.FishNow.data(), n);
     MirrorWhole(world_.SharkNow.data(), n);
@@ -402,7 +358,7 @@ void Ocean::FishPhaseWith(Source& source) {
     PhaseDraws<Source> draws(source);
     World& w = world_;
     const int n = FieldEdge();
-    const std::int32_t breed = BreedTime(parameters_.FishBreedTime);
+    const std::int32_t breed = BreedTime(rules_.fishBreed);
     w.FishNext.fill(0);
     if (n <= 0) {
         return;
@@ -468,8 +424,8 @@ void Ocean::SharkPhaseWith(Source& source) {
     PhaseDraws<Source> draws(source);
     World& w = world_;
     const int n = FieldEdge();
-    const std::int32_t breed = BreedTime(parameters_.SharkBreedTime);
-    const bool variant2 = parameters_.GameVariant2;
+    const std::int32_t breed = BreedTime(rules_.sharkBreed);
+    const bool variant2 = rules_.variant2;
     w.SharkNext.fill(0);
     if (n <= 0) {
         return;
@@ -556,8 +512,7 @@ void Ocean::SharkPhaseWith(Source& source) {
     }
 }
 
-void Ocean::ResetWorld() {
-    world_.StepRequested = false;
+void Ocean::Clear() {
     world_.Chronon = 1;
     world_.FishNow.fill(0);
     world_.FishNext.fill(0);
@@ -566,23 +521,18 @@ void Ocean::ResetWorld() {
     world_.FastingNow.fill(0);
     world_.FastingNext.fill(0);
 }
-// Draws x, y and, for a free cell only, the age; all fish before the first shark. When
-// the percentages ask for more animals than there are cells, the placement ends once no
-// cell is left for the species, drawing nothing more.
-void Ocean::init() {
-    if (!parameters_.Halted) {
-        parameters_.Halted = true;
-        return;
-    }
-    ResetWorld();
+
+// The counts go on from what they were and are made right by the next Settle.
+void Ocean::Populate() {
+    Clear();
     World& w = world_;
     const int n = FieldEdge();
     const auto side = static_cast<std::uint32_t>(n);
     const std::int64_t cells = static_cast<std::int64_t>(n) * n;
 
     const std::int64_t fishWanted =
-        std::clamp<std::int64_t>(PopulationCount(n, parameters_.FishPercent), 0, cells);
-    const auto fishBreed = static_cast<std::uint32_t>(BreedTime(parameters_.FishBreedTime));
+        std::clamp<std::int64_t>(PopulationCount(n, rules_.fishPercent), 0, cells);
+    const auto fishBreed = static_cast<std::uint32_t>(BreedTime(rules_.fishBreed));
     for (std::int64_t placed = 0; placed < fishWanted;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
@@ -595,9 +545,9 @@ void Ocean::init() {
         ++placed;
     }
 
-    const std::int64_t sharkWanted = std::clamp<std::int64_t>(
-        PopulationCount(n, parameters_.SharkPercent), 0, cells - fishWanted);
-    const auto sharkBreed = static_cast<std::uint32_t>(BreedTime(parameters_.SharkBreedTime));
+    const std::int64_t sharkWanted =
+        std::clamp<std::int64_t>(PopulationCount(n, rules_.sharkPercent), 0, cells - fishWanted);
+    const auto sharkBreed = static_cast<std::uint32_t>(BreedTime(rules_.sharkBreed));
     for (std::int64_t placed = 0; placed < sharkWanted;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
@@ -610,15 +560,6 @@ void Ocean::init() {
         w.SharkCount = WrappingAdd(w.SharkCount, 1);
         ++placed;
     }
-
-    view_.ClearBitmap();
-    RunCycle();
-}
-
-void Ocean::DeleteField() {
-    ResetWorld();
-    view_.ClearBitmap();
-    RunCycle();
 }
 
 }  // namespace kelvane

@@ -1,49 +1,84 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "OceanView.h"
-#include "Parameters.h"
 #include "Random.h"
+#include "RuleArithmetic.h"
+#include "Rules.h"
 #include "World.h"
 
 namespace kelvane {
 
-// Number of animals that a percentage asks for on a field of edge n: trunc(n^2 * P / 100).
-std::int64_t PopulationCount(int n, std::int32_t percent);
-
-// The ocean: the world with the rules that advance it. It shares the parameters with the
-// settings input and the run control, draws from its owner's generator and shows itself
-// through the view. Parameters outside the range the inputs guarantee are tolerated
-// without leaving the arrays: the field edge is taken as at most 73, the breed times as
-// at least 2 and the step width as at least 1.
+// The ocean: the world with the rules that advance it, for any host. A host sets the
+// rules, places a population and then repeats one cycle:
+//
+//     Ocean ocean(random, rules);
+//     ocean.Populate();
+//     for (;;) {
+//         ocean.Settle();                        // the state to show
+//         show(ocean.Chronon(), ocean.FishCount(), ocean.SharkCount(), ocean.world());
+//         ocean.Advance();                       // one chronon on
+//         if (ocean.ExtinctionRuleFired()) break;
+//     }
+//
+// What a host shows is therefore always one chronon behind the world. The ocean draws
+// every random number from its owner's generator and knows nothing of how it is shown.
+// Rules outside the limits of RuleLimits are tolerated without leaving the arrays: the
+// breed times count as at least 2, the fasting time keeps its low 8 bits.
 class Ocean {
 public:
-    Ocean(Parameters& parameters, RandomSource& random, OceanView& view)
-        : parameters_(parameters), random_(random), view_(view) {}
+    explicit Ocean(RandomSource& random, const Rules& rules = {}, int fieldEdge = StandardFieldEdge)
+        : random_(random), rules_(rules) {
+        SetFieldEdge(fieldEdge);
+    }
 
-    World& world() { return world_; }
+    // The rules; a host may change them between two calls, and each call reads them anew.
+    Rules& rules() { return rules_; }
+    const Rules& rules() const { return rules_; }
+
+    // The edge N of the live field, 0 .. MaxFieldSize (a larger value is taken as the
+    // largest, a negative one as 0). Changing it keeps the cells as they are. The edge is
+    // kept in a byte and bounded again on reading, so that the phases' loops are compiled
+    // for at most MaxFieldSize cells (worth about 1 % of a chronon).
+    int FieldEdge() const { return std::min<int>(fieldEdge_, MaxFieldSize); }
+    void SetFieldEdge(int edge) { fieldEdge_ = static_cast<std::uint8_t>(ClampedFieldEdge(edge)); }
+
+    // Empties the world and places a random population at chronon 1: x, y and, for a free
+    // cell only, the age are drawn; all fish before the first shark. When the percentages
+    // ask for more animals than there are cells, a species stops once no cell is left.
+    void Populate();
+    // Empties the whole world (every cell of every plane); chronon 1.
+    void Clear();
+
+    // Brings the world into the state a host shows: the next layers equal the current
+    // ones, the animals are counted (a fish wins a cell it shares with a shark) and ages
+    // that have reached the breeding age start again at 1. Repeating it changes nothing.
+    void Settle();
+    // Computes the next chronon from the settled world: the fish move and breed, the
+    // sharks eat, move and breed, starved sharks are removed and Chronon grows by one.
+    // The counts stay those of the settled state until the next Settle.
+    void Advance();
+    // The extinction rule on the counts of the last Settle: with stopAtExtinction set, no
+    // fish left or fish in every live cell.
+    bool ExtinctionRuleFired() const;
+
+    std::int32_t Chronon() const { return world_.Chronon; }
+    std::int32_t FishCount() const { return world_.FishCount; }
+    std::int32_t SharkCount() const { return world_.SharkCount; }
+    // The layers: after Settle the current layers (FishNow, SharkNow) are what is shown.
     const World& world() const { return world_; }
+    // For setting a world up cell by cell (tests, a host restoring a state): the current
+    // layers are what counts; Settle before the next Advance.
+    World& world() { return world_; }
 
-    // Shows the world as it stands (copy to the next layer, count, label, wrap ages at the
-    // breeding age, draw when due, commit) and then, if StepRequested, computes one
-    // chronon, removes starved sharks and commits again; last the extinction rule.
-    void RunCycle();
-    // One chronon: samples "Game variant 2", mirrors the current layer, fish, then sharks.
+    // The parts of Advance, for tests that look at one at a time. ComputeChronon mirrors
+    // the current layers' borders and runs the fish phase, then the shark phase; it leaves
+    // the following chronon, before starvation, in the next layers.
     void ComputeChronon();
     void FishPhase();
     void SharkPhase();
-
-    // Empties the whole world; Chronon 1, no step requested. Parameters survive.
-    void ResetWorld();
-    // Places a fresh random population and shows it; during a run it only ends the run.
-    void init();
-    // Empties the world and shows the empty field.
-    void DeleteField();
-
-    // The field edge N as the model uses it.
-    int FieldEdge() const;
 
 private:
     template <typename Source>
@@ -56,9 +91,9 @@ private:
     void WrapAges(int n);
     void Starve(int n);
 
-    Parameters& parameters_;
     RandomSource& random_;
-    OceanView& view_;
+    Rules rules_;
+    std::uint8_t fieldEdge_ = 0;  // 0 .. MaxFieldSize
     World world_;
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds

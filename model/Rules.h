@@ -10,13 +10,13 @@ namespace kelvane {
 // from. A host may change them between two chronons; the model reads them when it next
 // needs them.
 struct Rules {
-    std::int32_t fishPercent = 50;   // initial fish share of the field, percent
-    std::int32_t sharkPercent = 3;   // initial shark share of the field, percent
-    std::int32_t fishBreed = 6;      // breeding age of fish
-    std::int32_t sharkBreed = 12;    // breeding age of sharks
-    std::int32_t fasting = 3;        // fasting counter at which a shark starves
-    bool variant2 = false;           // a meal lowers the fasting counter instead of resetting it
-    bool stopAtExtinction = true;    // a run ends when no fish are left or fish fill the field
+    std::int32_t fishPercent = 50;  // initial fish share of the field, percent
+    std::int32_t sharkPercent = 3;  // initial shark share of the field, percent
+    std::int32_t fishBreed = 6;     // breeding age of fish
+    std::int32_t sharkBreed = 12;   // breeding age of sharks
+    std::int32_t fasting = 3;       // fasting counter at which a shark starves
+    bool variant2 = false;          // a meal lowers the fasting counter instead of resetting it
+    bool stopAtExtinction = true;   // a run ends when no fish are left or fish fill the field
 };
 
 // The lowest values the rules accept; there is no upper limit (ages above 255 act as 255,

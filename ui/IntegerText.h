@@ -25,7 +25,9 @@ struct IntegerReading {
 IntegerReading ReadInteger(std::string_view text);
 
 // The lenient conversion: the number at the start of the text, 0 when there is none.
-inline std::int32_t LenientInteger(std::string_view text) { return ReadInteger(text).value; }
+inline std::int32_t LenientInteger(std::string_view text) {
+    return ReadInteger(text).value;
+}
 
 // The strict conversion: a value only when the text is wholly one number (at least one
 // digit, nothing after it) and a decimal number fits a signed 32-bit integer.

@@ -1,6 +1,7 @@
 #include "ukelvane_eng.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMessageBox>
@@ -21,6 +22,10 @@ namespace {
 
 // A breeding age must fit the animals' 8-bit ages.
 constexpr std::int32_t MaxBreedTime = 255;
+// The window opens where it was laid out.
+const QPoint DesignedPosition(241, 47);
+// Pixels of the drawing panel's height that are kept free around the field.
+constexpr int PanelMargin = 30;
 // The longest stretch the run loop sleeps without handling events.
 constexpr std::int64_t PauseSliceMs = 400;
 
@@ -39,7 +44,16 @@ Tfkelvane::Tfkelvane(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Tfkelva
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    move(241, 47);
+    move(DesignedPosition);
+
+    // The two check boxes are rules of the ocean: a change acts from the next chronon on.
+    const auto tickRule = [this](QCheckBox* box, bool Rules::*rule) {
+        ocean_.rules().*rule = box->isChecked();
+        connect(box, &QCheckBox::toggled, this,
+                [this, rule](bool on) { ocean_.rules().*rule = on; });
+    };
+    tickRule(ui_->C2, &Rules::variant2);
+    tickRule(ui_->C3, &Rules::stopAtExtinction);
 
     ui_->UpDown1->Bind(ui_->Edit1);
     ui_->UpDown2->Bind(ui_->Edit2);
@@ -59,7 +73,7 @@ void Tfkelvane::Reseed(std::uint32_t seed) {
     random_ = MersenneRandom(seed);
 }
 
-// --- the ocean's view -------------------------------------------------------------------
+// --- the cycle and the cycle's view --------------------------------------------------
 
 bool Tfkelvane::PictureExists() const {
     return renderer_.HasPicture();
@@ -69,12 +83,12 @@ void Tfkelvane::ClearBitmap() {
     renderer_.ClearBitmap();
 }
 
-void Tfkelvane::PreparePicture(const Parameters& parameters) {
-    renderer_.PreparePicture(parameters, ui_->PB1->size());
+void Tfkelvane::PreparePicture(int fieldEdge) {
+    renderer_.PreparePicture(drawing_, fieldEdge, ui_->PB1->size());
 }
 
-void Tfkelvane::ShowCounts(const World& world, const Parameters& parameters) {
-    const auto texts = CountTexts(world, parameters);
+void Tfkelvane::ShowCounts(const Ocean& ocean) {
+    const auto texts = CountTexts(ocean.world(), ocean.FieldEdge());
     QLabel* const labels[] = {ui_->Label7, ui_->Label5, ui_->Label1, ui_->Label2};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // The status labels size themselves to their caption, which grows with the number.
@@ -83,22 +97,15 @@ void Tfkelvane::ShowCounts(const World& world, const Parameters& parameters) {
     }
 }
 
-void Tfkelvane::DrawCells(const World& world, const Parameters& parameters) {
-    renderer_.DrawCells(world, parameters);
+void Tfkelvane::DrawCells(const Ocean& ocean, bool drawThisChronon) {
+    drawing_.DrawThisChronon = drawThisChronon;
+    renderer_.DrawCells(ocean.world(), ocean.FieldEdge(), drawing_);
 }
 
-void Tfkelvane::ShowPicture(const Parameters& parameters) {
-    if (parameters.DrawThisChronon && renderer_.HasPicture()) {
+void Tfkelvane::ShowPicture(bool drawThisChronon) {
+    if (drawThisChronon && renderer_.HasPicture()) {
         ui_->PB1->ShowPicture(renderer_.FieldBitmap());
     }
-}
-
-bool Tfkelvane::GameVariant2Ticked() const {
-    return ui_->C2->isChecked();
-}
-
-bool Tfkelvane::StopAtExtinctionTicked() const {
-    return ui_->C3->isChecked();
 }
 
 void Tfkelvane::ClearSimulationMark() {
@@ -109,19 +116,17 @@ void Tfkelvane::ClearSimulationMark() {
 
 void Tfkelvane::FormCreate() {
     random_ = MersenneRandom(SeedFromClock());
-    ocean_.world().StepRequested = false;
-    ocean_.world().Chronon = 1;
-    parameters_.GuideLines = true;
-    init();  // no picture yet: the population is placed but not shown
+    drawing_.GuideLines = true;
+    init();  // chronon 1; no picture yet: the population is placed but not shown
 }
 
 void Tfkelvane::FormActivate() {
     renderer_.MakePicture(ui_->PB1->size());
-    parameters_.FieldSize = 72;
+    ocean_.SetFieldEdge(StandardFieldEdge);
 }
 
 void Tfkelvane::FormClose() {
-    parameters_.Halted = true;
+    flags_.Halted = true;
     closed_ = true;
 }
 
@@ -133,7 +138,7 @@ void Tfkelvane::FormDestroy() {
 }
 
 void Tfkelvane::init() {
-    ocean_.init();
+    cycle_.init();
 }
 
 // The shown picture is dropped first: when the current chronon is not a drawn one the
@@ -141,7 +146,7 @@ void Tfkelvane::init() {
 void Tfkelvane::PB1P() {
     ui_->PB1->ForgetPicture();
     ClearBitmap();
-    ocean_.RunCycle();
+    RunCycle();
 }
 
 bool Tfkelvane::event(QEvent* event) {
@@ -189,19 +194,22 @@ std::int32_t Tfkelvane::EditValue(const QLineEdit* edit) const {
 }
 
 void Tfkelvane::E10C() {
-    const Parameters defaults;
+    const Rules defaults;
     const auto read = [this](const QLineEdit* edit, std::int32_t lowest, std::int32_t fallback) {
         const std::int32_t value = EditValue(edit);
         return value < lowest ? fallback : value;
     };
-    parameters_.FishPercent = read(ui_->Edit3, 1, defaults.FishPercent);
-    parameters_.SharkPercent = read(ui_->Edit4, 1, defaults.SharkPercent);
-    parameters_.FishBreedTime = std::min(read(ui_->Edit5, 2, defaults.FishBreedTime), MaxBreedTime);
-    parameters_.SharkBreedTime =
-        std::min(read(ui_->Edit6, 2, defaults.SharkBreedTime), MaxBreedTime);
-    const auto fasting = static_cast<std::uint8_t>(EditValue(ui_->Edit7) & 0xFF);
-    parameters_.FastingTime = fasting == 0 ? defaults.FastingTime : fasting;
-    parameters_.StepWidth = read(ui_->Edit2, 1, defaults.StepWidth);
+    Rules& rules = ocean_.rules();
+    rules.fishPercent = read(ui_->Edit3, RuleLimits::minPercent, defaults.fishPercent);
+    rules.sharkPercent = read(ui_->Edit4, RuleLimits::minPercent, defaults.sharkPercent);
+    rules.fishBreed =
+        std::min(read(ui_->Edit5, RuleLimits::minBreed, defaults.fishBreed), MaxBreedTime);
+    rules.sharkBreed =
+        std::min(read(ui_->Edit6, RuleLimits::minBreed, defaults.sharkBreed), MaxBreedTime);
+    // The fasting time keeps the low byte of its number; 0 gives the default.
+    const std::int32_t fasting = FastingLimit(EditValue(ui_->Edit7));
+    rules.fasting = fasting < RuleLimits::minFasting ? defaults.fasting : fasting;
+    flags_.StepWidth = read(ui_->Edit2, 1, RunFlags{}.StepWidth);
 }
 
 void Tfkelvane::T2Change() {
@@ -210,7 +218,7 @@ void Tfkelvane::T2Change() {
     const auto value =
         StrictInteger(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     if (value) {
-        parameters_.DelayLevel = *value;
+        flags_.DelayLevel = *value;
         return;
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Kelvane"),
@@ -221,9 +229,9 @@ void Tfkelvane::T2Change() {
     box.exec();
 }
 
-// The 72 is the field edge the layout was made for, not FieldSize.
+// The 72 is the field edge the layout was made for, not the ocean's field edge.
 void Tfkelvane::Panel1Resize() {
-    parameters_.CellSize = (ui_->Panel1->height() - 30) / 72;
+    drawing_.CellSize = (ui_->Panel1->height() - PanelMargin) / StandardFieldEdge;
 }
 
 // --- run control ------------------------------------------------------------------------
@@ -234,9 +242,9 @@ void Tfkelvane::ShowIdle() {
 }
 
 void Tfkelvane::button1click() {
-    if (!parameters_.Halted) {
+    if (!flags_.Halted) {
         // Called from the message processing of a running loop: end it.
-        parameters_.Halted = true;
+        flags_.Halted = true;
         ShowIdle();
         return;
     }
@@ -246,33 +254,32 @@ void Tfkelvane::button1click() {
     if (closed_) {
         return;
     }
-    parameters_.Halted = false;
+    flags_.Halted = false;
     ui_->Button1->setText(RunningCaption);
     ui_->M15->setChecked(true);
     ++runLoops_;
     do {
-        ocean_.world().StepRequested = true;
-        ocean_.RunCycle();
+        flags_.StepRequested = true;
+        RunCycle();
         Pause();
         QCoreApplication::processEvents();
-    } while (!parameters_.Halted);
+    } while (!flags_.Halted);
     --runLoops_;
     ShowIdle();
 }
 
 void Tfkelvane::Pause() {
-    if (parameters_.DelayLevel <= 0) {
+    if (flags_.DelayLevel <= 0) {
         return;
     }
-    std::int64_t remaining =
-        static_cast<std::int64_t>(parameters_.DelayLevel) * parameters_.DelayLevel;
+    std::int64_t remaining = static_cast<std::int64_t>(flags_.DelayLevel) * flags_.DelayLevel;
     while (remaining > 0) {
         const std::int64_t slice = std::min(remaining, PauseSliceMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(slice));
         remaining -= slice;
         if (remaining > 0) {
             QCoreApplication::processEvents();
-            if (parameters_.Halted) {
+            if (flags_.Halted) {
                 return;
             }
         }
@@ -280,44 +287,47 @@ void Tfkelvane::Pause() {
 }
 
 void Tfkelvane::button2click() {
-    if (!parameters_.Halted) {
-        parameters_.Halted = true;
+    if (!flags_.Halted) {
+        flags_.Halted = true;
         return;
     }
-    ocean_.world().StepRequested = true;
-    ocean_.RunCycle();
+    flags_.StepRequested = true;
+    RunCycle();
 }
 
 void Tfkelvane::button3click() {
-    if (!parameters_.Halted) {
-        parameters_.Halted = true;
+    if (!flags_.Halted) {
+        flags_.Halted = true;
         return;
     }
-    ocean_.world().StepRequested = false;
-    ocean_.world().Chronon = 1;
-    ocean_.ResetWorld();
+    // The command is this sequence as it was designed: init resets and shows the new
+    // population itself, and the clear and the cycle after it show the same state once
+    // more. The repeat is kept on purpose: a cycle without a step changes nothing further,
+    // so the picture, the labels and the extinction rule come out as after init alone, and
+    // the command keeps its designed order of effects.
+    ResetWorld();  // no step requested, chronon 1
     init();
     ClearBitmap();
-    ocean_.RunCycle();
+    RunCycle();
 }
 
 void Tfkelvane::S8Click() {
-    if (!parameters_.Halted) {
-        parameters_.Halted = true;
+    if (!flags_.Halted) {
+        flags_.Halted = true;
         return;
     }
-    ocean_.DeleteField();
+    DeleteField();
 }
 
 void Tfkelvane::S2C() {
-    parameters_.GuideLines = !parameters_.GuideLines;
-    ui_->M18->setChecked(parameters_.GuideLines);
+    drawing_.GuideLines = !drawing_.GuideLines;
+    ui_->M18->setChecked(drawing_.GuideLines);
     ClearBitmap();
-    ocean_.RunCycle();
+    RunCycle();
 }
 
 void Tfkelvane::S7Click() {
-    parameters_.Halted = true;
+    flags_.Halted = true;
     close();
 }
 

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "ChrononCycle.h"
 #include "FieldRenderer.h"
 #include "Ocean.h"
-#include "OceanView.h"
-#include "Parameters.h"
 #include "Random.h"
 
 class QLineEdit;
@@ -20,23 +19,49 @@ namespace kelvane {
 
 class ShortcutPrecedence;
 
-// The one window: the drawing area PB1 on the left, the side panel with the counts, the
-// settings and the commands on the right, and the menu. It owns the parameters, the
-// generator and the ocean, and shows the ocean through its OceanView side.
+// The window's parts keep the short names of its design (ukelvane_eng.ui), which the
+// handlers, the tests and the form description share:
 //
-// Every command that shows or advances the world goes through Ocean::RunCycle. A run is
+//   Panel2, Panel1, PB1   the left area, the drawing panel in it, and the paint box that
+//                         shows the field (PB1P repaints it, Panel1Resize sizes the cells)
+//   Panel3, kelvane       the side panel on the right and the frame of its contents
+//   Label7, Label5        "Chronons", "Game field": the chronon shown and the field edge
+//   Label1, Label2        "Fish", "Sharks": the counts shown
+//   Label8, Label6        the captions "Initial settings" and "Fish      Sharks"
+//   L10, L11, L12         the row captions "Percent.", "Reproduce time", "Fasting time"
+//   Edit3, Edit4          fish and shark percentages of the field
+//   Edit5, Edit6          fish and shark reproduce (breeding) times
+//   Edit7                 the sharks' fasting time
+//   C2, C3                the check boxes "Game variant 2" and "Stop at extinction"
+//   Label4, Edit1, UpDown1   "Delay", its edit and its spinner (read by T2Change)
+//   Label3, Edit2, UpDown2   "Step width", its edit and its spinner
+//   Button1, Button2, Button3   "Simulation (F2)" / "Stop (F2)", "Single step",
+//                               "Initial situation"
+//   MM1, M2, M3           the menu bar, "Close" (Esc) and the menu "Settings", which holds
+//   M15, M4, N3, M11,     "Simulation" (F2), "Single step" (Space), a separator, "Delete
+//   M14, M18              game field", "Random starting position", "Guide lines"
+//
+// E10C reads the six lenient settings edits (Edit2 to Edit7) on every change.
+//
+// The one window: the drawing area PB1 on the left, the side panel with the counts, the
+// settings and the commands on the right, and the menu. It owns the ocean with its rules,
+// the generator, its own run flags and drawing settings, and shows the ocean through its
+// CycleView side.
+//
+// Every command that shows or advances the world goes through RunCycle. A run is
 // the loop inside button1click, which lets pending events be handled after every cycle;
 // the other handlers therefore run between two cycles, and during a run most commands
 // only set Halted, which ends the loop at its next test.
-class Tfkelvane : public QMainWindow, public OceanView {
+class Tfkelvane : public QMainWindow, public CycleView {
     Q_OBJECT
 
 public:
     explicit Tfkelvane(QWidget* parent = nullptr);
     ~Tfkelvane() override;
 
-    Parameters& parameters() { return parameters_; }
     Ocean& ocean() { return ocean_; }
+    RunFlags& flags() { return flags_; }
+    DrawingSettings& drawing() { return drawing_; }
     const FieldRenderer& renderer() const { return renderer_; }
     // Run loops in progress: 0 when idle, more than 1 while a run started inside another
     // one's event processing is going.
@@ -44,15 +69,20 @@ public:
     // Restarts the generator from a known seed, so that a new population can be repeated.
     void Reseed(std::uint32_t seed);
 
-    // The ocean's view of the window.
+    // Shows the world as it stands and then, if StepRequested, computes one chronon.
+    void RunCycle() { cycle_.RunCycle(); }
+    // Empties the world: chronon 1, no step requested.
+    void ResetWorld() { cycle_.ResetWorld(); }
+    // Empties the world and shows the empty field.
+    void DeleteField() { cycle_.DeleteField(); }
+
+    // The cycle's view of the window.
     bool PictureExists() const override;
     void ClearBitmap() override;
-    void PreparePicture(const Parameters& parameters) override;
-    void ShowCounts(const World& world, const Parameters& parameters) override;
-    void DrawCells(const World& world, const Parameters& parameters) override;
-    void ShowPicture(const Parameters& parameters) override;
-    bool GameVariant2Ticked() const override;
-    bool StopAtExtinctionTicked() const override;
+    void PreparePicture(int fieldEdge) override;
+    void ShowCounts(const Ocean& ocean) override;
+    void DrawCells(const Ocean& ocean, bool drawThisChronon) override;
+    void ShowPicture(bool drawThisChronon) override;
     void ClearSimulationMark() override;
 
 public slots:
@@ -103,10 +133,12 @@ private:
     void ShowIdle();
 
     std::unique_ptr<Ui::Tfkelvane> ui_;
-    Parameters parameters_;
+    RunFlags flags_;
+    DrawingSettings drawing_;
     MersenneRandom random_{0};
     FieldRenderer renderer_;
-    Ocean ocean_{parameters_, random_, *this};
+    Ocean ocean_{random_};
+    ChrononCycle cycle_{ocean_, flags_, *this};
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
     bool exposureWatched_ = false;
     bool closed_ = false;  // FormClose ran: the application is ending

@@ -142,7 +142,7 @@ TEST(BatchRun, StopsAtExtinctionUnlessToldNotTo) {
     const std::int64_t cycles = RunBatch(settings, 3, stopped);
     EXPECT_LT(cycles, 500);
     EXPECT_NE(stopped.str().find(",0,"), std::string::npos);
-    settings.noStop = true;
+    settings.stopAtExtinction = false;
     EXPECT_EQ(RunBatch(settings, 3, running), 500);
 }
 

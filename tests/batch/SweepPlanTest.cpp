@@ -95,7 +95,7 @@ TEST(SweepPlan, NumbersRunsWithTheReplicateFastestAndTheFirstParameterSlowest) {
         EXPECT_EQ(run.settings.variant2, e.variant2) << e.number;
         EXPECT_EQ(run.settings.sharkPercent, 3);
         EXPECT_EQ(run.settings.chronons, 77);
-        EXPECT_TRUE(run.settings.noStop);
+        EXPECT_FALSE(run.settings.stopAtExtinction);
         EXPECT_EQ(run.combination, (e.number - 1) / 2);
         EXPECT_EQ(run.seed, DeriveRunSeed(9, static_cast<std::uint32_t>(e.number)));
     }

@@ -1,5 +1,5 @@
-// The fast Ocean against the plain form of the rules: the same draws, the same calls
-// into the view and the same whole world (every cell of every plane, border and spare
+// The fast Ocean against the plain form of the rules: the same draws, the same states
+// shown to a host and the same whole world (every cell of every plane, border and spare
 // cells included) after every call, over runs with many settings.
 #include <gtest/gtest.h>
 
@@ -37,49 +37,31 @@ private:
     MersenneRandom generator_;
 };
 
-// Keeps every call the cycle makes, with what the view can see of the world then.
-class RecordingView final : public OceanView {
-public:
-    void ClearBitmap() override { calls.push_back("clear"); }
-    void PreparePicture(const Parameters& p) override {
-        calls.push_back("prepare " + std::to_string(p.GuideLines));
+// A digest of the age planes as they stand.
+std::string Digest(const World& w) {
+    std::size_t h = 0;
+    for (const AgePlane* plane : {&w.FishNow, &w.FishNext, &w.SharkNow, &w.SharkNext}) {
+        const std::string_view bytes(reinterpret_cast<const char*>(plane->data()), plane->size());
+        h = h * 31 + std::hash<std::string_view>{}(bytes);
     }
-    void ShowCounts(const World& w, const Parameters&) override {
-        calls.push_back("counts " + std::to_string(w.Chronon) + " " + std::to_string(w.FishCount) +
-                        " " + std::to_string(w.SharkCount) + " " + Digest(w));
-    }
-    void DrawCells(const World& w, const Parameters& p) override {
-        calls.push_back("draw " + std::to_string(p.DrawThisChronon) + " " + Digest(w));
-    }
-    void ShowPicture(const Parameters& p) override {
-        calls.push_back("show " + std::to_string(p.DrawThisChronon));
-    }
-    bool GameVariant2Ticked() const override {
-        calls.push_back("variant2?");
-        return variant2;
-    }
-    bool StopAtExtinctionTicked() const override {
-        calls.push_back("stop?");
-        return stopAtExtinction;
-    }
-    void ClearSimulationMark() override { calls.push_back("unmark"); }
+    return std::to_string(h);
+}
 
-    bool variant2 = false;
-    bool stopAtExtinction = false;
-    mutable std::vector<std::string> calls;
-
-private:
-    // A digest of the age planes as they stand during the call.
-    static std::string Digest(const World& w) {
-        std::size_t h = 0;
-        for (const AgePlane* plane : {&w.FishNow, &w.FishNext, &w.SharkNow, &w.SharkNext}) {
-            const std::string_view bytes(reinterpret_cast<const char*>(plane->data()),
-                                         plane->size());
-            h = h * 31 + std::hash<std::string_view>{}(bytes);
-        }
-        return std::to_string(h);
+// One cycle as a host runs it, keeping everything the host can see on the way: the
+// settled state it shows (the layers only of every stepWidth-th chronon, as the window
+// draws them), then (with a step) one chronon on, then the extinction rule.
+template <typename O>
+void HostCycle(O& ocean, bool step, std::int32_t stepWidth, std::vector<std::string>& seen) {
+    ocean.Settle();
+    const bool drawn = WrappingAdd(ocean.Chronon(), -1) % stepWidth == 0;
+    seen.push_back("shown " + std::to_string(ocean.Chronon()) + " " +
+                   std::to_string(ocean.FishCount()) + " " + std::to_string(ocean.SharkCount()) +
+                   " " + (drawn ? Digest(ocean.world()) : "not drawn"));
+    if (step) {
+        ocean.Advance();
     }
-};
+    seen.push_back(ocean.ExtinctionRuleFired() ? "stop" : "go on");
+}
 
 struct Settings {
     const char* name;
@@ -128,87 +110,77 @@ std::string FirstDifference(const World& fast, const World& plain) {
         }
     }
     if (fast.FishCount != plain.FishCount || fast.SharkCount != plain.SharkCount ||
-        fast.Chronon != plain.Chronon || fast.StepRequested != plain.StepRequested) {
-        return "counts, Chronon or StepRequested";
+        fast.Chronon != plain.Chronon) {
+        return "counts or Chronon";
     }
     return "";
 }
 
-bool SameParameters(const Parameters& a, const Parameters& b) {
-    return a.Halted == b.Halted && a.GameVariant2 == b.GameVariant2 &&
-           a.DrawThisChronon == b.DrawThisChronon;
+Rules RulesOf(const Settings& s) {
+    return {.fishPercent = s.fishPercent,
+            .sharkPercent = s.sharkPercent,
+            .fishBreed = s.fishBreed,
+            .sharkBreed = s.sharkBreed,
+            .fasting = s.fasting,
+            .variant2 = s.variant2,
+            .stopAtExtinction = s.stopAtExtinction};
 }
 
-// Two oceans of one kind each, fed the same settings and the same commands.
+// Two oceans of one kind each, fed the same rules and the same commands.
 template <typename Random>
 struct Pair {
     explicit Pair(const Settings& s, std::uint32_t seed)
         : fastRandom(seed),
           plainRandom(seed),
-          fast(fastParameters, fastRandom, fastView),
-          plain(plainParameters, plainRandom, plainView) {
-        for (Parameters* p : {&fastParameters, &plainParameters}) {
-            p->FieldSize = static_cast<std::uint8_t>(s.fieldSize);
-            p->FishPercent = s.fishPercent;
-            p->SharkPercent = s.sharkPercent;
-            p->FishBreedTime = s.fishBreed;
-            p->SharkBreedTime = s.sharkBreed;
-            p->FastingTime = s.fasting;
-            p->StepWidth = s.stepWidth;
-        }
-        for (RecordingView* v : {&fastView, &plainView}) {
-            v->variant2 = s.variant2;
-            v->stopAtExtinction = s.stopAtExtinction;
-        }
-    }
+          fast(fastRandom, RulesOf(s), s.fieldSize),
+          plain(plainRandom, RulesOf(s), s.fieldSize) {}
 
     template <typename Command>
     void Both(const Command& command) {
-        command(fast, fastParameters, fastView);
-        command(plain, plainParameters, plainView);
+        command(fast, fastSeen);
+        command(plain, plainSeen);
     }
 
     // Checks everything either side has produced so far; true when all is equal.
     bool Check(const std::string& when) {
         const std::string difference = FirstDifference(fast.world(), plain.world());
         EXPECT_EQ(difference, "") << when;
-        EXPECT_TRUE(SameParameters(fastParameters, plainParameters)) << when;
-        EXPECT_EQ(fastView.calls, plainView.calls) << when;
+        EXPECT_EQ(fastSeen, plainSeen) << when;
         if constexpr (std::is_same_v<Random, RecordingRandom>) {
             EXPECT_EQ(fastRandom.draws, plainRandom.draws) << when;
         } else {
             EXPECT_TRUE(fastRandom == plainRandom) << when;
         }
-        fastView.calls.clear();
-        plainView.calls.clear();
+        fastSeen.clear();
+        plainSeen.clear();
         return !::testing::Test::HasFailure();
     }
 
-    Parameters fastParameters, plainParameters;
     Random fastRandom, plainRandom;
-    RecordingView fastView, plainView;
     Ocean fast;
     PlainOcean plain;
+    std::vector<std::string> fastSeen, plainSeen;
 };
 
 // A run as the window makes one: a new population, steps, repaints between them, a new
-// situation part way, a cleared field and a fresh start, a breeding age lowered and the
-// drawing interval changed during the run.
+// situation part way, a cleared field and a fresh start, the breeding ages lowered and
+// the drawing interval changed during the run.
 template <typename Random>
 void RunSideBySide(const Settings& s, std::uint32_t seed) {
     Pair<Random> pair(s, seed);
-    auto step = [](auto& ocean, Parameters&, RecordingView&) {
-        ocean.world().StepRequested = true;
-        ocean.RunCycle();
+    std::int32_t stepWidth = s.stepWidth;
+    auto step = [&stepWidth](auto& ocean, std::vector<std::string>& seen) {
+        HostCycle(ocean, true, stepWidth, seen);
     };
-    auto repaint = [](auto& ocean, Parameters&, RecordingView&) { ocean.RunCycle(); };
-    auto newPopulation = [](auto& ocean, Parameters& p, RecordingView&) {
-        p.Halted = true;
-        ocean.init();
-        p.Halted = false;
+    auto repaint = [&stepWidth](auto& ocean, std::vector<std::string>& seen) {
+        HostCycle(ocean, false, stepWidth, seen);
+    };
+    auto newPopulation = [&stepWidth](auto& ocean, std::vector<std::string>& seen) {
+        ocean.Populate();
+        HostCycle(ocean, false, stepWidth, seen);
     };
     pair.Both(newPopulation);
-    ASSERT_TRUE(pair.Check("after init"));
+    ASSERT_TRUE(pair.Check("after the placement"));
     for (int c = 0; c < s.chronons; ++c) {
         const std::string when = "chronon " + std::to_string(c);
         pair.Both(step);
@@ -223,17 +195,20 @@ void RunSideBySide(const Settings& s, std::uint32_t seed) {
             ASSERT_TRUE(pair.Check(when + ", new population"));
         }
         if (c == s.chronons / 3) {
-            pair.Both([](auto& ocean, Parameters&, RecordingView&) { ocean.DeleteField(); });
+            pair.Both([&stepWidth](auto& ocean, std::vector<std::string>& seen) {
+                ocean.Clear();
+                HostCycle(ocean, false, stepWidth, seen);
+            });
             pair.Both(step);
             pair.Both(newPopulation);
             ASSERT_TRUE(pair.Check(when + ", cleared and new"));
         }
         if (c == 2 * s.chronons / 3) {
-            pair.Both([&](auto&, Parameters& p, RecordingView&) {
-                p.FishBreedTime = std::max(2, s.fishBreed / 2);
-                p.SharkBreedTime = std::max(2, s.sharkBreed - 3);
-                p.StepWidth = s.stepWidth + 2;
+            pair.Both([&](auto& ocean, std::vector<std::string>&) {
+                ocean.rules().fishBreed = std::max(2, s.fishBreed / 2);
+                ocean.rules().sharkBreed = std::max(2, s.sharkBreed - 3);
             });
+            stepWidth = s.stepWidth + 2;
         }
     }
 }
@@ -326,9 +301,8 @@ TEST_P(SoupTest, CyclesAndPhasesOnArbitraryWorldsMatchThePlainForm) {
         Fill(pair.fast, seed);
         Fill(pair.plain, seed);
         for (int c = 0; c < 5; ++c) {
-            pair.Both([](auto& ocean, Parameters&, RecordingView&) {
-                ocean.world().StepRequested = true;
-                ocean.RunCycle();
+            pair.Both([](auto& ocean, std::vector<std::string>& seen) {
+                HostCycle(ocean, true, 1, seen);
             });
             ASSERT_TRUE(pair.Check("cycle " + std::to_string(c)));
         }
@@ -336,13 +310,13 @@ TEST_P(SoupTest, CyclesAndPhasesOnArbitraryWorldsMatchThePlainForm) {
         // not those a cycle leaves.
         Fill(pair.fast, seed + 100);
         Fill(pair.plain, seed + 100);
-        pair.Both([](auto& ocean, Parameters&, RecordingView&) { ocean.ComputeChronon(); });
+        pair.Both([](auto& ocean, std::vector<std::string>&) { ocean.ComputeChronon(); });
         ASSERT_TRUE(pair.Check("ComputeChronon"));
         Fill(pair.fast, seed + 200);
         Fill(pair.plain, seed + 200);
-        pair.Both([](auto& ocean, Parameters&, RecordingView&) { ocean.SharkPhase(); });
+        pair.Both([](auto& ocean, std::vector<std::string>&) { ocean.SharkPhase(); });
         ASSERT_TRUE(pair.Check("SharkPhase"));
-        pair.Both([](auto& ocean, Parameters&, RecordingView&) { ocean.FishPhase(); });
+        pair.Both([](auto& ocean, std::vector<std::string>&) { ocean.FishPhase(); });
         ASSERT_TRUE(pair.Check("FishPhase"));
     }
 }

@@ -20,21 +20,21 @@ std::size_t At(int x, int y) {
     return static_cast<std::size_t>(CellIndex(x, y));
 }
 
-// A renderer with a picture of the drawing area's size and a world whose next layer the
+// A renderer with a picture of the drawing area's size and a world whose current layer the
 // tests fill cell by cell.
 class FieldRendererTest : public ::testing::Test {
 protected:
     FieldRendererTest() {
-        parameters.CellSize = 7;
-        parameters.GuideLines = true;
-        parameters.DrawThisChronon = true;
+        settings.CellSize = 7;
+        settings.GuideLines = true;
+        settings.DrawThisChronon = true;
         renderer.MakePicture(DrawingArea);
     }
 
     void Draw() {
         renderer.ClearBitmap();
-        renderer.PreparePicture(parameters, DrawingArea);
-        renderer.DrawCells(world, parameters);
+        renderer.PreparePicture(settings, StandardFieldEdge, DrawingArea);
+        renderer.DrawCells(world, StandardFieldEdge, settings);
     }
 
     QRgb Pixel(int column, int row) const {
@@ -42,7 +42,7 @@ protected:
     }
 
     FieldRenderer renderer;
-    Parameters parameters;
+    DrawingSettings settings;
     World world;
 };
 
@@ -63,9 +63,9 @@ TEST_F(FieldRendererTest, FieldSitsCentredWithOutlinesOnItsEdges) {
 }
 
 TEST_F(FieldRendererTest, CellSquaresShareTheirOutlines) {
-    world.FishNext[At(1, 1)] = 3;
-    world.SharkNext[At(72, 1)] = 5;
-    world.FishNext[At(2, 1)] = 1;
+    world.FishNow[At(1, 1)] = 3;
+    world.SharkNow[At(72, 1)] = 5;
+    world.FishNow[At(2, 1)] = 1;
     Draw();
     // Cell (1, 1): fill columns 33 .. 38, rows 24 .. 29, framed by grey.
     for (int column = 33; column <= 38; ++column) {
@@ -89,14 +89,14 @@ TEST_F(FieldRendererTest, CellSquaresShareTheirOutlines) {
 }
 
 TEST_F(FieldRendererTest, AFishWinsACellSharedWithAShark) {
-    world.FishNext[At(10, 10)] = 2;
-    world.SharkNext[At(10, 10)] = 7;
+    world.FishNow[At(10, 10)] = 2;
+    world.SharkNow[At(10, 10)] = 7;
     Draw();
     EXPECT_EQ(Pixel(32 + 9 * 7 + 3, 23 + 9 * 7 + 3), Blue);
 }
 
 TEST_F(FieldRendererTest, GuideLinesCoverTheirStartPixelNotTheirEndPixel) {
-    parameters.DrawThisChronon = false;  // lines only, as in a chronon that is not drawn
+    settings.DrawThisChronon = false;  // lines only, as in a chronon that is not drawn
     Draw();
     EXPECT_EQ(Pixel(32, 23), Grey);
     EXPECT_EQ(Pixel(535, 23), Grey);  // the top line ends before column 536 ...
@@ -109,9 +109,9 @@ TEST_F(FieldRendererTest, GuideLinesCoverTheirStartPixelNotTheirEndPixel) {
 }
 
 TEST_F(FieldRendererTest, WithoutGuideLinesOutlinesAreWhite) {
-    parameters.GuideLines = false;
-    world.FishNext[At(1, 1)] = 1;
-    world.FishNext[At(2, 1)] = 1;
+    settings.GuideLines = false;
+    world.FishNow[At(1, 1)] = 1;
+    world.FishNow[At(2, 1)] = 1;
     Draw();
     EXPECT_EQ(Pixel(38, 24), Blue);
     EXPECT_EQ(Pixel(39, 24), White);  // one white pixel between two coloured squares
@@ -121,11 +121,11 @@ TEST_F(FieldRendererTest, WithoutGuideLinesOutlinesAreWhite) {
 }
 
 TEST_F(FieldRendererTest, AFieldLargerThanThePictureIsClippedAtItsEdges) {
-    parameters.CellSize = 9;  // 648 pixels: larger than the drawing area
+    settings.CellSize = 9;  // 648 pixels: larger than the drawing area
     // Picture pixel (0, 0) lies 39 and 49 pixels into the field: inside cell (5, 6).
-    world.FishNext[At(5, 6)] = 1;
+    world.FishNow[At(5, 6)] = 1;
     // Pixel (568, 549) lies 607 and 598 pixels in: inside cell (68, 67).
-    world.SharkNext[At(68, 67)] = 1;
+    world.SharkNow[At(68, 67)] = 1;
     Draw();
     EXPECT_EQ(renderer.FieldLeft(), -39);
     EXPECT_EQ(renderer.FieldTop(), -49);
@@ -135,23 +135,23 @@ TEST_F(FieldRendererTest, AFieldLargerThanThePictureIsClippedAtItsEdges) {
 }
 
 TEST_F(FieldRendererTest, NothingIsDrawnWithoutAPictureOrWhenTheChrononIsNotDrawn) {
-    world.FishNext[At(1, 1)] = 1;
-    parameters.DrawThisChronon = false;
-    parameters.GuideLines = false;
+    world.FishNow[At(1, 1)] = 1;
+    settings.DrawThisChronon = false;
+    settings.GuideLines = false;
     Draw();
     EXPECT_EQ(Pixel(33, 24), White);
 
     FieldRenderer none;
     EXPECT_FALSE(none.HasPicture());
     none.ClearBitmap();
-    none.PreparePicture(parameters, DrawingArea);
-    parameters.DrawThisChronon = true;
-    none.DrawCells(world, parameters);
+    none.PreparePicture(settings, StandardFieldEdge, DrawingArea);
+    settings.DrawThisChronon = true;
+    none.DrawCells(world, StandardFieldEdge, settings);
     EXPECT_FALSE(none.HasPicture());
 }
 
 TEST_F(FieldRendererTest, ANewPictureReplacesTheOldOneWhite) {
-    world.FishNext[At(1, 1)] = 1;
+    world.FishNow[At(1, 1)] = 1;
     Draw();
     renderer.MakePicture(QSize(100, 80));
     ASSERT_TRUE(renderer.HasPicture());
@@ -167,19 +167,18 @@ TEST_F(FieldRendererTest, ANewPictureReplacesTheOldOneWhite) {
 
 TEST(CountTextsTest, PrefixesEachNumberWithItsLabel) {
     World world;
-    Parameters parameters;
     world.Chronon = 1;
     world.FishCount = 2592;
     world.SharkCount = 155;
-    const auto texts = CountTexts(world, parameters);
+    const auto texts = CountTexts(world, StandardFieldEdge);
     EXPECT_EQ(texts[0], "Chronons 1");
     EXPECT_EQ(texts[1], "Game field 72");
     EXPECT_EQ(texts[2], "Fish 2592");
     EXPECT_EQ(texts[3], "Sharks 155");
     world.Chronon = 123456;
     world.FishCount = 0;
-    EXPECT_EQ(CountTexts(world, parameters)[0], "Chronons 123456");
-    EXPECT_EQ(CountTexts(world, parameters)[2], "Fish 0");
+    EXPECT_EQ(CountTexts(world, StandardFieldEdge)[0], "Chronons 123456");
+    EXPECT_EQ(CountTexts(world, StandardFieldEdge)[2], "Fish 0");
 }
 
 // The direct pixel writing must give exactly the painter's picture, for every cell size,
@@ -195,29 +194,29 @@ class ReferenceDrawingTest : public ::testing::TestWithParam<DrawingCase> {};
 
 TEST_P(ReferenceDrawingTest, PixelsEqualOnePainterRectanglePerSquare) {
     const DrawingCase c = GetParam();
-    Parameters parameters;
-    parameters.CellSize = c.cellSize;
-    parameters.GuideLines = c.guideLines;
-    parameters.DrawThisChronon = c.drawThisChronon;
+    DrawingSettings settings;
+    settings.CellSize = c.cellSize;
+    settings.GuideLines = c.guideLines;
+    settings.DrawThisChronon = c.drawThisChronon;
     World world;
     std::mt19937 engine(static_cast<std::uint32_t>(c.cellSize * 31 + c.area.width()));
     for (int x = 1; x <= 72; ++x) {
         for (int y = 1; y <= 72; ++y) {
             const auto kind = engine() % 4;  // empty, fish, shark, both
-            world.FishNext[At(x, y)] = (kind == 1 || kind == 3) ? 1 : 0;
-            world.SharkNext[At(x, y)] = (kind == 2 || kind == 3) ? 1 : 0;
+            world.FishNow[At(x, y)] = (kind == 1 || kind == 3) ? 1 : 0;
+            world.SharkNow[At(x, y)] = (kind == 2 || kind == 3) ? 1 : 0;
         }
     }
 
     FieldRenderer renderer;
     renderer.MakePicture(c.area);
     renderer.ClearBitmap();
-    renderer.PreparePicture(parameters, c.area);
-    renderer.DrawCells(world, parameters);
+    renderer.PreparePicture(settings, StandardFieldEdge, c.area);
+    renderer.DrawCells(world, StandardFieldEdge, settings);
 
     QImage reference(c.area, QImage::Format_RGB32);
     reference.fill(Qt::white);
-    testing::PaintReference(reference, world, parameters);
+    testing::PaintReference(reference, world, StandardFieldEdge, settings);
 
     const QImage& drawn = renderer.FieldBitmap();
     for (int row = 0; row < c.area.height(); ++row) {
@@ -261,27 +260,27 @@ TEST(RendererSequenceTest, CyclesWithoutAClearLeaveThePaintersPixels) {
     renderer.MakePicture(DrawingArea);
     QImage reference(DrawingArea, QImage::Format_RGB32);
     reference.fill(Qt::white);
-    Parameters parameters;
+    DrawingSettings settings;
     World world;
     std::mt19937 engine(7);
     for (std::size_t step = 0; step < std::size(cycles); ++step) {
         const Cycle& c = cycles[step];
-        parameters.GuideLines = c.guideLines;
-        parameters.DrawThisChronon = c.drawThisChronon;
-        parameters.CellSize = c.cellSize;
+        settings.GuideLines = c.guideLines;
+        settings.DrawThisChronon = c.drawThisChronon;
+        settings.CellSize = c.cellSize;
         for (int x = 1; x <= 72; ++x) {
             for (int y = 1; y <= 72; ++y) {
-                world.FishNext[At(x, y)] = engine() % 3 == 0 ? 1 : 0;
-                world.SharkNext[At(x, y)] = engine() % 5 == 0 ? 1 : 0;
+                world.FishNow[At(x, y)] = engine() % 3 == 0 ? 1 : 0;
+                world.SharkNow[At(x, y)] = engine() % 5 == 0 ? 1 : 0;
             }
         }
         if (c.clear) {
             renderer.ClearBitmap();
             reference.fill(Qt::white);
         }
-        renderer.PreparePicture(parameters, DrawingArea);
-        renderer.DrawCells(world, parameters);
-        testing::PaintReference(reference, world, parameters);
+        renderer.PreparePicture(settings, StandardFieldEdge, DrawingArea);
+        renderer.DrawCells(world, StandardFieldEdge, settings);
+        testing::PaintReference(reference, world, StandardFieldEdge, settings);
         ASSERT_EQ(renderer.FieldBitmap().convertToFormat(QImage::Format_RGB32), reference)
             << "after cycle " << step;
     }

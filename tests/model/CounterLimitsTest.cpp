@@ -14,69 +14,33 @@ namespace {
 constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
 
-// Keeps what the last cycle showed and whether it drew.
-class LimitView final : public HeadlessView {
-public:
-    bool PictureExists() const override { return picture; }
-    void ShowCounts(const World& world, const Parameters&) override {
-        shownChronon = world.Chronon;
-    }
-    void DrawCells(const World&, const Parameters& p) override { drawn = p.DrawThisChronon; }
+using CounterLimitsTest = OceanFixture;
 
-    bool picture = true;
-    std::int32_t shownChronon = 0;
-    bool drawn = false;
-};
-
-class CounterLimitsTest : public ::testing::Test {
-protected:
-    void SetUp() override { view.stopAtExtinction = false; }
-    void Step() {
-        w.StepRequested = true;
-        ocean.RunCycle();
-    }
-
-    Parameters parameters;
-    ScriptedRandom random;
-    LimitView view;
-    Ocean ocean{parameters, random, view};
-    World& w = ocean.world();
-};
-
-// Chronon is a signed 32-bit count: past its largest value it wraps to the smallest, and
-// the drawing rule (Chronon - 1) mod StepWidth = 0 is evaluated in the same wrapping
-// arithmetic, with a step width below 1 taken as 1.
+// Chronon is a signed 32-bit count: past its largest value it wraps to the smallest.
 struct ChrononCase {
     std::int32_t chronon;
-    std::int32_t stepWidth;
-    bool drawn;
     std::int32_t after;
     friend std::ostream& operator<<(std::ostream& os, const ChrononCase& c) {
-        return os << "chronon " << c.chronon << " step width " << c.stepWidth;
+        return os << "chronon " << c.chronon;
     }
 };
 
 class ChrononLimitTest : public CounterLimitsTest,
                          public ::testing::WithParamInterface<ChrononCase> {};
 
-TEST_P(ChrononLimitTest, WrapsAtTheEndOfItsRangeAndTheDrawingRuleStaysDefined) {
+TEST_P(ChrononLimitTest, WrapsAtTheEndOfItsRange) {
     const ChrononCase& c = GetParam();
-    parameters.FieldSize = 3;
+    SetField(3);
     w.Chronon = c.chronon;
-    parameters.StepWidth = c.stepWidth;
-    Step();
-    EXPECT_EQ(view.shownChronon, c.chronon);
-    EXPECT_EQ(view.drawn, c.drawn);
-    EXPECT_EQ(w.Chronon, c.after);
+    ocean.Settle();
+    EXPECT_EQ(ocean.Chronon(), c.chronon);
+    ocean.Advance();
+    EXPECT_EQ(ocean.Chronon(), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extremes, ChrononLimitTest,
-    ::testing::Values(ChrononCase{Max, 1, true, Min}, ChrononCase{Max, 2, true, Min},
-                      ChrononCase{Min, 2, false, Min + 1}, ChrononCase{Min + 1, 2, true, Min + 2},
-                      ChrononCase{1, Max, true, 2}, ChrononCase{Max, Max, false, Min},
-                      ChrononCase{Min, Max, true, Min + 1}, ChrononCase{0, 3, false, 1},
-                      ChrononCase{5, 0, true, 6}, ChrononCase{5, Min, true, 6}));
+INSTANTIATE_TEST_SUITE_P(Extremes, ChrononLimitTest,
+                         ::testing::Values(ChrononCase{Max, Min}, ChrononCase{Min, Min + 1},
+                                           ChrononCase{-1, 0}, ChrononCase{0, 1}));
 
 // A fasting counter falls by 4 with every meal under the rule variant and is not bounded
 // below; one more chronon without food raises it by 1. At the ends of the 32-bit range
@@ -99,7 +63,7 @@ class FastingLimitTest : public OceanFixture, public ::testing::WithParamInterfa
 
 TEST_P(FastingLimitTest, ACounterAtTheEndOfItsRangeStaysThere) {
     const FastingCase& c = GetParam();
-    parameters.GameVariant2 = c.variant2;
+    rules.variant2 = c.variant2;
     Cell target{1, 1};
     switch (c.turn) {
         case SharkTurn::Eats:  // the one fish above it
@@ -143,43 +107,39 @@ using FastingCycleTest = OceanFixture;
 TEST_F(FastingCycleTest, ASharkFedBeyondTheCounterRangeLivesAndOneAtItsTopStarves) {
     // Two by two and full: three fish that cannot move, and a shark that sees the two fish
     // beside it within the field (the fish border is not refreshed when no fish moves).
-    view.variant2 = true;
+    rules.variant2 = true;
     SetField(2);
     PutFish(2, 1, 1);
     PutFish(1, 2, 1);
     PutFish(2, 2, 1);
     PutShark(1, 1, 1, Min + 1);
     random.Expect(2, 0);  // down, into (1, 2)
-    w.StepRequested = true;
-    ocean.RunCycle();
+    Step();
     EXPECT_EQ(w.SharkNow[CellIndex(1, 2)], 2);
     EXPECT_EQ(w.FastingNow[CellIndex(1, 2)], Min);
 
     // A lone shark on a one-cell field stays and fasts; at the top it starves.
-    ocean.ResetWorld();
-    view.variant2 = false;
+    ocean.Clear();
+    rules.variant2 = false;
     SetField(1);
     PutShark(1, 1, 1, Max);
-    w.StepRequested = true;
-    ocean.RunCycle();
+    Step();
     EXPECT_EQ(w.SharkNow[CellIndex(1, 1)], 0);
     EXPECT_TRUE(random.Exhausted());
 }
 
-// init adds the animals it places to the counts it finds; only a cycle with a picture
-// counts afresh. Without a picture the sums wrap round instead of overflowing.
-TEST_F(CounterLimitsTest, PlacementWithoutAPictureAddsToTheCountsWithWrapping) {
-    view.picture = false;
+// A placement adds the animals it places to the counts it finds; only Settle counts
+// afresh. Until then the sums wrap round instead of overflowing.
+TEST_F(CounterLimitsTest, PlacementAddsToTheCountsWithWrappingUntilTheNextSettle) {
     MersenneRandom mersenne(7);
-    Ocean placed(parameters, mersenne, view);
+    Ocean placed(mersenne);
     placed.world().FishCount = Max;
     placed.world().SharkCount = Max - 100;
-    placed.init();
+    placed.Populate();
     EXPECT_EQ(placed.world().FishCount, Min + 2592 - 1);
     EXPECT_EQ(placed.world().SharkCount, Min + 155 - 101);
 
-    view.picture = true;
-    placed.RunCycle();
+    placed.Settle();
     EXPECT_EQ(placed.world().FishCount, 2592);
     EXPECT_EQ(placed.world().SharkCount, 155);
 }
@@ -206,21 +166,23 @@ TEST(PopulationCountLimits, EveryPercentageGivesItsExactShare) {
 // Settings far outside what the edits produce are tolerated: a negative share places
 // nothing, huge breed times still give ages in 1 .. 255 or a lost animal, never a read
 // outside the arrays, and a field edge past the arrays is taken as 73.
-TEST_F(CounterLimitsTest, InitAndACycleToleratePercentagesAndBreedTimesAtTheirEnds) {
+TEST_F(CounterLimitsTest, PlacementAndACycleToleratePercentagesAndBreedTimesAtTheirEnds) {
     MersenneRandom mersenne(11);
-    Ocean extreme(parameters, mersenne, view);
-    parameters.FieldSize = 255;
-    parameters.FishPercent = Min;
-    parameters.SharkPercent = Max;
-    parameters.FishBreedTime = Max;
-    parameters.SharkBreedTime = Min;
-    extreme.init();
+    Ocean extreme(mersenne,
+                  {.fishPercent = Min,
+                   .sharkPercent = Max,
+                   .fishBreed = Max,
+                   .sharkBreed = Min,
+                   .stopAtExtinction = false},
+                  255);
+    extreme.Populate();
+    extreme.Settle();
     EXPECT_EQ(extreme.FieldEdge(), MaxFieldSize);
     EXPECT_EQ(extreme.world().FishCount, 0);
     EXPECT_EQ(extreme.world().SharkCount, MaxFieldSize * MaxFieldSize);
     for (int i = 0; i < 3; ++i) {
-        extreme.world().StepRequested = true;
-        extreme.RunCycle();
+        extreme.Settle();
+        extreme.Advance();
     }
     EXPECT_EQ(extreme.world().Chronon, 4);
 }

@@ -34,7 +34,7 @@ struct StayCase {
 class FishStayTest : public FishPhaseTest, public ::testing::WithParamInterface<StayCase> {};
 
 TEST_P(FishStayTest, AFishWithNoFreeNeighbourStaysAgesModuloTheBreedTimeAndDrawsNothing) {
-    parameters.FishBreedTime = 6;
+    rules.fishBreed = 6;
     PutFish(3, 3, GetParam().age);
     Block(2, 3);
     Block(3, 2);
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Ages, FishStayTest,
                                            StayCase{1, 2}));
 
 TEST_F(FishPhaseTest, AFishAtTheBreedingAgeBreedsOnlyWhenItMoves) {
-    parameters.FishBreedTime = 6;
+    rules.fishBreed = 6;
     PutFish(3, 3, 5);
     Block(2, 3);
     Block(3, 2);
@@ -97,7 +97,7 @@ TEST_F(FishPhaseTest, ACellJustLeftStaysClosedToFishVisitedLater) {
 }
 
 TEST_F(FishPhaseTest, AStayingFishOrANewbornIsNotMirroredUntilTheNextMove) {
-    parameters.FishBreedTime = 6;
+    rules.fishBreed = 6;
     PutFish(5, 2, 3);  // stays: its neighbours are blocked
     Block(4, 2);
     Block(5, 1);

@@ -4,16 +4,28 @@
 
 #include <ostream>
 
-#include "Ocean.h"
 #include "../support/ScriptedRandom.h"
+#include "Ocean.h"
+#include "PlainGrid.h"
 
 namespace kelvane::testing {
 
-// A small ocean with scripted draws. Animals are placed in both layers, as a chronon
+// The usual generator with a fixed seed, for tests that look at a whole placement.
+class SeededRandom final : public RandomSource {
+public:
+    std::uint32_t Random(std::uint32_t n) override { return generator_.Random(n); }
+
+private:
+    MersenneRandom generator_{12345};
+};
+
+// A small ocean with its rules and its draws: scripted by default, so that a test states
+// exactly which draws the rules make. Animals are placed in both layers, as a chronon
 // finds them after the cycle's commit.
-class OceanFixture : public ::testing::Test {
+template <typename Draws>
+class OceanFixtureWith : public ::testing::Test {
 protected:
-    void SetField(int n) { parameters.FieldSize = static_cast<std::uint8_t>(n); }
+    void SetField(int n) { ocean.SetFieldEdge(n); }
 
     void PutFish(int x, int y, std::uint8_t age) {
         w.FishNow[CellIndex(x, y)] = age;
@@ -40,12 +52,37 @@ protected:
         MirrorBorders(ocean.FieldEdge(), w.FishNow, w.SharkNow, w.FastingNow, w.FishNext);
         ocean.SharkPhase();
     }
+    // One cycle of a host: the settled state, then one chronon on.
+    void Step() {
+        ocean.Settle();
+        ocean.Advance();
+    }
 
-    Parameters parameters;
-    ScriptedRandom random;
-    HeadlessView view;
-    Ocean ocean{parameters, random, view};
+    // The animals of the current layers of the live field.
+    struct Census {
+        int fish = 0, sharks = 0, both = 0, empty = 0;
+    };
+    Census Count() const {
+        Census c;
+        const int n = ocean.FieldEdge();
+        for (int x = 1; x <= n; ++x) {
+            for (int y = 1; y <= n; ++y) {
+                const int i = CellIndex(x, y);
+                c.fish += w.FishNow[i] != 0;
+                c.sharks += w.SharkNow[i] != 0;
+                c.both += w.FishNow[i] != 0 && w.SharkNow[i] != 0;
+                c.empty += w.FishNow[i] == 0 && w.SharkNow[i] == 0;
+            }
+        }
+        return c;
+    }
+
+    Draws random;
+    Ocean ocean{random};
+    Rules& rules = ocean.rules();
     World& w = ocean.world();
 };
+
+using OceanFixture = OceanFixtureWith<ScriptedRandom>;
 
 }  // namespace kelvane::testing

@@ -17,45 +17,17 @@ TEST_P(PopulationCountTest, IsTheTruncatedShareOfTheField) {
     EXPECT_EQ(PopulationCount(72, GetParam().percent), GetParam().count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Percentages, PopulationCountTest,
-    ::testing::Values(CountCase{1, 51}, CountCase{2, 103}, CountCase{3, 155}, CountCase{10, 518},
-                      CountCase{25, 1296}, CountCase{50, 2592}, CountCase{75, 3888},
-                      CountCase{97, 5028}, CountCase{99, 5132}, CountCase{100, 5184},
-                      CountCase{101, 5235}, CountCase{2147483647, 111325552260ll}));
+INSTANTIATE_TEST_SUITE_P(Percentages, PopulationCountTest,
+                         ::testing::Values(CountCase{1, 51}, CountCase{2, 103}, CountCase{3, 155},
+                                           CountCase{10, 518}, CountCase{25, 1296},
+                                           CountCase{50, 2592}, CountCase{75, 3888},
+                                           CountCase{97, 5028}, CountCase{99, 5132},
+                                           CountCase{100, 5184}, CountCase{101, 5235},
+                                           CountCase{2147483647, 111325552260ll}));
 
-// A view without a picture: init's closing cycle does nothing, so the state is the one
-// the placement left.
-class NoPictureView final : public HeadlessView {
-public:
-    bool PictureExists() const override { return false; }
-};
-
-class PlacementTest : public ::testing::Test {
-protected:
-    struct Census {
-        int fish = 0, sharks = 0, both = 0, empty = 0;
-    };
-    Census Count() const {
-        Census c;
-        const World& w = ocean.world();
-        for (int x = 1; x <= 72; ++x) {
-            for (int y = 1; y <= 72; ++y) {
-                const int i = CellIndex(x, y);
-                c.fish += w.FishNow[i] != 0;
-                c.sharks += w.SharkNow[i] != 0;
-                c.both += w.FishNow[i] != 0 && w.SharkNow[i] != 0;
-                c.empty += w.FishNow[i] == 0 && w.SharkNow[i] == 0;
-            }
-        }
-        return c;
-    }
-
-    Parameters parameters;
-    MersenneRandom random{12345};
-    NoPictureView view;
-    Ocean ocean{parameters, random, view};
-};
+// Placements from the usual generator: Populate places and shows nothing, so the state
+// is the one the placement left.
+using PlacementTest = OceanFixtureWith<SeededRandom>;
 
 struct PlacementCase {
     std::int32_t fishPercent, sharkPercent;
@@ -69,9 +41,9 @@ class PlacementCountTest : public PlacementTest,
                            public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(PlacementCountTest, PlacesExactlyTheAskedNumberOrFillsTheField) {
-    parameters.FishPercent = GetParam().fishPercent;
-    parameters.SharkPercent = GetParam().sharkPercent;
-    ocean.init();
+    rules.fishPercent = GetParam().fishPercent;
+    rules.sharkPercent = GetParam().sharkPercent;
+    ocean.Populate();
     const Census c = Count();
     EXPECT_EQ(c.fish, GetParam().fish);
     EXPECT_EQ(c.sharks, GetParam().sharks);
@@ -79,20 +51,17 @@ TEST_P(PlacementCountTest, PlacesExactlyTheAskedNumberOrFillsTheField) {
     EXPECT_EQ(c.both, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shares, PlacementCountTest,
-                         ::testing::Values(PlacementCase{50, 3, 2592, 155, 2437},
-                                           PlacementCase{50, 50, 2592, 2592, 0},
-                                           PlacementCase{97, 3, 5028, 155, 1},
-                                           PlacementCase{1, 1, 51, 51, 5082},
-                                           PlacementCase{100, 100, 5184, 0, 0},
-                                           PlacementCase{60, 60, 3110, 2074, 0},
-                                           PlacementCase{2147483647, 5, 5184, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Shares, PlacementCountTest,
+    ::testing::Values(PlacementCase{50, 3, 2592, 155, 2437}, PlacementCase{50, 50, 2592, 2592, 0},
+                      PlacementCase{97, 3, 5028, 155, 1}, PlacementCase{1, 1, 51, 51, 5082},
+                      PlacementCase{100, 100, 5184, 0, 0}, PlacementCase{60, 60, 3110, 2074, 0},
+                      PlacementCase{2147483647, 5, 5184, 0, 0}));
 
 TEST_F(PlacementTest, LeavesAgesInRangeCountersUnderSharksAndEverythingElseEmpty) {
-    parameters.FishBreedTime = 4;
-    parameters.SharkBreedTime = 9;
-    ocean.init();
-    const World& w = ocean.world();
+    rules.fishBreed = 4;
+    rules.sharkBreed = 9;
+    ocean.Populate();
     for (int x = 0; x < GridExtent; ++x) {
         for (int y = 0; y < GridExtent; ++y) {
             const int i = CellIndex(x, y);
@@ -108,63 +77,30 @@ TEST_F(PlacementTest, LeavesAgesInRangeCountersUnderSharksAndEverythingElseEmpty
         }
     }
     EXPECT_EQ(w.Chronon, 1);
-    EXPECT_FALSE(w.StepRequested);
 }
 
-TEST(Placement, DrawsXThenYAndTheAgeOnlyForAFreeCell) {
-    Parameters parameters;
-    parameters.FieldSize = 2;
-    parameters.FishPercent = 50;   // 2 fish
-    parameters.SharkPercent = 25;  // 1 shark
-    ScriptedRandom random{
-        {2, 0}, {2, 1}, {6, 3},  // fish at (1, 2), age 4
-        {2, 0}, {2, 1},          // (1, 2) again: taken, no age drawn
-        {2, 1}, {2, 0}, {6, 0},  // fish at (2, 1), age 1
-        {2, 1}, {2, 0},          // shark tries the fish at (2, 1)
-        {2, 1}, {2, 1}, {12, 11} // shark at (2, 2), age 12
+using PlacementDrawsTest = OceanFixture;
+
+TEST_F(PlacementDrawsTest, DrawsXThenYAndTheAgeOnlyForAFreeCell) {
+    SetField(2);
+    rules.fishPercent = 50;   // 2 fish
+    rules.sharkPercent = 25;  // 1 shark
+    const std::pair<std::uint32_t, std::uint32_t> draws[] = {
+        {2, 0}, {2, 1}, {6, 3},   // fish at (1, 2), age 4
+        {2, 0}, {2, 1},           // (1, 2) again: taken, no age drawn
+        {2, 1}, {2, 0}, {6, 0},   // fish at (2, 1), age 1
+        {2, 1}, {2, 0},           // shark tries the fish at (2, 1)
+        {2, 1}, {2, 1}, {12, 11}  // shark at (2, 2), age 12
     };
-    NoPictureView view;
-    Ocean ocean(parameters, random, view);
-    ocean.init();
-    const World& w = ocean.world();
+    for (const auto& [n, value] : draws) {
+        random.Expect(n, value);
+    }
+    ocean.Populate();
     EXPECT_EQ(w.FishNow[CellIndex(1, 2)], 4);
     EXPECT_EQ(w.FishNow[CellIndex(2, 1)], 1);
     EXPECT_EQ(w.SharkNow[CellIndex(2, 2)], 12);
     EXPECT_EQ(w.FastingNow[CellIndex(2, 2)], 1);
     EXPECT_TRUE(random.Exhausted());
-}
-
-TEST_F(PlacementTest, DuringARunInitOnlyEndsTheRun) {
-    ocean.init();
-    const World before = ocean.world();
-    parameters.Halted = false;
-    ocean.init();
-    EXPECT_TRUE(parameters.Halted);
-    EXPECT_EQ(ocean.world().FishNow, before.FishNow);
-    EXPECT_EQ(ocean.world().SharkNow, before.SharkNow);
-}
-
-TEST(DeleteField, EmptiesEverythingAndShowsChrononOneWithoutAdvancing) {
-    Parameters parameters;
-    MersenneRandom random(7);
-    HeadlessView view;
-    Ocean ocean(parameters, random, view);
-    ocean.init();
-    for (int i = 0; i < 3; ++i) {
-        ocean.world().StepRequested = true;
-        ocean.RunCycle();
-    }
-    parameters.Halted = false;
-    ocean.DeleteField();
-    const World& w = ocean.world();
-    EXPECT_EQ(w.Chronon, 1);
-    EXPECT_EQ(w.FishCount, 0);
-    EXPECT_EQ(w.SharkCount, 0);
-    EXPECT_EQ(w.FishNow, AgePlane{});
-    EXPECT_EQ(w.SharkNow, AgePlane{});
-    EXPECT_EQ(w.FastingNow, FastingPlane{});
-    EXPECT_EQ(w.FastingNext, FastingPlane{});
-    EXPECT_TRUE(parameters.Halted);  // the extinction rule saw no fish
 }
 
 }  // namespace

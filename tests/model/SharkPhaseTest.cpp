@@ -30,10 +30,11 @@ struct VariantCase {
     }
 };
 
-class SharkVariantTest : public SharkPhaseTest, public ::testing::WithParamInterface<VariantCase> {};
+class SharkVariantTest : public SharkPhaseTest,
+                         public ::testing::WithParamInterface<VariantCase> {};
 
 TEST_P(SharkVariantTest, UnderGameVariant2AMealLowersTheCounterByFour) {
-    parameters.GameVariant2 = true;
+    rules.variant2 = true;
     PutShark(2, 2, 3, GetParam().before);
     PutNextFish(2, 1, 1);
     random.Expect(1, 0);
@@ -67,7 +68,7 @@ TEST_F(SharkPhaseTest, ASharkWithNoWayOutStaysAgesAndFastsWithoutADraw) {
 }
 
 TEST_F(SharkPhaseTest, AMovingSharkAtTheBreedingAgeLeavesANewborn) {
-    parameters.SharkBreedTime = 12;
+    rules.sharkBreed = 12;
     PutShark(3, 3, 11, 2);
     random.Expect(4, 3);   // all four free: right
     random.Expect(11, 4);  // the newborn's age, 5
@@ -80,7 +81,7 @@ TEST_F(SharkPhaseTest, AMovingSharkAtTheBreedingAgeLeavesANewborn) {
 }
 
 TEST_F(SharkPhaseTest, WithBreedTimeTwoTheNewbornIsAlwaysOne) {
-    parameters.SharkBreedTime = 2;
+    rules.sharkBreed = 2;
     PutShark(3, 3, 1, 1);
     random.Expect(4, 0);
     random.Expect(1, 0);

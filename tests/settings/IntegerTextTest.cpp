@@ -45,12 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"-2147483649", 2147483647, refused},
                       ConversionCase{"2147483649", -2147483647, refused},
                       ConversionCase{"$FFFFFFFF", -1, -1},
-                      ConversionCase{"$FFFFFFFF0", -1, refused},
-                      ConversionCase{"-$5", 0, refused}, ConversionCase{"-0x1", 0, refused},
-                      ConversionCase{"$", 0, refused}, ConversionCase{"0x", 0, refused},
-                      ConversionCase{"0", 0, 0}, ConversionCase{"\t5", 0, refused},
-                      ConversionCase{"   ", 0, refused}, ConversionCase{"5\n6", 5, refused},
-                      ConversionCase{"\xC3\xA9", 0, refused}));
+                      ConversionCase{"$FFFFFFFF0", -1, refused}, ConversionCase{"-$5", 0, refused},
+                      ConversionCase{"-0x1", 0, refused}, ConversionCase{"$", 0, refused},
+                      ConversionCase{"0x", 0, refused}, ConversionCase{"0", 0, 0},
+                      ConversionCase{"\t5", 0, refused}, ConversionCase{"   ", 0, refused},
+                      ConversionCase{"5\n6", 5, refused}, ConversionCase{"\xC3\xA9", 0, refused}));
 
 }  // namespace
 }  // namespace kelvane

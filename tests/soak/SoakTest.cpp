@@ -12,12 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "ChrononCycle.h"
 #include "Ocean.h"
 
-// Long runs of the ocean at the extremes of every setting, with the invariants of the
-// chronon cycle checked after every cycle. The chronons of all parameter sets together
-// come from KELVANE_SOAK_CHRONONS (a short default for the everyday test run); CI runs
-// about a million in the sanitizer build.
+// Long runs of the ocean at the extremes of every setting, driven by the window's cycle,
+// with the invariants of the chronon cycle checked after every cycle. The chronons of all parameter
+// sets together come from KELVANE_SOAK_CHRONONS (a short default for the everyday test run); CI
+// runs about a million in the sanitizer build.
 
 namespace kelvane {
 namespace {
@@ -63,11 +64,11 @@ std::vector<SoakSet> SoakSets() {
 }
 
 // The sixteen combinations of the four settings with two extremes each.
-void Apply(int combination, Parameters& p) {
-    p.FishBreedTime = (combination & 1) != 0 ? 255 : 2;
-    p.SharkBreedTime = (combination & 2) != 0 ? 255 : 2;
-    p.FastingTime = (combination & 4) != 0 ? 255 : 1;
-    p.StepWidth = (combination & 8) != 0 ? Huge : 1;
+void Apply(int combination, Rules& rules, RunFlags& flags) {
+    rules.fishBreed = (combination & 1) != 0 ? 255 : 2;
+    rules.sharkBreed = (combination & 2) != 0 ? 255 : 2;
+    rules.fasting = (combination & 4) != 0 ? 255 : 1;
+    flags.StepWidth = (combination & 8) != 0 ? Huge : 1;
 }
 
 std::int64_t TotalChronons() {
@@ -100,8 +101,8 @@ Census Recount(const World& w, int n) {
 }
 
 // Returns a description of the first broken invariant after a cycle with a step.
-std::string BrokenInvariant(const World& w, const Parameters& p, int n, const Census& shown,
-                            bool fishAgesBounded) {
+std::string BrokenInvariant(const World& w, const Rules& rules, const RunFlags& flags, int n,
+                            const Census& shown, bool fishAgesBounded) {
     const std::int32_t cells = n * n;
     if (w.FishCount != shown.fish || w.SharkCount != shown.sharks) {
         return "counts " + std::to_string(w.FishCount) + "/" + std::to_string(w.SharkCount) +
@@ -114,24 +115,24 @@ std::string BrokenInvariant(const World& w, const Parameters& p, int n, const Ce
     if (w.FishNext != w.FishNow || w.SharkNext != w.SharkNow || w.FastingNext != w.FastingNow) {
         return "the next layer differs from the current layer";
     }
-    if (w.StepRequested) {
+    if (flags.StepRequested) {
         return "the step request survived the cycle";
     }
     for (int x = 1; x <= n; ++x) {
         for (int y = 1; y <= n; ++y) {
             const int i = CellIndex(x, y);
             const auto at = [x, y] { return " at " + std::to_string(x) + "," + std::to_string(y); };
-            if (fishAgesBounded && w.FishNow[i] > p.FishBreedTime) {
+            if (fishAgesBounded && w.FishNow[i] > rules.fishBreed) {
                 return "fish age " + std::to_string(w.FishNow[i]) + " beyond the breed time" + at();
             }
             if (w.SharkNow[i] == 0) {
                 continue;
             }
             const std::int32_t f = w.FastingNow[i];
-            if (f >= p.FastingTime) {
+            if (f >= rules.fasting) {
                 return "a shark survived with fasting counter " + std::to_string(f) + at();
             }
-            if (!p.GameVariant2 && f < 1) {
+            if (!rules.variant2 && f < 1) {
                 return "fasting counter " + std::to_string(f) + " without the variant" + at();
             }
         }
@@ -150,42 +151,43 @@ TEST_P(SoakTest, EveryCycleKeepsCountsLayersAgesAndCountersSound) {
         TotalChronons() / static_cast<std::int64_t>(SoakSets().size()), Segments);
     const auto start = std::chrono::steady_clock::now();
 
-    Parameters parameters;
-    parameters.FishPercent = set.fishPercent;
-    parameters.SharkPercent = set.sharkPercent;
-    Apply(set.firstCombination, parameters);
-    HeadlessView view;
-    view.variant2 = set.variant2;
-    view.stopAtExtinction = false;
+    Rules rules{.fishPercent = set.fishPercent,
+                .sharkPercent = set.sharkPercent,
+                .variant2 = set.variant2,
+                .stopAtExtinction = false};
+    RunFlags flags;
+    Apply(set.firstCombination, rules, flags);
+    CycleView view;
     // A seed of its own for every set, fixed so that a failure can be repeated.
     MersenneRandom random(static_cast<std::uint32_t>(set.fishPercent) * 2654435761u ^
                           static_cast<std::uint32_t>(set.sharkPercent) * 40503u ^
                           (set.variant2 ? 0x5bd1e995u : 0u));
-    Ocean ocean(parameters, random, view);
+    Ocean ocean(random, rules);
+    ChrononCycle cycle(ocean, flags, view);
     World& w = ocean.world();
     const int n = ocean.FieldEdge();
 
-    ocean.init();
+    cycle.init();
     bool fishAgesBounded = true;
     std::int32_t chronon = w.Chronon;
     for (std::int64_t done = 0; done < chronons; ++done) {
         const int segment = static_cast<int>(done * Segments / chronons);
-        const std::int32_t breedBefore = parameters.FishBreedTime;
-        Apply((set.firstCombination + segment) % 16, parameters);
+        const std::int32_t breedBefore = ocean.rules().fishBreed;
+        Apply((set.firstCombination + segment) % 16, ocean.rules(), flags);
         // A lowered breed time leaves older fish behind, whose ages run on past it.
-        fishAgesBounded = fishAgesBounded && parameters.FishBreedTime >= breedBefore;
+        fishAgesBounded = fishAgesBounded && ocean.rules().fishBreed >= breedBefore;
 
         const Census shown = Recount(w, n);
-        w.StepRequested = true;
-        ocean.RunCycle();
+        flags.StepRequested = true;
+        cycle.RunCycle();
         ++chronon;
         ASSERT_EQ(w.Chronon, chronon);
-        const std::string broken = BrokenInvariant(w, parameters, n, shown, fishAgesBounded);
+        const std::string broken =
+            BrokenInvariant(w, ocean.rules(), flags, n, shown, fishAgesBounded);
         ASSERT_EQ(broken, "") << "after chronon " << chronon - 1 << " with fish breed "
-                              << parameters.FishBreedTime << ", shark breed "
-                              << parameters.SharkBreedTime << ", fasting "
-                              << int{parameters.FastingTime} << ", step width "
-                              << parameters.StepWidth;
+                              << ocean.rules().fishBreed << ", shark breed "
+                              << ocean.rules().sharkBreed << ", fasting " << ocean.rules().fasting
+                              << ", step width " << flags.StepWidth;
     }
     soakedChronons += chronons;
     soakedSeconds +=

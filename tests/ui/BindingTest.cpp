@@ -34,12 +34,12 @@ void Fire(BindingTest& test, const char* sender) {
 Binding StartStop(const char* sender) {
     return {sender,
             [](BindingTest& t) {
-                t.parameters().Halted = false;
-                t.Find<QPushButton>("Button1")->setText("running");
+                t.flags().Halted = false;
+                t.runButton()->setText("running");
             },
             [](BindingTest& t) {
-                EXPECT_TRUE(t.parameters().Halted);
-                EXPECT_EQ(t.Find<QPushButton>("Button1")->text(), "Simulation (F2)");
+                EXPECT_TRUE(t.flags().Halted);
+                EXPECT_EQ(t.runButton()->text(), "Simulation (F2)");
             }};
 }
 
@@ -67,11 +67,11 @@ const std::vector<Binding> ClickBindings = {
          EXPECT_EQ(t.world().FishCount, 0);
          EXPECT_EQ(t.world().SharkCount, 0);
      }},
-    {"M18", nullptr, [](BindingTest& t) { EXPECT_FALSE(t.parameters().GuideLines); }},
+    {"M18", nullptr, [](BindingTest& t) { EXPECT_FALSE(t.drawing().GuideLines); }},
     {"M2", nullptr,
      [](BindingTest& t) {
          EXPECT_FALSE(t.window->isVisible());
-         EXPECT_TRUE(t.parameters().Halted);
+         EXPECT_TRUE(t.flags().Halted);
      }},
 };
 
@@ -90,45 +90,50 @@ TEST_F(BindingTest, ButtonsAndMenuItemsReachTheirHandlers) {
 
 TEST_F(BindingTest, EveryEditReachesItsChangeHandler) {
     const struct {
-        const char* edit;
+        EditOf edit;
         const char* text;
-        std::function<std::int32_t(const Parameters&)> value;
+        std::function<std::int32_t(Tfkelvane&)> value;
         std::int32_t expected;
     } edits[] = {
-        {"Edit3", "40", [](const Parameters& p) { return p.FishPercent; }, 40},
-        {"Edit4", "7", [](const Parameters& p) { return p.SharkPercent; }, 7},
-        {"Edit5", "9", [](const Parameters& p) { return p.FishBreedTime; }, 9},
-        {"Edit6", "20", [](const Parameters& p) { return p.SharkBreedTime; }, 20},
-        {"Edit7", "5", [](const Parameters& p) { return p.FastingTime; }, 5},
-        {"Edit2", "4", [](const Parameters& p) { return p.StepWidth; }, 4},
-        {"Edit1", "6", [](const Parameters& p) { return p.DelayLevel; }, 6},
+        {&WindowFixture::fishPercentEdit, "40",
+         [](Tfkelvane& t) { return t.ocean().rules().fishPercent; }, 40},
+        {&WindowFixture::sharkPercentEdit, "7",
+         [](Tfkelvane& t) { return t.ocean().rules().sharkPercent; }, 7},
+        {&WindowFixture::fishBreedEdit, "9",
+         [](Tfkelvane& t) { return t.ocean().rules().fishBreed; }, 9},
+        {&WindowFixture::sharkBreedEdit, "20",
+         [](Tfkelvane& t) { return t.ocean().rules().sharkBreed; }, 20},
+        {&WindowFixture::fastingEdit, "5", [](Tfkelvane& t) { return t.ocean().rules().fasting; },
+         5},
+        {&WindowFixture::stepWidthEdit, "4", [](Tfkelvane& t) { return t.flags().StepWidth; }, 4},
+        {&WindowFixture::delayEdit, "6", [](Tfkelvane& t) { return t.flags().DelayLevel; }, 6},
     };
     for (const auto& e : edits) {
-        SCOPED_TRACE(e.edit);
+        SCOPED_TRACE(NameOf(e.edit));
         Edit(e.edit)->setText(QString::fromLatin1(e.text));
-        EXPECT_EQ(e.value(parameters()), e.expected);
+        EXPECT_EQ(e.value(*window), e.expected);
     }
 }
 
 TEST_F(BindingTest, ResizingTheDrawingPanelSetsTheCellSize) {
-    EXPECT_EQ(parameters().CellSize, 7);  // 550 pixels high after the first layout
-    auto* panel = Find<QWidget>("Panel1");
+    EXPECT_EQ(drawing().CellSize, 7);  // 550 pixels high after the first layout
+    auto* panel = drawingPanel();
     const struct {
         int height;
         std::int32_t cellSize;
     } heights[] = {{102, 1}, {101, 0}, {750, 10}, {550, 7}};
     for (const auto& h : heights) {
         panel->resize(panel->width(), h.height);
-        EXPECT_EQ(parameters().CellSize, h.cellSize) << "height " << h.height;
+        EXPECT_EQ(drawing().CellSize, h.cellSize) << "height " << h.height;
     }
 }
 
 TEST_F(BindingTest, AnExposureOfTheWindowRepaintsTheField) {
     window->button2click();  // shows chronon 1, the world is at chronon 2
-    ASSERT_EQ(Caption("Label7"), "Chronons 1");
+    ASSERT_EQ(chrononLabel()->text(), "Chronons 1");
     QExposeEvent exposure(QRegion(0, 0, window->width(), window->height()));
     QCoreApplication::sendEvent(window->windowHandle(), &exposure);
-    EXPECT_EQ(Caption("Label7"), "Chronons 2");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons 2");
     EXPECT_EQ(world().Chronon, 2);
 }
 

@@ -43,7 +43,7 @@ protected:
                 break;
             }
             case Way::MenuClose:
-                Item("M2")->trigger();
+                closeItem()->trigger();
                 break;
             case Way::CloseCall:
                 window->close();
@@ -60,9 +60,9 @@ TEST_P(ClosingTest, TheApplicationEndsWithCode0AndReleasesThePictureOnce) {
     const bool errorBox = c.moment == Moment::ErrorBox || c.moment == Moment::ErrorBoxDuringRun;
     const bool run = c.moment != Moment::Idle && c.moment != Moment::ErrorBox;
     if (c.moment == Moment::LongPause) {
-        Edit("Edit1")->setText("2147483647");
+        delayEdit()->setText("2147483647");
     }
-    Edit("Edit3")->setFocus();
+    fishPercentEdit()->setFocus();
 
     bool closed = false;
     bool boxSeen = false;
@@ -107,7 +107,7 @@ TEST_P(ClosingTest, TheApplicationEndsWithCode0AndReleasesThePictureOnce) {
         }
     });
     if (errorBox) {
-        QTimer::singleShot(run ? 50 : 0, [&] { Edit("Edit1")->setText("x"); });
+        QTimer::singleShot(run ? 50 : 0, [&] { delayEdit()->setText("x"); });
     }
     int code = -1;
     {
@@ -118,9 +118,9 @@ TEST_P(ClosingTest, TheApplicationEndsWithCode0AndReleasesThePictureOnce) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(runReturned);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(parameters().Halted);
-    EXPECT_EQ(Find<QPushButton>("Button1")->text(), "Simulation (F2)");
-    EXPECT_FALSE(Item("M15")->isChecked());
+    EXPECT_TRUE(flags().Halted);
+    EXPECT_EQ(runButton()->text(), "Simulation (F2)");
+    EXPECT_FALSE(simulationItem()->isChecked());
     if (errorBox) {
         EXPECT_TRUE(boxSeen);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -160,18 +160,15 @@ TEST_F(ClosedWindowTest, AStartQueuedBehindTheCloseStartsNoRun) {
         const char* name;
         std::function<void(WindowFixture&)> start;
     } starts[] = {
-        {"Button1",
-         [](WindowFixture& f) {
-             QTest::mouseClick(f.Find<QPushButton>("Button1"), Qt::LeftButton);
-         }},
-        {"M15", [](WindowFixture& f) { f.Item("M15")->trigger(); }},
+        {"Button1", [](WindowFixture& f) { QTest::mouseClick(f.runButton(), Qt::LeftButton); }},
+        {"M15", [](WindowFixture& f) { f.simulationItem()->trigger(); }},
         {"button1click", [](WindowFixture& f) { f.window->button1click(); }},
     };
     for (const auto& s : starts) {
         SCOPED_TRACE(s.name);
         window = std::make_unique<Tfkelvane>();
         Show();
-        Edit("Edit1")->setText("2147483647");
+        delayEdit()->setText("2147483647");
         std::int32_t chrononAtClose = 0;
         QTimer::singleShot(0, [&] {
             QTimer::singleShot(100, [&] {
@@ -188,9 +185,9 @@ TEST_F(ClosedWindowTest, AStartQueuedBehindTheCloseStartsNoRun) {
         }
         EXPECT_EQ(code, 0);
         EXPECT_EQ(world().Chronon, chrononAtClose);
-        EXPECT_TRUE(parameters().Halted);
-        EXPECT_EQ(Find<QPushButton>("Button1")->text(), "Simulation (F2)");
-        EXPECT_FALSE(Item("M15")->isChecked());
+        EXPECT_TRUE(flags().Halted);
+        EXPECT_EQ(runButton()->text(), "Simulation (F2)");
+        EXPECT_FALSE(simulationItem()->isChecked());
     }
 }
 

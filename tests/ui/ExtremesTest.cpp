@@ -24,9 +24,9 @@ protected:
     }
 
     void ExpectIdle() {
-        EXPECT_TRUE(parameters().Halted);
-        EXPECT_EQ(Find<QPushButton>("Button1")->text(), "Simulation (F2)");
-        EXPECT_FALSE(Item("M15")->isChecked());
+        EXPECT_TRUE(flags().Halted);
+        EXPECT_EQ(runButton()->text(), "Simulation (F2)");
+        EXPECT_FALSE(simulationItem()->isChecked());
     }
 
     // A single step and a short run: the window still works with these settings.
@@ -80,21 +80,23 @@ TEST_F(ExtremesTest, EveryLenientEditTakesItsExtremesAndTheWindowKeepsWorking) {
     for (const Extreme& e : Extremes) {
         const QString text = QString::fromUtf8(e.text);
         SCOPED_TRACE(e.text);
-        for (const char* edit : {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit2"}) {
+        for (const EditOf edit : {&WindowFixture::fishPercentEdit, &WindowFixture::sharkPercentEdit,
+                                  &WindowFixture::fishBreedEdit, &WindowFixture::sharkBreedEdit,
+                                  &WindowFixture::fastingEdit, &WindowFixture::stepWidthEdit}) {
             Edit(edit)->setText(text);
             EXPECT_EQ(Edit(edit)->text(), text);
         }
-        EXPECT_EQ(parameters().FishPercent, e.percent);
-        EXPECT_EQ(parameters().SharkPercent, e.percent == 50 ? 3 : e.percent);
-        EXPECT_EQ(parameters().FishBreedTime, e.breedTime);
-        EXPECT_EQ(parameters().SharkBreedTime, e.breedTime == 6 ? 12 : e.breedTime);
-        EXPECT_EQ(parameters().FastingTime, e.fastingTime);
-        EXPECT_EQ(parameters().StepWidth, e.stepWidth);
+        EXPECT_EQ(rules().fishPercent, e.percent);
+        EXPECT_EQ(rules().sharkPercent, e.percent == 50 ? 3 : e.percent);
+        EXPECT_EQ(rules().fishBreed, e.breedTime);
+        EXPECT_EQ(rules().sharkBreed, e.breedTime == 6 ? 12 : e.breedTime);
+        EXPECT_EQ(rules().fasting, e.fastingTime);
+        EXPECT_EQ(flags().StepWidth, e.stepWidth);
 
         // A new population from these settings: the placement fills what it can.
         window->button3click();
         EXPECT_EQ(world().Chronon, 1);
-        EXPECT_EQ(Caption("Label7"), "Chronons 1");
+        EXPECT_EQ(chrononLabel()->text(), "Chronons 1");
         EXPECT_LE(world().FishCount + world().SharkCount, 72 * 72);
         EXPECT_GE(world().SharkCount, 0);
         ExpectARunWorks();
@@ -115,16 +117,16 @@ TEST_F(ExtremesTest, PercentagesBeyondTheFieldFillItAndStop) {
         {"1", "2147483647", 51, 5133}, {"1", "101", 51, 5133},
         {"1", "100", 51, 5133},        {"99", "1", 5132, 51},
     };
-    Find<QCheckBox>("C3")->setChecked(false);  // so that a full field still runs
+    stopAtExtinctionBox()->setChecked(false);  // so that a full field still runs
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fish) + " % fish, " + c.sharks + " % sharks");
         Watchdog watchdog(30s, "placing a new population");
-        Edit("Edit3")->setText(QString::fromLatin1(c.fish));
-        Edit("Edit4")->setText(QString::fromLatin1(c.sharks));
-        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        fishPercentEdit()->setText(QString::fromLatin1(c.fish));
+        sharkPercentEdit()->setText(QString::fromLatin1(c.sharks));
+        QTest::mouseClick(newSituationButton(), Qt::LeftButton);
         EXPECT_EQ(world().FishCount, c.fishCount);
         EXPECT_EQ(world().SharkCount, c.sharkCount);
-        EXPECT_EQ(Caption("Label1"), QStringLiteral("Fish %1").arg(c.fishCount));
+        EXPECT_EQ(fishLabel()->text(), QStringLiteral("Fish %1").arg(c.fishCount));
         ExpectARunWorks();
     }
 }
@@ -137,7 +139,8 @@ TEST_F(ExtremesTest, PastedMultiLineTextIsReadAsTheOneLineTheEditHolds) {
     for (const char* paste : pastes) {
         SCOPED_TRACE(paste);
         QGuiApplication::clipboard()->setText(QString::fromLatin1(paste));
-        for (const char* edit : {"Edit3", "Edit6", "Edit2"}) {
+        for (const EditOf edit : {&WindowFixture::fishPercentEdit, &WindowFixture::sharkBreedEdit,
+                                  &WindowFixture::stepWidthEdit}) {
             QLineEdit* line = Edit(edit);
             line->setFocus();
             line->selectAll();
@@ -150,12 +153,12 @@ TEST_F(ExtremesTest, PastedMultiLineTextIsReadAsTheOneLineTheEditHolds) {
             EXPECT_TRUE(line->text() == pasted || line->text() == joined)
                 << "the edit holds '" << line->text().toStdString() << "'";
         }
-        const std::int32_t fish = Lenient(Edit("Edit3")->text());
-        EXPECT_EQ(parameters().FishPercent, fish < 1 ? 50 : fish);
-        const std::int32_t breed = Lenient(Edit("Edit6")->text());
-        EXPECT_EQ(parameters().SharkBreedTime, breed < 2 ? 12 : std::min(breed, 255));
-        const std::int32_t step = Lenient(Edit("Edit2")->text());
-        EXPECT_EQ(parameters().StepWidth, step < 1 ? 1 : step);
+        const std::int32_t fish = Lenient(fishPercentEdit()->text());
+        EXPECT_EQ(rules().fishPercent, fish < 1 ? 50 : fish);
+        const std::int32_t breed = Lenient(sharkBreedEdit()->text());
+        EXPECT_EQ(rules().sharkBreed, breed < 2 ? 12 : std::min(breed, 255));
+        const std::int32_t step = Lenient(stepWidthEdit()->text());
+        EXPECT_EQ(flags().StepWidth, step < 1 ? 1 : step);
     }
     ExpectARunWorks();
 }
@@ -163,13 +166,13 @@ TEST_F(ExtremesTest, PastedMultiLineTextIsReadAsTheOneLineTheEditHolds) {
 // Pasting into the delay edit: text that reads wholly as one number is taken, anything
 // else shows the error box and keeps the delay.
 TEST_F(ExtremesTest, PastedMultiLineDelayIsTakenOnlyWhenItIsWhollyANumber) {
-    Edit("Edit1")->setText("2");
+    delayEdit()->setText("2");
     const char* const pastes[] = {"12\n34", "1\nx", "\n", "-7\n"};
     for (const char* paste : pastes) {
         SCOPED_TRACE(paste);
         QGuiApplication::clipboard()->setText(QString::fromLatin1(paste));
-        QLineEdit* delay = Edit("Edit1");
-        const std::int32_t before = parameters().DelayLevel;
+        QLineEdit* delay = delayEdit();
+        const std::int32_t before = flags().DelayLevel;
         const ErrorBox box = AnswerErrorBox([&] {
             delay->setFocus();
             delay->selectAll();
@@ -179,7 +182,7 @@ TEST_F(ExtremesTest, PastedMultiLineDelayIsTakenOnlyWhenItIsWhollyANumber) {
         const auto strict = StrictInteger(
             std::string_view(held.constData(), static_cast<std::size_t>(held.size())));
         EXPECT_EQ(box.shown, !strict.has_value()) << "the edit holds '" << held.constData() << "'";
-        EXPECT_EQ(parameters().DelayLevel, strict ? *strict : before);
+        EXPECT_EQ(flags().DelayLevel, strict ? *strict : before);
     }
 }
 
@@ -196,11 +199,11 @@ TEST_F(ExtremesTest, TheDelayTakesTheWholeIntegerRangeAndNoMore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const ErrorBox box =
-            AnswerErrorBox([&] { Edit("Edit1")->setText(QString::fromLatin1(c.text)); });
+            AnswerErrorBox([&] { delayEdit()->setText(QString::fromLatin1(c.text)); });
         EXPECT_EQ(box.shown, !c.accepted);
-        EXPECT_EQ(parameters().DelayLevel, c.delay);
+        EXPECT_EQ(flags().DelayLevel, c.delay);
     }
-    Edit("Edit1")->setText("-2147483648");
+    delayEdit()->setText("-2147483648");
     // The offscreen platform leaves no window active once a box has gone; a user is back.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -215,7 +218,7 @@ TEST_F(ExtremesTest, TheErrorBoxShowsTheRefusedTextAsTyped) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         const ErrorBox box =
-            AnswerErrorBox([&] { Edit("Edit1")->setText(QString::fromLatin1(text)); });
+            AnswerErrorBox([&] { delayEdit()->setText(QString::fromLatin1(text)); });
         ASSERT_TRUE(box.shown);
         EXPECT_EQ(box.text, QStringLiteral("'%1' is not a valid integer value.").arg(text));
         EXPECT_EQ(box.format, Qt::PlainText);
@@ -233,16 +236,16 @@ TEST_F(ExtremesTest, TheLongestDelayStillLetsTheRunBeEnded) {
         {"F2", Qt::Key_F2, false}, {"Space", Qt::Key_Space, false}, {"Esc", Qt::Key_Escape, true}};
     for (const auto& e : enders) {
         SCOPED_TRACE(e.name);
-        Edit("Edit1")->setText("2147483647");
-        ASSERT_EQ(parameters().DelayLevel, 2147483647);
-        Edit("Edit3")->setFocus();
+        delayEdit()->setText("2147483647");
+        ASSERT_EQ(flags().DelayLevel, 2147483647);
+        fishPercentEdit()->setFocus();
         const std::int32_t before = world().Chronon;
         bool pressed = false;
         QTimer presser;
         presser.setSingleShot(true);
         QObject::connect(&presser, &QTimer::timeout, [&] {
             pressed = true;
-            EXPECT_FALSE(parameters().Halted);
+            EXPECT_FALSE(flags().Halted);
             QTest::keyClick(window->focusWidget(), e.key);
         });
         presser.start(200);

@@ -116,7 +116,7 @@ TEST_F(LayoutTest, PanelsHaveTheirColours) {
         EXPECT_EQ(frame->palette().color(QPalette::Window), panel.colour);
         EXPECT_EQ(frame->frameShape(), QFrame::NoFrame);
     }
-    EXPECT_EQ(Find<QLabel>("Label8")->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(settingsCaption()->palette().color(QPalette::WindowText), QColor(0, 0, 128));
 }
 
 TEST_F(LayoutTest, WindowIsTheFixedKelvaneWindowInVerdana) {
@@ -131,7 +131,7 @@ TEST_F(LayoutTest, WindowIsTheFixedKelvaneWindowInVerdana) {
     EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
     EXPECT_EQ(window->font().family(), "Verdana");
     EXPECT_EQ(window->font().pixelSize(), 12);
-    EXPECT_EQ(Edit("Edit3")->font().pixelSize(), 12);
+    EXPECT_EQ(fishPercentEdit()->font().pixelSize(), 12);
 
     Show();
     EXPECT_EQ(window->centralWidget()->size(), QSize(771, 550));
@@ -144,38 +144,38 @@ TEST_F(LayoutTest, TabMovesThroughTheControlsInOrderStartingInEdit3) {
     const QStringList expected = {"Edit3", "Edit4", "Edit5", "Edit6",   "Edit7",   "C2",
                                   "C3",    "Edit1", "Edit2", "Button1", "Button2", "Button3"};
     QStringList chain;
-    QWidget* widget = Edit("Edit3");
+    QWidget* widget = fishPercentEdit();
     do {
         if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isEnabled()) {
             chain << widget->objectName();
         }
         widget = widget->nextInFocusChain();
-    } while (widget != Edit("Edit3") && chain.size() <= expected.size());
+    } while (widget != fishPercentEdit() && chain.size() <= expected.size());
     EXPECT_EQ(chain, expected);
 
     Show();
-    EXPECT_EQ(QApplication::focusWidget(), Edit("Edit3"));
+    EXPECT_EQ(QApplication::focusWidget(), fishPercentEdit());
 }
 
 TEST_F(LayoutTest, SpinnersAndCheckBoxesStartAsLaidOut) {
-    const auto* upDown1 = Find<UpDown>("UpDown1");
+    const auto* upDown1 = delaySpinner();
     EXPECT_EQ(upDown1->Min(), 0);
     EXPECT_EQ(upDown1->Max(), 20);
     EXPECT_EQ(upDown1->Position(), 0);
-    const auto* upDown2 = Find<UpDown>("UpDown2");
+    const auto* upDown2 = stepWidthSpinner();
     EXPECT_EQ(upDown2->Min(), 1);
     EXPECT_EQ(upDown2->Max(), 100);
     EXPECT_EQ(upDown2->Position(), 1);
-    EXPECT_FALSE(Find<QCheckBox>("C2")->isChecked());
-    EXPECT_TRUE(Find<QCheckBox>("C3")->isChecked());
+    EXPECT_FALSE(variant2Box()->isChecked());
+    EXPECT_TRUE(stopAtExtinctionBox()->isChecked());
 }
 
 TEST_F(LayoutTest, MenuHoldsCloseAndTheSettingsList) {
     QMenuBar* bar = window->menuBar();
     EXPECT_EQ(bar->objectName(), "MM1");
-    auto* settings = Find<QMenu>("M3");
+    auto* settings = settingsMenu();
     ASSERT_EQ(bar->actions().size(), 2);
-    EXPECT_EQ(bar->actions()[0], Item("M2"));
+    EXPECT_EQ(bar->actions()[0], closeItem());
     EXPECT_EQ(bar->actions()[1], settings->menuAction());
     EXPECT_EQ(settings->title(), "Settings");
 
@@ -206,8 +206,8 @@ TEST_F(LayoutTest, MenuHoldsCloseAndTheSettingsList) {
         EXPECT_EQ(item->isCheckable(), items[i].checkable);
         EXPECT_EQ(item->isChecked(), items[i].checked);
     }
-    EXPECT_EQ(Item("M2")->text(), "Close");
-    EXPECT_EQ(Item("M2")->shortcut(), QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(closeItem()->text(), "Close");
+    EXPECT_EQ(closeItem()->shortcut(), QKeySequence(Qt::Key_Escape));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "IntegerText.h"
@@ -75,11 +74,20 @@ protected:
         "type",      "clear edit", "paste",   "spinner click", "spinner key",
         "check box", "move focus", "expose",  "menu by mouse", "calm delay"};
 
-    static constexpr std::array<const char*, 7> Edits = {"Edit3", "Edit4", "Edit5", "Edit6",
-                                                         "Edit7", "Edit1", "Edit2"};
+    static constexpr std::array<EditOf, 7> Edits = {
+        &WindowFixture::fishPercentEdit, &WindowFixture::sharkPercentEdit,
+        &WindowFixture::fishBreedEdit,   &WindowFixture::sharkBreedEdit,
+        &WindowFixture::fastingEdit,     &WindowFixture::delayEdit,
+        &WindowFixture::stepWidthEdit};
 
-    int Draw(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
-    bool Chance(double p) { return std::bernoulli_distribution(p)(random_); }
+    // The draws come from the program's own generator, whose mapping of words to ranges is
+    // fixed: a library distribution may differ between standard libraries, and the fixed
+    // seed would not give the same stream of actions everywhere.
+    int Draw(int below) {
+        return static_cast<int>(random_.Random(static_cast<std::uint32_t>(below)));
+    }
+    // True with probability p, in steps of 1/1000.
+    bool Chance(double p) { return random_.Random(1000) < static_cast<std::uint32_t>(p * 1000); }
 
     QString RandomText() {
         static const char junk[] = "abcxyzXG.,;:!?#%&*()[]{}<>/\\|'\"~`^_=@ \t";
@@ -160,19 +168,19 @@ protected:
                 break;
             }
             case TriggerM15:
-                Item("M15")->trigger();
+                simulationItem()->trigger();
                 break;
             case TriggerM4:
-                Item("M4")->trigger();
+                singleStepItem()->trigger();
                 break;
             case TriggerM11:
-                Item("M11")->trigger();
+                deleteFieldItem()->trigger();
                 break;
             case TriggerM14:
-                Item("M14")->trigger();
+                randomStartItem()->trigger();
                 break;
             case TriggerM18:
-                Item("M18")->trigger();
+                guideLinesItem()->trigger();
                 break;
             case TypeIntoEdit: {
                 QLineEdit* edit = Edit(Edits[static_cast<std::size_t>(Draw(Edits.size()))]);
@@ -212,7 +220,7 @@ protected:
                 break;
             }
             case SpinnerKey: {
-                QLineEdit* edit = Edit(Chance(0.5) ? "Edit1" : "Edit2");
+                QLineEdit* edit = Chance(0.5) ? delayEdit() : stepWidthEdit();
                 edit->setFocus();
                 QTest::keyClick(edit, Chance(0.5) ? Qt::Key_Up : Qt::Key_Down);
                 break;
@@ -232,8 +240,8 @@ protected:
                 // Opens "Settings" from the menu bar, then picks an item (the separator
                 // included) with the mouse, or leaves the list with Esc, which closes the
                 // list and not the window.
-                auto* bar = Find<QMenuBar>("MM1");
-                auto* list = Find<QMenu>("M3");
+                auto* bar = mainMenu();
+                auto* list = settingsMenu();
                 QTest::mouseClick(bar, Qt::LeftButton, {},
                                   bar->actionGeometry(list->menuAction()).center());
                 if (!list->isVisible()) {
@@ -255,7 +263,7 @@ protected:
                 break;
             }
             case CalmDelay: {
-                QLineEdit* delay = Edit("Edit1");
+                QLineEdit* delay = delayEdit();
                 delay->setFocus();
                 delay->selectAll();
                 QTest::keyClick(delay, static_cast<Qt::Key>(Qt::Key_0 + Draw(3)));
@@ -268,7 +276,7 @@ protected:
 
     Action Choose() {
         // A long pause after every cycle would make the monkey slow, not the window wrong.
-        if (parameters().DelayLevel > 4 && Chance(0.7)) {
+        if (flags().DelayLevel > 4 && Chance(0.7)) {
             return CalmDelay;
         }
         static constexpr std::array<int, ActionCount> weights = {8,  8, 4, 4, 3, 4, 3, 2, 2, 3,
@@ -290,9 +298,9 @@ protected:
     void CheckInvariants(const char* when) {
         SCOPED_TRACE(std::string(when) + " action " + std::to_string(actions_) + " (" +
                      lastAction_ + ")");
-        const bool halted = parameters().Halted;
-        const QString caption = Find<QPushButton>("Button1")->text();
-        const bool marked = Item("M15")->isChecked();
+        const bool halted = flags().Halted;
+        const QString caption = runButton()->text();
+        const bool marked = simulationItem()->isChecked();
         if (!halted) {
             EXPECT_GT(window->RunLoops(), 0) << "a run goes on without its loop";
             EXPECT_EQ(caption, "Stop (F2)");
@@ -304,16 +312,16 @@ protected:
             // Stopping: the loop has yet to reach its test of Halted.
             EXPECT_FALSE(caption == "Simulation (F2)" && marked);
         }
-        EXPECT_EQ(parameters().GuideLines, Item("M18")->isChecked());
+        EXPECT_EQ(drawing().GuideLines, guideLinesItem()->isChecked());
         EXPECT_TRUE(window->isVisible());
 
         // The labels show the state at the start of the last cycle: the current chronon, or
         // the one before when that cycle took a step.
         const World& w = world();
-        EXPECT_EQ(Caption("Label5"), "Game field 72");
-        EXPECT_EQ(Caption("Label1"), QStringLiteral("Fish %1").arg(w.FishCount));
-        EXPECT_EQ(Caption("Label2"), QStringLiteral("Sharks %1").arg(w.SharkCount));
-        const QString chronons = Caption("Label7");
+        EXPECT_EQ(fieldLabel()->text(), "Game field 72");
+        EXPECT_EQ(fishLabel()->text(), QStringLiteral("Fish %1").arg(w.FishCount));
+        EXPECT_EQ(sharkLabel()->text(), QStringLiteral("Sharks %1").arg(w.SharkCount));
+        const QString chronons = chrononLabel()->text();
         const bool current = chronons == QStringLiteral("Chronons %1").arg(w.Chronon);
         EXPECT_TRUE(current || chronons == QStringLiteral("Chronons %1").arg(w.Chronon - 1))
             << Utf8(chronons) << " with Chronon " << w.Chronon;
@@ -335,20 +343,21 @@ protected:
         EXPECT_LE(w.FishCount + w.SharkCount, 72 * 72);
 
         // The parameters follow the texts of the edits.
-        const auto lenient = [&](const char* edit, std::int32_t lowest, std::int32_t fallback) {
-            const std::int32_t value = Lenient(Edit(edit)->text());
+        const auto lenient = [&](QLineEdit* edit, std::int32_t lowest, std::int32_t fallback) {
+            const std::int32_t value = Lenient(edit->text());
             return value < lowest ? fallback : value;
         };
-        const Parameters& p = parameters();
-        EXPECT_EQ(p.FishPercent, lenient("Edit3", 1, 50));
-        EXPECT_EQ(p.SharkPercent, lenient("Edit4", 1, 3));
-        EXPECT_EQ(p.FishBreedTime, std::min(lenient("Edit5", 2, 6), 255));
-        EXPECT_EQ(p.SharkBreedTime, std::min(lenient("Edit6", 2, 12), 255));
-        const auto fasting = static_cast<std::uint8_t>(Lenient(Edit("Edit7")->text()) & 0xFF);
-        EXPECT_EQ(p.FastingTime, fasting == 0 ? 3 : fasting);
-        EXPECT_EQ(p.StepWidth, lenient("Edit2", 1, 1));
-        if (const auto delay = Strict(Edit("Edit1")->text())) {
-            EXPECT_EQ(p.DelayLevel, *delay);
+        const Rules& p = rules();
+        const Rules defaults;
+        EXPECT_EQ(p.fishPercent, lenient(fishPercentEdit(), 1, defaults.fishPercent));
+        EXPECT_EQ(p.sharkPercent, lenient(sharkPercentEdit(), 1, defaults.sharkPercent));
+        EXPECT_EQ(p.fishBreed, std::min(lenient(fishBreedEdit(), 2, defaults.fishBreed), 255));
+        EXPECT_EQ(p.sharkBreed, std::min(lenient(sharkBreedEdit(), 2, defaults.sharkBreed), 255));
+        const auto fasting = static_cast<std::uint8_t>(Lenient(fastingEdit()->text()) & 0xFF);
+        EXPECT_EQ(p.fasting, fasting == 0 ? defaults.fasting : fasting);
+        EXPECT_EQ(flags().StepWidth, lenient(stepWidthEdit(), 1, RunFlags{}.StepWidth));
+        if (const auto delay = Strict(delayEdit()->text())) {
+            EXPECT_EQ(flags().DelayLevel, *delay);
         }
     }
 
@@ -406,7 +415,7 @@ protected:
     }
 
     static constexpr int ActionLimit = 5000;
-    std::mt19937 random_{20261214};
+    MersenneRandom random_{20261214};
     int actions_ = 0;
     bool finished_ = false;
     bool waiting_ = false;
@@ -437,9 +446,9 @@ TEST_F(MonkeyTest, ARestlessUserNeverLeadsTheWindowAstray) {
     EXPECT_EQ(depth_, 0);
     EXPECT_EQ(window->RunLoops(), 0);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(parameters().Halted);
-    EXPECT_EQ(Find<QPushButton>("Button1")->text(), "Simulation (F2)");
-    EXPECT_FALSE(Item("M15")->isChecked());
+    EXPECT_TRUE(flags().Halted);
+    EXPECT_EQ(runButton()->text(), "Simulation (F2)");
+    EXPECT_FALSE(simulationItem()->isChecked());
     // The stream reached into runs and error boxes, or the test proved little.
     EXPECT_GT(actionsInRuns_, 0);
     EXPECT_GT(deepestRun_, 1);

@@ -8,49 +8,49 @@ namespace {
 
 class RunControlTest : public WindowFixture {
 protected:
-    QString Button1Caption() const { return Find<QPushButton>("Button1")->text(); }
-    bool SimulationMarked() const { return Item("M15")->isChecked(); }
+    QString Button1Caption() const { return runButton()->text(); }
+    bool SimulationMarked() const { return simulationItem()->isChecked(); }
 
     void ExpectIdle() {
-        EXPECT_TRUE(parameters().Halted);
+        EXPECT_TRUE(flags().Halted);
         EXPECT_EQ(Button1Caption(), "Simulation (F2)");
         EXPECT_FALSE(SimulationMarked());
     }
 };
 
 TEST_F(RunControlTest, F2StartsARunAndF2AgainStopsIt) {
-    Edit("Edit3")->setFocus();
+    fishPercentEdit()->setFocus();
     DuringRun([&] { PressF2(); },
               [&] {
-                  EXPECT_FALSE(parameters().Halted);
+                  EXPECT_FALSE(flags().Halted);
                   EXPECT_EQ(Button1Caption(), "Stop (F2)");
                   EXPECT_TRUE(SimulationMarked());
                   EXPECT_GE(world().Chronon, 2);
                   PressF2();
               });
     ExpectIdle();
-    EXPECT_EQ(Edit("Edit3")->text(), "50");
+    EXPECT_EQ(fishPercentEdit()->text(), "50");
 }
 
 TEST_F(RunControlTest, SpaceDuringARunStopsItWithoutAStep) {
-    Edit("Edit4")->setFocus();
+    sharkPercentEdit()->setFocus();
     std::int32_t chrononAtSpace = 0;
     DuringRun([&] { PressF2(); },
               [&] {
                   chrononAtSpace = world().Chronon;
-                  QTest::keyClick(Edit("Edit4"), Qt::Key_Space);
+                  QTest::keyClick(sharkPercentEdit(), Qt::Key_Space);
               });
     ExpectIdle();
     EXPECT_EQ(world().Chronon, chrononAtSpace);
-    EXPECT_EQ(Edit("Edit4")->text(), "3");
+    EXPECT_EQ(sharkPercentEdit()->text(), "3");
 
-    QTest::keyClick(Edit("Edit4"), Qt::Key_Space);  // now it steps
+    QTest::keyClick(sharkPercentEdit(), Qt::Key_Space);  // now it steps
     EXPECT_EQ(world().Chronon, chrononAtSpace + 1);
     ExpectIdle();
 }
 
 TEST_F(RunControlTest, SpaceOnAFocusedButtonStepsAndPressesNothing) {
-    auto* button1 = Find<QPushButton>("Button1");
+    auto* button1 = runButton();
     button1->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), button1);
     QTest::keyClick(button1, Qt::Key_Space);
@@ -59,10 +59,10 @@ TEST_F(RunControlTest, SpaceOnAFocusedButtonStepsAndPressesNothing) {
 }
 
 TEST_F(RunControlTest, EscInAFocusedEditClosesTheWindow) {
-    Edit("Edit7")->setFocus();
-    QTest::keyClick(Edit("Edit7"), Qt::Key_Escape);
+    fastingEdit()->setFocus();
+    QTest::keyClick(fastingEdit(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(parameters().Halted);
+    EXPECT_TRUE(flags().Halted);
 }
 
 // Commands that during a run only stop it, and act when given again afterwards.
@@ -91,7 +91,7 @@ TEST_F(RunControlTest, InitialSituationAndDeleteDuringARunOnlyStopIt) {
 
         fire();
         EXPECT_EQ(world().Chronon, 1);
-        EXPECT_EQ(Caption("Label7"), "Chronons 1");
+        EXPECT_EQ(chrononLabel()->text(), "Chronons 1");
     }
 }
 
@@ -101,19 +101,19 @@ TEST_F(RunControlTest, GuideLinesDuringARunSwitchAtOnceAndTheRunGoesOn) {
     QTimer stopper;
     stopper.setSingleShot(true);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        EXPECT_FALSE(parameters().Halted);
+        EXPECT_FALSE(flags().Halted);
         EXPECT_GT(world().Chronon, chrononAtToggle);  // the run went on
         window->button1click();
     });
     DuringRun([&] { window->button1click(); },
               [&] {
                   chrononAtToggle = world().Chronon;
-                  Item("M18")->trigger();
-                  toggledDuringRun = !parameters().Halted;
+                  guideLinesItem()->trigger();
+                  toggledDuringRun = !flags().Halted;
                   EXPECT_EQ(world().Chronon, chrononAtToggle);  // no chronon added or lost
-                  EXPECT_FALSE(world().StepRequested);
-                  EXPECT_FALSE(parameters().GuideLines);
-                  EXPECT_FALSE(Item("M18")->isChecked());
+                  EXPECT_FALSE(flags().StepRequested);
+                  EXPECT_FALSE(drawing().GuideLines);
+                  EXPECT_FALSE(guideLinesItem()->isChecked());
                   stopper.start(50);
               });
     EXPECT_TRUE(toggledDuringRun);
@@ -121,18 +121,18 @@ TEST_F(RunControlTest, GuideLinesDuringARunSwitchAtOnceAndTheRunGoesOn) {
 }
 
 TEST_F(RunControlTest, AfterDeleteARunStopsAtExtinctionAfterOneCycle) {
-    Item("M11")->trigger();
-    EXPECT_EQ(Caption("Label1"), "Fish 0");
+    deleteFieldItem()->trigger();
+    EXPECT_EQ(fishLabel()->text(), "Fish 0");
     ExpectIdle();  // the rule already applied to the empty field
     PressF2();     // no guard needed: the first cycle's extinction rule ends the run
     EXPECT_EQ(world().Chronon, 2);
-    EXPECT_EQ(Caption("Label7"), "Chronons 1");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons 1");
     ExpectIdle();
 }
 
 TEST_F(RunControlTest, WithoutStopAtExtinctionARunGoesOnOnAnEmptyField) {
-    Find<QCheckBox>("C3")->setChecked(false);
-    Item("M11")->trigger();
+    stopAtExtinctionBox()->setChecked(false);
+    deleteFieldItem()->trigger();
     QTimer stopper;
     stopper.setSingleShot(true);
     QObject::connect(&stopper, &QTimer::timeout, [&] { PressF2(); });
@@ -145,14 +145,14 @@ TEST_F(RunControlTest, ASingleStepShowsTheChrononBeforeTheStep) {
     window->Reseed(7);
     window->button3click();
     const QImage before = PB1()->Picture().copy();
-    QTest::mouseClick(Find<QPushButton>("Button2"), Qt::LeftButton);
+    QTest::mouseClick(stepButton(), Qt::LeftButton);
     EXPECT_EQ(world().Chronon, 2);
-    EXPECT_EQ(Caption("Label7"), "Chronons 1");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons 1");
     EXPECT_EQ(PB1()->Picture(), before);
 
-    QTest::mouseClick(Find<QPushButton>("Button2"), Qt::LeftButton);
+    QTest::mouseClick(stepButton(), Qt::LeftButton);
     EXPECT_EQ(world().Chronon, 3);
-    EXPECT_EQ(Caption("Label7"), "Chronons 2");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons 2");
     EXPECT_NE(PB1()->Picture(), before);
 }
 
@@ -164,7 +164,7 @@ TEST_F(RunControlTest, ClosingDuringARunEndsTheRun) {
 }
 
 TEST_F(RunControlTest, ALongDelayKeepsTheWindowResponsive) {
-    Edit("Edit1")->setText("1000");  // a pause of 1,000,000 ms after every cycle
+    delayEdit()->setText("1000");  // a pause of 1,000,000 ms after every cycle
     QTimer stopper;
     stopper.setSingleShot(true);
     QObject::connect(&stopper, &QTimer::timeout, [&] { PressF2(); });
@@ -174,19 +174,19 @@ TEST_F(RunControlTest, ALongDelayKeepsTheWindowResponsive) {
 }
 
 TEST_F(RunControlTest, StepWidthDrawsEveryNthChronon) {
-    Edit("Edit2")->setText("2");
+    stepWidthEdit()->setText("2");
     window->button3click();  // chronon 1 is drawn
     const QImage chronon1 = PB1()->Picture().copy();
     window->button2click();  // shows 1, world at 2
     window->button2click();  // chronon 2: labels change, the picture does not
-    EXPECT_EQ(Caption("Label7"), "Chronons 2");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons 2");
     EXPECT_EQ(PB1()->Picture(), chronon1);
     window->button2click();  // chronon 3 is drawn
-    EXPECT_EQ(Caption("Label7"), "Chronons 3");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons 3");
     EXPECT_NE(PB1()->Picture(), chronon1);
     // A repaint while the chronon is not drawn (4) leaves the drawing area white.
     window->PB1P();
-    EXPECT_EQ(Caption("Label7"), "Chronons 4");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons 4");
     EXPECT_TRUE(PB1()->Picture().isNull());
 }
 

@@ -12,9 +12,9 @@ protected:
 
 TEST_F(StartUpTest, CreationPlacesThePopulationWithoutShowingIt) {
     EXPECT_EQ(world().Chronon, 1);
-    EXPECT_FALSE(world().StepRequested);
-    EXPECT_TRUE(parameters().GuideLines);
-    EXPECT_TRUE(parameters().Halted);
+    EXPECT_FALSE(flags().StepRequested);
+    EXPECT_TRUE(drawing().GuideLines);
+    EXPECT_TRUE(flags().Halted);
     EXPECT_FALSE(window->renderer().HasPicture());
     int fish = 0;
     int sharks = 0;
@@ -26,23 +26,23 @@ TEST_F(StartUpTest, CreationPlacesThePopulationWithoutShowingIt) {
     }
     EXPECT_EQ(fish, 2592);
     EXPECT_EQ(sharks, 155);
-    EXPECT_EQ(Caption("Label7"), "Chronons");
-    EXPECT_EQ(Caption("Label5"), "Game field");
-    EXPECT_EQ(Caption("Label1"), "Fish");
-    EXPECT_EQ(Caption("Label2"), "Sharks");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons");
+    EXPECT_EQ(fieldLabel()->text(), "Game field");
+    EXPECT_EQ(fishLabel()->text(), "Fish");
+    EXPECT_EQ(sharkLabel()->text(), "Sharks");
 }
 
 TEST_F(StartUpTest, TheFirstShowingShowsChronon1WithThePopulationPlacedAtCreation) {
     const World created = world();
     Show();
-    EXPECT_EQ(parameters().CellSize, 7);
+    EXPECT_EQ(drawing().CellSize, 7);
     ASSERT_TRUE(window->renderer().HasPicture());
     EXPECT_EQ(window->renderer().FieldBitmap().size(), QSize(569, 550));
     EXPECT_EQ(world().Chronon, 1);
-    EXPECT_EQ(Caption("Label7"), "Chronons 1");
-    EXPECT_EQ(Caption("Label5"), "Game field 72");
-    EXPECT_EQ(Caption("Label1"), "Fish 2592");
-    EXPECT_EQ(Caption("Label2"), "Sharks 155");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons 1");
+    EXPECT_EQ(fieldLabel()->text(), "Game field 72");
+    EXPECT_EQ(fishLabel()->text(), "Fish 2592");
+    EXPECT_EQ(sharkLabel()->text(), "Sharks 155");
     ASSERT_EQ(PB1()->Picture().size(), QSize(569, 550));
     for (int x = 1; x <= 72; ++x) {
         for (int y = 1; y <= 72; ++y) {
@@ -63,7 +63,7 @@ TEST_F(StartUpTest, RepaintsNeverChangeTheChronon) {
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(world().Chronon, 1);
-    EXPECT_EQ(Caption("Label7"), "Chronons 1");
+    EXPECT_EQ(chrononLabel()->text(), "Chronons 1");
 }
 
 TEST_F(StartUpTest, AnotherActivationMakesOneFreshPictureThatTheNextCycleFills) {

@@ -5,16 +5,22 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Grid.h"
 #include "PaintBox.h"
+#include "UpDown.h"
 #include "ukelvane_eng.h"
 
 namespace kelvane::testing {
@@ -49,12 +55,49 @@ public:
     }
 
     QString Caption(const char* name) const { return Find<QLabel>(name)->text(); }
-    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
     QAction* Item(const char* name) const { return Find<QAction>(name); }
     PaintBox* PB1() const { return Find<PaintBox>("PB1"); }
 
+    // One of the edits below, for tables of cases; its design name for their messages.
+    using EditOf = QLineEdit* (WindowFixture::*)() const;
+    QLineEdit* Edit(EditOf edit) const { return (this->*edit)(); }
+    std::string NameOf(EditOf edit) const { return Edit(edit)->objectName().toStdString(); }
+
+    // The components under the names of what they do (the legend in ukelvane_eng.h).
+    // Each is looked up by its design name, which the tests thereby check as well.
+    QLineEdit* delayEdit() const { return Find<QLineEdit>("Edit1"); }
+    QLineEdit* stepWidthEdit() const { return Find<QLineEdit>("Edit2"); }
+    QLineEdit* fishPercentEdit() const { return Find<QLineEdit>("Edit3"); }
+    QLineEdit* sharkPercentEdit() const { return Find<QLineEdit>("Edit4"); }
+    QLineEdit* fishBreedEdit() const { return Find<QLineEdit>("Edit5"); }
+    QLineEdit* sharkBreedEdit() const { return Find<QLineEdit>("Edit6"); }
+    QLineEdit* fastingEdit() const { return Find<QLineEdit>("Edit7"); }
+    QLabel* chrononLabel() const { return Find<QLabel>("Label7"); }
+    QLabel* fieldLabel() const { return Find<QLabel>("Label5"); }
+    QLabel* fishLabel() const { return Find<QLabel>("Label1"); }
+    QLabel* sharkLabel() const { return Find<QLabel>("Label2"); }
+    QLabel* settingsCaption() const { return Find<QLabel>("Label8"); }
+    QPushButton* runButton() const { return Find<QPushButton>("Button1"); }
+    QPushButton* stepButton() const { return Find<QPushButton>("Button2"); }
+    QPushButton* newSituationButton() const { return Find<QPushButton>("Button3"); }
+    QCheckBox* variant2Box() const { return Find<QCheckBox>("C2"); }
+    QCheckBox* stopAtExtinctionBox() const { return Find<QCheckBox>("C3"); }
+    QAction* closeItem() const { return Find<QAction>("M2"); }
+    QAction* simulationItem() const { return Find<QAction>("M15"); }
+    QAction* singleStepItem() const { return Find<QAction>("M4"); }
+    QAction* deleteFieldItem() const { return Find<QAction>("M11"); }
+    QAction* randomStartItem() const { return Find<QAction>("M14"); }
+    QAction* guideLinesItem() const { return Find<QAction>("M18"); }
+    QMenu* settingsMenu() const { return Find<QMenu>("M3"); }
+    QMenuBar* mainMenu() const { return Find<QMenuBar>("MM1"); }
+    UpDown* delaySpinner() const { return Find<UpDown>("UpDown1"); }
+    UpDown* stepWidthSpinner() const { return Find<UpDown>("UpDown2"); }
+    QWidget* drawingPanel() const { return Find<QWidget>("Panel1"); }
+
     World& world() { return window->ocean().world(); }
-    Parameters& parameters() { return window->parameters(); }
+    Rules& rules() { return window->ocean().rules(); }
+    RunFlags& flags() { return window->flags(); }
+    DrawingSettings& drawing() { return window->drawing(); }
 
     // Starts a run with `start` (which returns when the run has ended) and calls
     // `duringRun` from the run loop's event processing. A guard ends a run that nothing
@@ -71,7 +114,7 @@ public:
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [&] {
             ADD_FAILURE() << "the run did not stop";
-            parameters().Halted = true;
+            flags().Halted = true;
         });
         during.start(0);
         guard.start(20000);

@@ -1,33 +1,12 @@
 #include "PlainOcean.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "PlainGrid.h"
 
 namespace kelvane {
 
 namespace {
-
-// Chronon and the counts that init adds to wrap around in 32 bits, deliberately.
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-// A fasting counter stays at the ends of the 32-bit range instead of wrapping.
-std::int32_t FastingAdd(std::int32_t f, std::int32_t delta) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::int64_t{f} + delta, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
-}
-
-// An age is stored in one byte: a value past 255 keeps its low 8 bits.
-std::uint8_t AgeByte(std::int64_t age) {
-    return static_cast<std::uint8_t>(age & 0xFF);
-}
-
-// The model relies on breeding ages of at least 2 (a divisor, and the range of a draw).
-std::int32_t BreedTime(std::int32_t value) {
-    return std::max<std::int32_t>(value, 2);
-}
 
 constexpr unsigned FlagOf(Direction d) {
     return 1u << (static_cast<unsigned>(d) - 1);
@@ -35,39 +14,26 @@ constexpr unsigned FlagOf(Direction d) {
 
 }  // namespace
 
-int PlainOcean::FieldEdge() const {
-    return std::min<int>(parameters_.FieldSize, MaxFieldSize);
-}
-
-void PlainOcean::RunCycle() {
-    if (!view_.PictureExists()) {
-        return;
-    }
+// The first half of a cycle without the drawing: copy, count, wrap, commit.
+void PlainOcean::Settle() {
     const int n = FieldEdge();
-    view_.PreparePicture(parameters_);
     CopyCurrentToNext();
     CountAnimals(n);
-    view_.ShowCounts(world_, parameters_);
-    const std::int32_t stepWidth = std::max<std::int32_t>(parameters_.StepWidth, 1);
-    parameters_.DrawThisChronon = WrappingAdd(world_.Chronon, -1) % stepWidth == 0;
     WrapAges(n);
-    view_.DrawCells(world_, parameters_);
-    view_.ShowPicture(parameters_);
     Commit();
+}
 
-    if (world_.StepRequested) {
-        ComputeChronon();
-        world_.Chronon = WrappingAdd(world_.Chronon, 1);
-        Starve(n);
-        Commit();
-    }
+void PlainOcean::Advance() {
+    ComputeChronon();
+    world_.Chronon = WrappingAdd(world_.Chronon, 1);
+    Starve(FieldEdge());
+    Commit();
+}
 
-    // The rule judges the counts of the shown state, taken before the step.
-    if (view_.StopAtExtinctionTicked() && (world_.FishCount == 0 || world_.FishCount == n * n)) {
-        parameters_.Halted = true;
-        view_.ClearSimulationMark();
-    }
-    world_.StepRequested = false;
+// The rule judges the counts of the shown state, taken before the step.
+bool PlainOcean::ExtinctionRuleFired() const {
+    const int n = FieldEdge();
+    return rules_.stopAtExtinction && (world_.FishCount == 0 || world_.FishCount == n * n);
 }
 
 void PlainOcean::CopyCurrentToNext() {
@@ -100,8 +66,8 @@ void PlainOcean::CountAnimals(int n) {
 // An age that has reached the breeding age starts again at 1; in a cell with a fish and
 // a shark only the fish's age is wrapped.
 void PlainOcean::WrapAges(int n) {
-    const std::int32_t fishBreed = BreedTime(parameters_.FishBreedTime);
-    const std::int32_t sharkBreed = BreedTime(parameters_.SharkBreedTime);
+    const std::int32_t fishBreed = BreedTime(rules_.fishBreed);
+    const std::int32_t sharkBreed = BreedTime(rules_.sharkBreed);
     for (int x = 1; x <= n; ++x) {
         for (int y = 1; y <= n; ++y) {
             const int i = CellIndex(x, y);
@@ -120,7 +86,7 @@ void PlainOcean::WrapAges(int n) {
 
 // Every live cell is tested, shark or not; a negative counter never starves.
 void PlainOcean::Starve(int n) {
-    const std::int32_t limit = parameters_.FastingTime;
+    const std::int32_t limit = FastingLimit(rules_.fasting);
     for (int x = 1; x <= n; ++x) {
         for (int y = 1; y <= n; ++y) {
             const int i = CellIndex(x, y);
@@ -133,7 +99,6 @@ void PlainOcean::Starve(int n) {
 }
 
 void PlainOcean::ComputeChronon() {
-    parameters_.GameVariant2 = view_.GameVariant2Ticked();
     MirrorBorders(FieldEdge(), world_.FishNow, world_.SharkNow, world_.FastingNow);
     FishPhase();
     SharkPhase();
@@ -145,7 +110,7 @@ void PlainOcean::ComputeChronon() {
 void PlainOcean::FishPhase() {
     World& w = world_;
     const int n = FieldEdge();
-    const std::int32_t breed = BreedTime(parameters_.FishBreedTime);
+    const std::int32_t breed = BreedTime(rules_.fishBreed);
     w.FishNext.fill(0);
     for (int x = 1; x <= n; ++x) {
         for (int y = 1; y <= n; ++y) {
@@ -185,8 +150,8 @@ void PlainOcean::FishPhase() {
 void PlainOcean::SharkPhase() {
     World& w = world_;
     const int n = FieldEdge();
-    const std::int32_t breed = BreedTime(parameters_.SharkBreedTime);
-    const bool variant2 = parameters_.GameVariant2;
+    const std::int32_t breed = BreedTime(rules_.sharkBreed);
+    const bool variant2 = rules_.variant2;
     w.SharkNext.fill(0);
     for (int x = 1; x <= n; ++x) {
         for (int y = 1; y <= n; ++y) {
@@ -238,8 +203,7 @@ void PlainOcean::SharkPhase() {
     }
 }
 
-void PlainOcean::ResetWorld() {
-    world_.StepRequested = false;
+void PlainOcean::Clear() {
     world_.Chronon = 1;
     world_.FishNow.fill(0);
     world_.FishNext.fill(0);
@@ -252,20 +216,16 @@ void PlainOcean::ResetWorld() {
 // Draws x, y and, for a free cell only, the age; all fish before the first shark. When
 // the percentages ask for more animals than there are cells, the placement ends once no
 // cell is left for the species, drawing nothing more.
-void PlainOcean::init() {
-    if (!parameters_.Halted) {
-        parameters_.Halted = true;
-        return;
-    }
-    ResetWorld();
+void PlainOcean::Populate() {
+    Clear();
     World& w = world_;
     const int n = FieldEdge();
     const auto side = static_cast<std::uint32_t>(n);
     const std::int64_t cells = static_cast<std::int64_t>(n) * n;
 
     const std::int64_t fishWanted =
-        std::clamp<std::int64_t>(PopulationCount(n, parameters_.FishPercent), 0, cells);
-    const auto fishBreed = static_cast<std::uint32_t>(BreedTime(parameters_.FishBreedTime));
+        std::clamp<std::int64_t>(PopulationCount(n, rules_.fishPercent), 0, cells);
+    const auto fishBreed = static_cast<std::uint32_t>(BreedTime(rules_.fishBreed));
     for (std::int64_t placed = 0; placed < fishWanted;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
@@ -278,9 +238,9 @@ void PlainOcean::init() {
         ++placed;
     }
 
-    const std::int64_t sharkWanted = std::clamp<std::int64_t>(
-        PopulationCount(n, parameters_.SharkPercent), 0, cells - fishWanted);
-    const auto sharkBreed = static_cast<std::uint32_t>(BreedTime(parameters_.SharkBreedTime));
+    const std::int64_t sharkWanted =
+        std::clamp<std::int64_t>(PopulationCount(n, rules_.sharkPercent), 0, cells - fishWanted);
+    const auto sharkBreed = static_cast<std::uint32_t>(BreedTime(rules_.sharkBreed));
     for (std::int64_t placed = 0; placed < sharkWanted;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
@@ -293,15 +253,6 @@ void PlainOcean::init() {
         w.SharkCount = WrappingAdd(w.SharkCount, 1);
         ++placed;
     }
-
-    view_.ClearBitmap();
-    RunCycle();
-}
-
-void PlainOcean::DeleteField() {
-    ResetWorld();
-    view_.ClearBitmap();
-    RunCycle();
 }
 
 }  // namespace kelvane

@@ -1,8 +1,8 @@
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 
-#include "Grid.h"
 #include "../support/ScriptedRandom.h"
+#include "PlainGrid.h"
 
 namespace kelvane {
 namespace {

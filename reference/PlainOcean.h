@@ -1,9 +1,8 @@
 #pragma once
 
 #include "Ocean.h"
-#include "OceanView.h"
-#include "Parameters.h"
 #include "Random.h"
+#include "Rules.h"
 #include "World.h"
 
 namespace kelvane {
@@ -15,20 +14,30 @@ namespace kelvane {
 // of Ocean.
 class PlainOcean {
 public:
-    PlainOcean(Parameters& parameters, RandomSource& random, OceanView& view)
-        : parameters_(parameters), random_(random), view_(view) {}
+    explicit PlainOcean(RandomSource& random, const Rules& rules = {},
+                        int fieldEdge = StandardFieldEdge)
+        : random_(random), rules_(rules), fieldEdge_(ClampedFieldEdge(fieldEdge)) {}
 
+    Rules& rules() { return rules_; }
+    const Rules& rules() const { return rules_; }
+    int FieldEdge() const { return fieldEdge_; }
+    void SetFieldEdge(int edge) { fieldEdge_ = ClampedFieldEdge(edge); }
+
+    void Populate();
+    void Clear();
+    void Settle();
+    void Advance();
+    bool ExtinctionRuleFired() const;
+
+    std::int32_t Chronon() const { return world_.Chronon; }
+    std::int32_t FishCount() const { return world_.FishCount; }
+    std::int32_t SharkCount() const { return world_.SharkCount; }
     World& world() { return world_; }
     const World& world() const { return world_; }
 
-    void RunCycle();
     void ComputeChronon();
     void FishPhase();
     void SharkPhase();
-    void ResetWorld();
-    void init();
-    void DeleteField();
-    int FieldEdge() const;
 
 private:
     void CopyCurrentToNext();
@@ -37,9 +46,9 @@ private:
     void WrapAges(int n);
     void Starve(int n);
 
-    Parameters& parameters_;
     RandomSource& random_;
-    OceanView& view_;
+    Rules rules_;
+    int fieldEdge_;
     World world_;
 };
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "Rules.h"
+
+namespace kelvane {
+
+// A whole-number argument as Python callers name it, and the values it accepts. The ranges
+// are those of kelvane-batch's options, so that every value the module takes can be
+// re-run there.
+struct SettingRange {
+    const char* name;
+    std::int64_t low;
+    std::int64_t high;
+};
+
+inline constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+inline constexpr std::int64_t kUint32Max = std::numeric_limits<std::uint32_t>::max();
+// Ages and the fasting time are bytes in the world.
+inline constexpr std::int64_t kByteMax = 255;
+
+inline constexpr SettingRange kSeedRange{"seed", 0, kUint32Max};
+inline constexpr SettingRange kChrononsRange{"chronons", 0, kInt32Max};
+inline constexpr SettingRange kStepCountRange{"count", 0, kInt32Max};
+inline constexpr SettingRange kRunsRange{"runs", 1, 1000000};
+inline constexpr SettingRange kThreadsRange{"threads", 0, 1024};
+inline constexpr SettingRange kFishPercentRange{"fish_percent", RuleLimits::minPercent, kInt32Max};
+inline constexpr SettingRange kSharkPercentRange{"shark_percent", RuleLimits::minPercent,
+                                                 kInt32Max};
+inline constexpr SettingRange kFishBreedRange{"fish_breed", RuleLimits::minBreed, kByteMax};
+inline constexpr SettingRange kSharkBreedRange{"shark_breed", RuleLimits::minBreed, kByteMax};
+inline constexpr SettingRange kFastingRange{"fasting", RuleLimits::minFasting, kByteMax};
+
+// A whole number within the range. Raises TypeError for anything that is not an integer
+// (a bool, a float, a string, a sequence) and ValueError naming the setting and its range
+// for an integer outside it, however large.
+std::int64_t ReadWhole(pybind11::handle value, const SettingRange& range);
+// True or False (Python's or numpy's); TypeError for anything else, 0 and 1 included.
+bool ReadSwitch(pybind11::handle value, const char* name);
+
+// For a sweep: a number, or a sequence of numbers (list, tuple, range, numpy array) taken
+// in order. ValueError for an empty sequence; TypeError for a string, a set or a mapping.
+std::vector<std::int32_t> ReadWholeValues(pybind11::handle value, const SettingRange& range);
+std::vector<bool> ReadSwitchValues(pybind11::handle value, const char* name);
+
+// The rules' arguments of a call, as passed; None stands for the value in the base rules.
+struct RuleArguments {
+    pybind11::object fishPercent;
+    pybind11::object sharkPercent;
+    pybind11::object fishBreed;
+    pybind11::object sharkBreed;
+    pybind11::object fasting;
+    pybind11::object variant2;
+};
+
+// The base rules with the arguments that are not None; the extinction switch is the base's.
+Rules ReadRules(const RuleArguments& arguments, const Rules& base);
+
+}  // namespace kelvane

@@ -18,6 +18,7 @@
 #include "Interruption.h"
 #include "Ocean.h"
 #include "OutputFiles.h"
+#include "PlotCommand.h"
 #include "RunPlot.h"
 #include "ShardJoin.h"
 #include "SweepCsv.h"
@@ -282,6 +283,9 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
             break;
     }
     const BatchRequest& request = parsed.request;
+    if (!request.fromPath.empty()) {
+        return PlotFromTable(request, err);
+    }
     if (const auto refused = RefusedOutputs(RequestedOutputs(request))) {
         return Refuse(err, *refused);
     }

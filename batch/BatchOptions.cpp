@@ -8,6 +8,8 @@
 #include <limits>
 #include <ostream>
 
+#include "PlotCanvas.h"
+
 namespace kelvane {
 
 namespace {
@@ -186,10 +188,16 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddPath(app, "--summary", "FILE",
             "write one row per run: parameters, seed, how it ended, population statistics", false,
             r.summaryPath);
-    AddPath(app, "--plot", "FILE.svg",
-            "draw the populations as SVG: over time and as a phase plot for one run, one small "
-            "chart per combination (mean over replicates) for a sweep",
+    AddPath(app, "--plot", "FILE",
+            "draw the populations; the extension chooses the format: .png, .pdf or .svg. One "
+            "run: over time and as a phase plot; a sweep: a panel per combination and, when "
+            "two or more parameters vary, maps of how often both species lived to the end",
             false, r.plotPath);
+    AddPath(app, "--from", "TABLE",
+            "run nothing: draw --plot from a table written before (one run's three columns, "
+            "a sweep's long table or joined shards); --summary then names the summary to "
+            "read with it",
+            false, r.fromPath);
     app.add_flag("--long", r.longTable,
                  "write the long table (run, seed and parameters on every row) also for a "
                  "single run, so that every plan gives one layout");
@@ -246,6 +254,12 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
 
 // The command's own checks once every option is read.
 std::optional<std::string> Contradiction(const BatchRequest& r) {
+    if (!r.plotPath.empty() && !PlotFormatOf(r.plotPath)) {
+        return "--plot takes a file ending in .png, .pdf or .svg, not '" + r.plotPath + "'";
+    }
+    if (!r.fromPath.empty() && r.plotPath.empty()) {
+        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into";
+    }
     if (r.shard.count > 1 && !r.seed) {
         return "--shard needs --seed, so that every shard derives the same run seeds";
     }
@@ -360,6 +374,18 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         if (option->count() > 1 && option->get_name() != "--join") {
             return fail(option->get_name() + " is given " + std::to_string(option->count()) +
                         " times; give it once");
+        }
+    }
+    if (!parsed.request.fromPath.empty()) {
+        // Drawing from a table runs nothing: the options of a run would be ignored.
+        for (const CLI::Option* option : app.get_options()) {
+            const std::string name = option->get_name();
+            if (option->count() > 0 && name != "--from" && name != "--plot" &&
+                name != "--summary" && name != "--quiet" && name != "--config") {
+                return fail(name +
+                            " does not go with --from, which draws a table and runs "
+                            "nothing");
+            }
         }
     }
     if (const auto problem = Contradiction(parsed.request)) {

@@ -36,7 +36,8 @@ struct BatchRequest {
     std::optional<unsigned> threads;  // none or 0: every core this process may use
     std::string outputPath = "-";     // "-": standard output
     std::string summaryPath;          // empty: no summary
-    std::string plotPath;             // empty: no plot
+    std::string plotPath;             // empty: no plot; .png, .pdf or .svg
+    std::string fromPath;             // a table to plot instead of running anything
     ShardChoice shard;
     bool longTable = false;  // the long table (with run and seed) even for a single run
     bool quiet = false;

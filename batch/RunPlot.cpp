@@ -1,47 +1,37 @@
 #include "RunPlot.h"
 
-#include "PopulationPlot.h"
-#include "SweepPlot.h"
+#include "Plot.h"
+#include "PlotCommand.h"
 
 namespace kelvane {
 
 namespace {
 
-// One run: the plot needs all of its cycles at once.
-class SingleRunPlot final : public RunPlot {
+// Every run streamed into one plot as it is delivered; the plot keeps only its bounded
+// summaries of the runs, and the plan decides the chart: one run's, or a sweep's.
+class StreamedPlot final : public RunPlot {
 public:
-    explicit SingleRunPlot(const SweepPlan& plan) : run_(plan.Run(1)) {}
+    explicit StreamedPlot(const SweepPlan& plan)
+        : plot_(PlotContextOf(plan)), path_(plan.Request().plotPath) {}
     void Add(const PlannedRun& run, const std::vector<CycleCounts>& cycles) override {
-        run_ = run;
-        cycles_ = cycles;
+        plot_.BeginRun(PlotRunOf(run));
+        for (const CycleCounts& c : cycles) {
+            plot_.Cycle(c);
+        }
+        plot_.EndRun();
     }
-    // Without a run (a shard that has none) the axes are empty, still a valid file.
-    void WriteTo(std::ostream& out) override { PopulationPlot::WriteRun(out, run_, cycles_); }
+    // Without a run (a shard that has none) the page says so, still a valid file.
+    void WriteTo(std::ostream& out) override { DrawPlot(plot_, out, path_); }
 
 private:
-    PlannedRun run_;
-    std::vector<CycleCounts> cycles_;
-};
-
-class SweepRunPlot final : public RunPlot {
-public:
-    explicit SweepRunPlot(const SweepPlan& plan) : plot_(plan) {}
-    void Add(const PlannedRun& run, const std::vector<CycleCounts>& cycles) override {
-        plot_.Add(run.combination, cycles);
-    }
-    void WriteTo(std::ostream& out) override { plot_.WriteTo(out); }
-
-private:
-    SweepPlot plot_;
+    Plot plot_;
+    std::string path_;
 };
 
 }  // namespace
 
 std::unique_ptr<RunPlot> RunPlot::For(const SweepPlan& plan) {
-    if (plan.IsSweep()) {
-        return std::make_unique<SweepRunPlot>(plan);
-    }
-    return std::make_unique<SingleRunPlot>(plan);
+    return std::make_unique<StreamedPlot>(plan);
 }
 
 }  // namespace kelvane

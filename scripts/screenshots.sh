@@ -16,7 +16,7 @@ if [ ! -x "$build/app/kelvane" ] || [ ! -x "$build/batch/kelvane-batch" ]; then
 fi
 screens=$(mktemp -d)
 source tests/e2e/xserver.sh
-require_tools Xvfb xdotool xwininfo import rsvg-convert
+require_tools Xvfb xdotool xwininfo import
 trap 'cleanup; rm -rf "$screens"' EXIT
 
 # The window: the default population, a run started with F2 and caught a moment later,
@@ -42,8 +42,7 @@ app_pid=
 convert "$screens/window.png" -strip "$docs/kelvane-window.png"
 
 # The plot: one run at the defaults, long enough for several cycles of the populations.
-"$build/batch/kelvane-batch" --seed 42 --chronons 2000 --quiet --plot "$screens/plot.svg" \
+"$build/batch/kelvane-batch" --seed 42 --chronons 2000 --quiet --plot "$screens/plot.png" \
     > /dev/null 2>&1
-rsvg-convert --background-color=white "$screens/plot.svg" -o "$screens/plot.png"
 convert "$screens/plot.png" -strip "$docs/example-plot.png"
 echo "wrote $docs/kelvane-window.png and $docs/example-plot.png"

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 KELVANE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
-                  qt6-base-dev
+                  qt6-base-dev libcairo2-dev
                   fonts-dejavu-core xvfb xdotool x11-utils imagemagick
                   clang libclang-rt-14-dev libx11-dev clang-format git
                   pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas

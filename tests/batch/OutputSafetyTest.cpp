@@ -14,10 +14,20 @@ namespace {
 
 using OutputSafetyTest = CommandTest;
 
+// A name for --plot, whose format follows the extension: "keep.csv" becomes "keep.svg".
+std::string AsPlot(const std::string& name) {
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0
+               ? name.substr(0, name.size() - 4) + ".svg"
+               : name;
+}
+
 // Two flags naming one existing file, in every spelling that reaches it: the command is
 // refused before any run and the file keeps its data.
 TEST_F(OutputSafetyTest, TwoOutputsThatAreOneFileAreRefusedAndTheFileIsKept) {
     std::ofstream(dir_ / "keep.csv") << "earlier data\n";
+    std::ofstream(dir_ / "keep.svg") << "earlier plot\n";
+    fs::create_symlink(dir_ / "keep.svg", dir_ / "link.svg");
+    fs::create_hard_link(dir_ / "keep.svg", dir_ / "hard.svg");
     fs::create_symlink(dir_ / "keep.csv", dir_ / "link.csv");
     fs::create_hard_link(dir_ / "keep.csv", dir_ / "hard.csv");
     fs::create_directories(dir_ / "sub");
@@ -28,8 +38,14 @@ TEST_F(OutputSafetyTest, TwoOutputsThatAreOneFileAreRefusedAndTheFileIsKept) {
         {"sub/../keep.csv", "keep.csv"}, {"link.csv", "keep.csv"},
         {"hard.csv", "DIR/keep.csv"},    {"new.csv", "./new.csv"},
         {"new.csv", "sub/../new.csv"},   {"/dev/stdout", "/dev/stdout"}};
-    for (const auto& [first, second] : pairs) {
-        for (const char* other : {"--summary", "--plot"}) {
+    for (const auto& [table, name] : pairs) {
+        for (const std::string other : {"--summary", "--plot"}) {
+            // A plot needs an extension it can be drawn in, so its pairs are .svg files.
+            const std::string first = other == "--plot" ? AsPlot(table) : table;
+            const std::string second = other == "--plot" ? AsPlot(name) : name;
+            if (other == "--plot" && second == "/dev/stdout") {
+                continue;
+            }
             const Outcome o =
                 Run({"--seed", "1", "--chronons", "50", "--runs", "2", "-o", first, other, second});
             EXPECT_EQ(o.exit, 2) << first << " " << second;
@@ -46,7 +62,9 @@ TEST_F(OutputSafetyTest, TwoOutputsThatAreOneFileAreRefusedAndTheFileIsKept) {
         << o.err;
     fs::current_path(before);
     EXPECT_EQ(Read("keep.csv"), "earlier data\n");
-    EXPECT_EQ(Files(), (std::vector<std::string>{"hard.csv", "keep.csv", "link.csv", "sub"}));
+    EXPECT_EQ(Read("keep.svg"), "earlier plot\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"hard.csv", "hard.svg", "keep.csv", "keep.svg",
+                                                 "link.csv", "link.svg", "sub"}));
 }
 
 TEST_F(OutputSafetyTest, AReplacedFileKeepsItsPermissionBits) {
@@ -100,15 +118,18 @@ TEST_F(OutputSafetyTest, AnExistingFileTheUserMayNotWriteIsRefused) {
 }
 
 TEST_F(OutputSafetyTest, AFailedWriteNamesTheFileAndTheCause) {
+    // The plot's format follows its extension: a link with one leads to the full device.
+    fs::create_symlink("/dev/full", dir_ / "full.svg");
     for (const char* flag : {"-o", "--summary", "--plot"}) {
         const std::string f = flag;
         std::vector<std::string> arguments = {"--seed", "1", "--chronons", "5", "--runs", "2"};
         if (f != "-o") {
             arguments.insert(arguments.end(), {"-o", "DIR/t.csv"});
         }
-        const Outcome o = Run(With(arguments, {flag, "/dev/full"}));
+        const std::string full = f == "--plot" ? "DIR/full.svg" : "/dev/full";
+        const Outcome o = Run(With(arguments, {flag, full}));
         EXPECT_EQ(o.exit, 1) << flag;
-        EXPECT_NE(o.err.find(f + ": cannot write '/dev/full': No space left on device"),
+        EXPECT_NE(o.err.find(f + ": cannot write '" + Expand(full) + "': No space left on device"),
                   std::string::npos)
             << o.err;
         EXPECT_FALSE(fs::exists(dir_ / "t.csv")) << "an incomplete table under its name";

@@ -1,239 +1,439 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 
 #include "BatchRun.h"
-#include "PopulationPlot.h"
-#include "SweepPlan.h"
-#include "SweepPlot.h"
+#include "ChartFrame.h"
+#include "Plot.h"
+#include "PlotCanvas.h"
+#include "PopulationTrack.h"
+#include "RunTable.h"
 #include "XmlCheck.h"
 
 namespace kelvane {
 namespace {
 
-using testing::XmlCheck;
-using testing::XmlElement;
-
-std::vector<std::pair<double, double>> Points(const XmlElement& polyline) {
-    std::vector<std::pair<double, double>> points;
-    std::istringstream in(polyline.attributes.at("points"));
-    for (std::string pair; in >> pair;) {
-        const auto comma = pair.find(',');
-        points.emplace_back(std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1)));
+// Streams one made-up run: (fish, sharks) per cycle from chronon 1.
+void Stream(RunStream& stream, const PlotRun& run,
+            const std::vector<std::pair<std::int32_t, std::int32_t>>& counts) {
+    stream.BeginRun(run);
+    std::int32_t chronon = 0;
+    for (const auto& [fish, sharks] : counts) {
+        stream.Cycle({++chronon, fish, sharks});
     }
-    return points;
+    stream.EndRun();
 }
 
-const XmlElement* Find(const XmlCheck& xml, const std::string& id) {
-    for (const XmlElement& e : xml.Elements()) {
-        const auto found = e.attributes.find("id");
-        if (found != e.attributes.end() && found->second == id) {
-            return &e;
-        }
+std::vector<std::pair<std::int32_t, std::int32_t>> Wave(std::size_t cycles, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::pair<std::int32_t, std::int32_t>> counts;
+    for (std::size_t k = 0; k < cycles; ++k) {
+        const double phase = static_cast<double>(k) / 41.0 * 6.283;
+        counts.emplace_back(static_cast<std::int32_t>(2200 + 900 * std::sin(phase) +
+                                                      static_cast<double>(random() % 200)),
+                            static_cast<std::int32_t>(330 + 120 * std::sin(phase - 1.2) +
+                                                      static_cast<double>(random() % 40)));
     }
-    return nullptr;
+    return counts;
 }
 
-double Attribute(const XmlElement& e, const char* name) {
-    return std::stod(e.attributes.at(name));
+PlotRun RunWith(std::int64_t number, const BatchSettings& settings) {
+    PlotRun run;
+    run.number = number;
+    run.seed = static_cast<std::uint32_t>(number * 7919);
+    run.settings = settings;
+    return run;
 }
 
-// The frame of a chart: every drawn point must lie inside it.
-struct Frame {
-    double left, top, right, bottom;
-    bool Holds(const std::pair<double, double>& p) const {
-        return p.first >= left - 0.01 && p.first <= right + 0.01 && p.second >= top - 0.01 &&
-               p.second <= bottom + 0.01;
-    }
-};
-
-Frame FrameOf(const XmlCheck& xml, const std::string& chartId) {
-    for (const XmlElement& e : xml.Elements()) {
-        if (e.name == "rect" && e.parentId == chartId && e.attributes.count("class") &&
-            e.attributes.at("class") == "frame") {
-            const double x = Attribute(e, "x"), y = Attribute(e, "y");
-            return {x, y, x + Attribute(e, "width"), y + Attribute(e, "height")};
-        }
-    }
-    ADD_FAILURE() << "no frame in " << chartId;
-    return {};
+std::string Drawn(const Plot& plot, PlotFormat format) {
+    std::ostringstream out;
+    EXPECT_TRUE(plot.Draw(out, format).ok);
+    return out.str();
 }
 
-std::vector<CycleCounts> Series(const BatchSettings& settings, std::uint32_t seed) {
-    std::vector<CycleCounts> series;
-    RunOcean(settings, seed, [&series](const CycleCounts& c) { series.push_back(c); });
-    return series;
-}
-
-TEST(RunPlot, IsWellFormedWithOnePointPerCycleInsideAxesThatHoldTheData) {
-    PlannedRun run;
-    run.number = 1;
-    run.seed = 5;
-    run.settings.chronons = 120;
-    run.settings.variant2 = true;
-    const std::vector<CycleCounts> series = Series(run.settings, run.seed);
-    ASSERT_EQ(series.size(), 120u);
-    std::ostringstream svg;
-    PopulationPlot::WriteRun(svg, run, series);
-    const std::string text = svg.str();
-    const XmlCheck xml(text);
-    ASSERT_TRUE(xml.Ok()) << xml.Problem();
-    EXPECT_EQ(xml.Elements().front().name, "svg");
-    EXPECT_NE(text.find("seed 5"), std::string::npos);
-    EXPECT_NE(text.find("variant 2 on"), std::string::npos);
-
-    std::int32_t maxFish = 0, maxSharks = 0, minFish = 1 << 30, minSharks = 1 << 30;
-    for (const CycleCounts& c : series) {
-        maxFish = std::max(maxFish, c.fish);
-        minFish = std::min(minFish, c.fish);
-        maxSharks = std::max(maxSharks, c.sharks);
-        minSharks = std::min(minSharks, c.sharks);
-    }
-    const XmlElement* time = Find(xml, "over-time");
-    const XmlElement* phase = Find(xml, "phase-plot");
-    ASSERT_TRUE(time && phase);
-    EXPECT_LE(Attribute(*time, "data-x-min"), 1);
-    EXPECT_GE(Attribute(*time, "data-x-max"), 120);
-    EXPECT_EQ(Attribute(*time, "data-y-min"), 0);
-    EXPECT_GE(Attribute(*time, "data-y-max"), maxFish);
-    EXPECT_LT(Attribute(*time, "data-y-max"), 2 * maxFish) << "the scale wastes the chart";
-    EXPECT_LE(Attribute(*phase, "data-x-min"), minFish);
-    EXPECT_GE(Attribute(*phase, "data-x-max"), maxFish);
-    EXPECT_LE(Attribute(*phase, "data-y-min"), minSharks);
-    EXPECT_GE(Attribute(*phase, "data-y-max"), maxSharks);
-
-    const Frame timeFrame = FrameOf(xml, "over-time");
-    const Frame phaseFrame = FrameOf(xml, "phase-plot");
-    for (const auto& [id, frame] : {std::pair{"fish", timeFrame}, std::pair{"sharks", timeFrame},
-                                    std::pair{"phase", phaseFrame}}) {
-        const XmlElement* line = Find(xml, id);
-        ASSERT_NE(line, nullptr) << id;
-        EXPECT_EQ(line->name, "polyline");
-        const auto points = Points(*line);
-        EXPECT_EQ(points.size(), series.size()) << id;
-        for (const auto& p : points) {
-            EXPECT_TRUE(frame.Holds(p)) << id << " " << p.first << "," << p.second;
-        }
-    }
-    // Time runs left to right; more fish are higher up.
-    const auto fish = Points(*Find(xml, "fish"));
-    EXPECT_LT(fish.front().first, fish.back().first);
-    const auto highest = std::max_element(series.begin(), series.end(),
-                                          [](auto& a, auto& b) { return a.fish < b.fish; });
-    EXPECT_EQ(std::min_element(fish.begin(), fish.end(),
-                               [](auto& a, auto& b) { return a.second < b.second; })
-                  ->second,
-              fish[static_cast<std::size_t>(highest - series.begin())].second);
-}
-
-TEST(RunPlot, ThinsLongRunsButKeepsTheLastCycle) {
-    for (const std::size_t count : {std::size_t{1}, std::size_t{4000}, std::size_t{4001},
-                                    std::size_t{12345}, std::size_t{100000}}) {
-        const std::vector<std::size_t> drawn = PopulationPlot::DrawnCycles(count);
-        EXPECT_LE(drawn.size(), PopulationPlot::kMaxPoints + 1) << count;
-        EXPECT_EQ(drawn.front(), 0u);
-        EXPECT_EQ(drawn.back(), count - 1);
-        EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
-        if (count <= PopulationPlot::kMaxPoints) {
-            EXPECT_EQ(drawn.size(), count);
-        }
-    }
-    EXPECT_TRUE(PopulationPlot::DrawnCycles(0).empty());
-}
-
-TEST(SweepPlot, DrawsOneChartPerCombinationWithTheMeanOfItsReplicates) {
-    BatchRequest request;
-    request.fishBreed = {3, 6, 9};
-    request.variant2 = {false, true};
-    request.runs = 2;
-    request.chronons = 30;
-    request.noStop = true;
-    const SweepPlan plan(request, 8);
-    SweepPlot plot(plan);
-    ASSERT_EQ(plot.BucketWidth(), 1);
-    std::vector<std::vector<double>> fishSums(6, std::vector<double>(30));
-    for (std::int64_t n = 1; n <= plan.RunCount(); ++n) {
-        if (n == 4) {
-            continue;  // one combination with a single replicate
-        }
-        const PlannedRun run = plan.Run(n);
-        const std::vector<CycleCounts> series = Series(run.settings, run.seed);
-        for (std::size_t k = 0; k < series.size(); ++k) {
-            fishSums[static_cast<std::size_t>(run.combination)][k] += series[k].fish;
-        }
-        plot.Add(run.combination, series);
-    }
-    std::ostringstream svg;
-    plot.WriteTo(svg);
-    const std::string text = svg.str();
-    const XmlCheck xml(text);
-    ASSERT_TRUE(xml.Ok()) << xml.Problem();
-    EXPECT_NE(text.find("fish breed 9, variant 2 on (2 runs)"), std::string::npos);
-    EXPECT_NE(text.find("fish breed 3, variant 2 on (1 run)"), std::string::npos);
-
-    double yMax = 0;
-    for (std::int64_t c = 0; c < 6; ++c) {
-        const std::string id = "combination-" + std::to_string(c + 1);
-        const XmlElement* chart = Find(xml, id);
-        ASSERT_NE(chart, nullptr) << id;
-        EXPECT_LE(Attribute(*chart, "data-x-min"), 1);
-        EXPECT_GE(Attribute(*chart, "data-x-max"), 30);
-        yMax = Attribute(*chart, "data-y-max");
-        const Frame frame = FrameOf(xml, id);
-        std::vector<std::vector<std::pair<double, double>>> lines;
-        for (const XmlElement& e : xml.Elements()) {
-            if (e.name == "polyline" && e.parentId == id) {
-                lines.push_back(Points(e));
+// Every text lies on the page and clear of every other text.
+void ExpectCleanLayout(const DrawnPlot& drawn, const std::string& what) {
+    ASSERT_TRUE(drawn.ok) << what;
+    ASSERT_FALSE(drawn.textBoxes.empty()) << what;
+    const Box page{0, 0, drawn.width, drawn.height};
+    const auto& boxes = drawn.textBoxes;
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        EXPECT_TRUE(page.Contains(boxes[a]))
+            << what << ": text " << a << " at " << boxes[a].x << "," << boxes[a].y << " size "
+            << boxes[a].width << "x" << boxes[a].height << " leaves the page";
+        for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+            if (boxes[a].Intersects(boxes[b])) {
+                ADD_FAILURE() << what << ": texts " << a << " (" << boxes[a].x << "," << boxes[a].y
+                              << " " << boxes[a].width << "x" << boxes[a].height << ") and " << b
+                              << " (" << boxes[b].x << "," << boxes[b].y << " " << boxes[b].width
+                              << "x" << boxes[b].height << ") overlap";
+                return;
             }
         }
-        ASSERT_EQ(lines.size(), 2u) << id << ": fish and sharks";
-        for (const auto& line : lines) {
-            EXPECT_EQ(line.size(), 30u) << id;
-            for (const auto& p : line) {
-                EXPECT_TRUE(frame.Holds(p)) << id;
-            }
-        }
-        // The fish line is the mean of the replicates, on the chart's scale.
-        const double replicates = c == 1 ? 1 : 2;
-        const double mean = fishSums[static_cast<std::size_t>(c)][10] / replicates;
-        const double y = frame.bottom - mean / yMax * (frame.bottom - frame.top);
-        EXPECT_NEAR(lines[0][10].second, y, 0.02) << id;
     }
 }
 
-TEST(SweepPlot, AveragesLongRunsOverBucketsOfChronons) {
-    BatchRequest request;
-    request.runs = 2;
-    request.chronons = 1000;
-    const SweepPlan plan(request, 1);
-    SweepPlot plot(plan);
-    EXPECT_EQ(plot.BucketWidth(), 3);
-    // Two made-up replicates: one constant, one that stops after 500 cycles.
-    std::vector<CycleCounts> full, stopped;
-    for (std::int32_t c = 1; c <= 1000; ++c) {
-        full.push_back({c, 100, 10});
-        if (c <= 500) {
-            stopped.push_back({c, 300, 30});
+TEST(PlotFormat, FollowsTheFileExtension) {
+    const std::vector<std::pair<std::string, std::optional<PlotFormat>>> cases = {
+        {"run.png", PlotFormat::Png},   {"dir.v2/Run.PNG", PlotFormat::Png},
+        {"paper.pdf", PlotFormat::Pdf}, {"sweep.svg", PlotFormat::Svg},
+        {"sweep.Svg", PlotFormat::Svg}, {"sweep.gif", std::nullopt},
+        {"png", std::nullopt},          {"sweep.svg.txt", std::nullopt},
+        {"sweep", std::nullopt},        {"", std::nullopt}};
+    for (const auto& [path, format] : cases) {
+        EXPECT_EQ(PlotFormatOf(path), format) << path;
+    }
+}
+
+TEST(PlotFormat, EachFileIsWhatItsExtensionSays) {
+    Plot single;
+    Stream(single, RunWith(1, {}), Wave(300, 1));
+    Plot sweep(PlotContext{300, 42, ""});
+    for (std::int32_t breed = 2; breed <= 3; ++breed) {
+        BatchSettings settings;
+        settings.fishBreed = breed;
+        Stream(sweep, RunWith(breed, settings), Wave(300, static_cast<std::uint32_t>(breed)));
+    }
+    for (const Plot* plot : {&single, &sweep}) {
+        const std::string png = Drawn(*plot, PlotFormat::Png);
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        const std::string pdf = Drawn(*plot, PlotFormat::Pdf);
+        EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+        EXPECT_NE(pdf.find("%%EOF", pdf.size() - 16), std::string::npos) << "an unfinished PDF";
+        const std::string svg = Drawn(*plot, PlotFormat::Svg);
+        const testing::XmlCheck xml(svg);
+        ASSERT_TRUE(xml.Ok()) << xml.Problem();
+        EXPECT_EQ(xml.Elements().front().name, "svg");
+    }
+}
+
+TEST(AxisScale, TicksAreRoundPlainNumbers) {
+    const AxisScale chronons = AxisScale::Nice(0, 100000, 5);
+    EXPECT_EQ(chronons.step, 20000);
+    EXPECT_EQ(chronons.Ticks().back(), 100000);
+    for (const auto& [value, label] :
+         std::vector<std::pair<double, std::string>>{{0, "0"},
+                                                     {5184, "5184"},
+                                                     {20000, "20\u2009000"},
+                                                     {100000, "100\u2009000"},
+                                                     {1000000, "1\u2009000\u2009000"}}) {
+        EXPECT_EQ(AxisScale::Label(value), label);
+    }
+    const AxisScale fish = AxisScale::Nice(1032, 3977, 6);
+    EXPECT_LE(fish.min, 1032);
+    EXPECT_GE(fish.max, 3977);
+    for (const double tick : fish.Ticks()) {
+        EXPECT_EQ(std::fmod(tick, fish.step), 0) << tick;
+    }
+}
+
+// The sweeps of the layout check: combination i differs in every parameter, with values
+// that make the longest labels, and runs that end in every way.
+Plot CrowdedSweep(std::int32_t combinations) {
+    Plot plot(PlotContext{120, 4294967295u, "shard 12/99"});
+    const std::int32_t cells = LiveCellCount();
+    std::int64_t number = 0;
+    for (std::int32_t i = 0; i < combinations; ++i) {
+        BatchSettings s;
+        s.fishPercent = 90 + i % 11;
+        s.sharkPercent = 90 + (i / 2) % 11;
+        s.fishBreed = 200 + i;
+        s.sharkBreed = 255 - (i / 3) % 40;
+        s.fasting = 100 + (i / 5) % 100;
+        s.variant2 = i % 2 == 1;
+        for (int r = 0; r < 3; ++r) {
+            auto counts = Wave(120, static_cast<std::uint32_t>(i * 3 + r));
+            if (r == 1) {
+                counts.resize(40);
+                counts.back() = {0, 12};  // fish extinct
+            } else if (r == 2 && i % 3 == 0) {
+                counts.resize(60);
+                counts[58] = {4000, 0};  // sharks extinct, then the fish fill the field
+                counts[59] = {cells, 0};
+            }
+            Stream(plot, RunWith(++number, s), counts);
         }
     }
-    plot.Add(0, full);
-    plot.Add(0, stopped);
-    std::ostringstream svg;
-    plot.WriteTo(svg);
-    const XmlCheck xml(svg.str());
-    ASSERT_TRUE(xml.Ok()) << xml.Problem();
-    std::vector<std::pair<double, double>> fish;
-    for (const XmlElement& e : xml.Elements()) {
-        if (e.name == "polyline" && e.attributes.at("class") == "fish") {
-            fish = Points(e);
+    return plot;
+}
+
+TEST(PlotLayout, NoTextOverlapsAnotherOrLeavesThePage) {
+    for (std::int32_t panels = 1; panels <= 40; ++panels) {
+        const Plot plot = CrowdedSweep(panels);
+        std::ostringstream out;
+        ExpectCleanLayout(plot.Draw(out, PlotFormat::Pdf), std::to_string(panels) + " panels");
+    }
+    // Raster output measures hinted text: the guarantee holds there too.
+    for (const std::int32_t panels : {7, 24}) {
+        std::ostringstream out;
+        ExpectCleanLayout(CrowdedSweep(panels).Draw(out, PlotFormat::Png),
+                          std::to_string(panels) + " panels as PNG");
+    }
+}
+
+TEST(PlotLayout, RunPagesAndLargeMapsKeepTheirTextApart) {
+    struct Case {
+        std::string what;
+        std::size_t cycles;
+    };
+    for (const Case& c :
+         {Case{"a short run", 30}, Case{"a run of 2000", 2000}, Case{"a long run", 60000}}) {
+        Plot plot;
+        BatchSettings s;
+        s.fishBreed = 255;
+        s.sharkBreed = 255;
+        s.fasting = 255;
+        Stream(plot, RunWith(123456789, s), Wave(c.cycles, 3));
+        std::ostringstream out;
+        ExpectCleanLayout(plot.Draw(out, PlotFormat::Png), c.what);
+    }
+    // A map of 120 x 90 cells: labels thinned, no numbers in cells too small for them.
+    Plot map(PlotContext{3, 1, ""});
+    std::int64_t number = 0;
+    for (std::int32_t fish = 2; fish < 92; ++fish) {
+        for (std::int32_t shark = 2; shark < 122; ++shark) {
+            BatchSettings s;
+            s.fishBreed = fish;
+            s.sharkBreed = shark;
+            Stream(map, RunWith(++number, s), {{100, fish % 3}, {110, 5}, {120, shark % 2}});
         }
     }
-    ASSERT_EQ(fish.size(), 334u);  // ceil(1000 / 3)
-    const Frame frame = FrameOf(xml, "combination-1");
-    const XmlElement* chart = Find(xml, "combination-1");
-    const double scale = (frame.bottom - frame.top) / Attribute(*chart, "data-y-max");
-    EXPECT_NEAR(frame.bottom - fish.front().second, 200 * scale, 0.02);  // both replicates
-    EXPECT_NEAR(frame.bottom - fish.back().second, 100 * scale, 0.02);   // the one still running
+    EXPECT_FALSE(map.HasPanels());
+    std::ostringstream out;
+    const DrawnPlot drawn = map.Draw(out, PlotFormat::Pdf);
+    ExpectCleanLayout(drawn, "a large map");
+    EXPECT_LT(out.str().size(), 3u << 20) << "a map stays a few MB at most";
+    EXPECT_LT(drawn.textBoxes.size(), 400u) << "labels are thinned where cells are small";
+}
+
+TEST(BucketSeries, TheBandHoldsEveryCycleAndTheMeanIsExact) {
+    for (const std::size_t cycles : {std::size_t{1}, std::size_t{999}, std::size_t{1000},
+                                     std::size_t{1001}, std::size_t{100000}}) {
+        BucketSeries series(500);
+        std::mt19937 random(static_cast<std::uint32_t>(cycles));
+        std::vector<CycleCounts> all;
+        std::int32_t fish = 2000;
+        for (std::size_t k = 0; k < cycles; ++k) {
+            fish = std::clamp<std::int32_t>(fish + static_cast<std::int32_t>(random() % 201) - 100,
+                                            0, 5184);
+            // A rare one-cycle extreme, which thinning used to drop.
+            const std::int32_t shown = random() % 5000 == 0 ? 5184 - fish : fish;
+            all.push_back({static_cast<std::int32_t>(k + 1), shown,
+                           static_cast<std::int32_t>(random() % 700)});
+            series.Add(all.back());
+        }
+        ASSERT_LE(series.Fish().size(), 1000u) << cycles;
+        ASSERT_EQ(series.Cycles(), static_cast<std::int64_t>(cycles));
+        std::vector<std::int64_t> fishSums(series.Fish().size());
+        for (std::size_t k = 0; k < cycles; ++k) {
+            const auto bucket =
+                static_cast<std::size_t>(static_cast<std::int64_t>(k) / series.Width());
+            ASSERT_LT(bucket, series.Fish().size()) << cycles;
+            const BucketSpread& f = series.Fish()[bucket];
+            const BucketSpread& s = series.Sharks()[bucket];
+            ASSERT_TRUE(f.min <= all[k].fish && all[k].fish <= f.max) << cycles << " cycle " << k;
+            ASSERT_TRUE(s.min <= all[k].sharks && all[k].sharks <= s.max)
+                << cycles << " cycle " << k;
+            fishSums[bucket] += all[k].fish;
+        }
+        for (std::size_t b = 0; b < fishSums.size(); ++b) {
+            EXPECT_EQ(series.Fish()[b].sum, fishSums[b]) << cycles << " bucket " << b;
+        }
+    }
+}
+
+TEST(StateDensity, CountsEveryVisitInTheCellThatHoldsIt) {
+    StateDensity density(64);
+    std::mt19937 random(11);
+    std::vector<std::pair<std::int32_t, std::int32_t>> visits;
+    for (int k = 0; k < 50000; ++k) {
+        // A slow drift first, then wide jumps: the grid grows and coarsens several times.
+        const std::int32_t fish = k < 20000
+                                      ? 1000 + k / 40 + static_cast<std::int32_t>(random() % 9)
+                                      : static_cast<std::int32_t>(random() % 5185);
+        const std::int32_t sharks = k < 20000 ? 300 + static_cast<std::int32_t>(random() % 30)
+                                              : static_cast<std::int32_t>(random() % 900);
+        visits.emplace_back(fish, sharks);
+        density.Add(fish, sharks);
+    }
+    EXPECT_EQ(density.Total(), visits.size());
+    EXPECT_LE(density.FishCellCount(), 64);
+    EXPECT_LE(density.SharkCellCount(), 64);
+    std::map<std::pair<std::int64_t, std::int64_t>, std::uint64_t> expected;
+    for (const auto& [fish, sharks] : visits) {
+        ++expected[{(fish - density.FishCellStart()) / density.FishCellSize(),
+                    (sharks - density.SharkCellStart()) / density.SharkCellSize()}];
+    }
+    for (std::int32_t j = 0; j < density.SharkCellCount(); ++j) {
+        for (std::int32_t i = 0; i < density.FishCellCount(); ++i) {
+            const auto found = expected.find({i, j});
+            EXPECT_EQ(density.Count(i, j), found == expected.end() ? 0u : found->second)
+                << i << "," << j;
+        }
+    }
+}
+
+TEST(RunPlot, ALongRunKeepsItsExtremesAndDrawsTheDensityInstead) {
+    Plot plot(PlotContext{30000, std::nullopt, ""});
+    auto counts = Wave(30000, 5);
+    counts[12345] = {1032, 3};  // one deep trough
+    Stream(plot, RunWith(1, {}), counts);
+    const RunDetail* detail = plot.Single();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->pathComplete);
+    EXPECT_TRUE(detail->path.empty()) << "the whole path is not kept for long runs";
+    EXPECT_GT(detail->series.Width(), 1);
+    std::int32_t lowest = 1 << 30;
+    for (const BucketSpread& b : detail->series.Fish()) {
+        lowest = std::min(lowest, b.min);
+    }
+    EXPECT_EQ(lowest, 1032);
+    EXPECT_EQ(detail->density.Total(), 30000u);
+
+    Plot shortRun;
+    Stream(shortRun, RunWith(1, {}), Wave(RunDetail::kPathLimit, 5));
+    ASSERT_NE(shortRun.Single(), nullptr);
+    EXPECT_TRUE(shortRun.Single()->pathComplete);
+    EXPECT_EQ(shortRun.Single()->path.size(), RunDetail::kPathLimit);
+}
+
+// Streams a table's text into a plot, as --from does.
+void Read(Plot& plot, const std::string& table, const std::string& summary = {}) {
+    std::istringstream in(table);
+    if (summary.empty()) {
+        ReadRunTable(in, "t.csv", plot);
+        return;
+    }
+    std::istringstream summaryIn(summary);
+    const auto rows = ReadSummaryTable(summaryIn, "s.csv");
+    ReadRunTable(in, "t.csv", plot, &rows, "s.csv");
+}
+
+std::string LongRow(int run, int fishBreed, int chronon, int fish, int sharks) {
+    return std::to_string(run) + ",9,50,3," + std::to_string(fishBreed) + ",12,3,0," +
+           std::to_string(chronon) + "," + std::to_string(fish) + "," + std::to_string(sharks) +
+           "\n";
+}
+
+TEST(SweepPlot, APanelAveragesEveryRunWithEndedRunsKeptAtTheirFinalState) {
+    const std::int32_t full = LiveCellCount();
+    const std::vector<std::vector<std::pair<int, int>>> runs = {
+        {{100, 10}, {110, 11}, {120, 12}, {130, 13}, {140, 14}, {150, 15}},  // ran out
+        {{50, 30}, {20, 40}, {0, 35}},                                       // fish extinct at 3
+        {{4000, 5}, {5000, 1}, {full, 0}},                                   // field full at 3
+    };
+    std::string table =
+        "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,"
+        "variant2,chronon,fish,sharks\n";
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        for (std::size_t k = 0; k < runs[r].size(); ++k) {
+            table += LongRow(static_cast<int>(r + 1), 6, static_cast<int>(k + 1), runs[r][k].first,
+                             runs[r][k].second);
+        }
+    }
+    table += LongRow(4, 7, 1, 77, 7);  // another combination
+    Plot plot;
+    Read(plot, table);
+    EXPECT_EQ(plot.Horizon(), 6);
+    BatchSettings settings;
+    const CombinationTrack& track = plot.Combinations().at(ValuesOf(settings));
+    EXPECT_EQ(track.OutcomeText(), "3 runs: 1 fish extinct, 1 field full of fish");
+    const auto means = track.mean->Means(plot.Horizon());
+    ASSERT_EQ(means.size(), 6u);
+    // Carried forward: the extinct run as an empty ocean (its sharks starve), the full
+    // field as it was.
+    const std::vector<std::pair<int, int>> carried[] = {
+        runs[0],
+        {{50, 30}, {20, 40}, {0, 35}, {0, 0}, {0, 0}, {0, 0}},
+        {{4000, 5}, {5000, 1}, {full, 0}, {full, 0}, {full, 0}, {full, 0}}};
+    for (std::size_t k = 0; k < 6; ++k) {
+        double fish = 0, sharks = 0;
+        for (const auto& run : carried) {
+            fish += run[k].first;
+            sharks += run[k].second;
+        }
+        EXPECT_DOUBLE_EQ(means[k].fish, fish / 3) << "chronon " << k + 1;
+        EXPECT_DOUBLE_EQ(means[k].sharks, sharks / 3) << "chronon " << k + 1;
+    }
+    settings.fishBreed = 7;
+    EXPECT_EQ(plot.Combinations().at(ValuesOf(settings)).runs, 1);
+}
+
+TEST(SweepPlot, CarriedMeansStayExactWhenBucketsWiden) {
+    // Two runs, one stopping at 1500 of 5000 cycles; buckets of several cycles each.
+    CarriedMean mean(100);
+    for (std::int64_t k = 0; k < 5000; ++k) {
+        mean.Add(k, {static_cast<std::int32_t>(k + 1), static_cast<std::int32_t>(k % 97), 3});
+    }
+    mean.EndRun(5000, {5000, 4999 % 97, 3});
+    for (std::int64_t k = 0; k < 1500; ++k) {
+        mean.Add(k, {static_cast<std::int32_t>(k + 1), 1000, static_cast<std::int32_t>(k % 13)});
+    }
+    mean.EndRun(1500, {1500, 1000, 1499 % 13});
+    const auto points = mean.Means(5000);
+    ASSERT_LE(points.size(), 200u);
+    EXPECT_EQ(points.front().firstCycle, 0);
+    EXPECT_EQ(points.back().endCycle, 5000);
+    for (const auto& p : points) {
+        double fish = 0, sharks = 0;
+        for (std::int64_t k = p.firstCycle; k < p.endCycle; ++k) {
+            fish += static_cast<double>(k % 97) + 1000;
+            sharks += 3 + static_cast<double>(std::min<std::int64_t>(k, 1499) % 13);
+        }
+        const auto n = static_cast<double>(2 * (p.endCycle - p.firstCycle));
+        EXPECT_NEAR(p.fish, fish / n, 1e-9) << p.firstCycle;
+        EXPECT_NEAR(p.sharks, sharks / n, 1e-9) << p.firstCycle;
+    }
+}
+
+TEST(OutcomeMap, SharesAndSettledMeansComeFromTheSummary) {
+    // 2 x 2 combinations of fish breed and shark breed, three runs each; the summary's
+    // endings decide (the one-cycle table would say every run ran out).
+    std::string table =
+        "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,"
+        "variant2,chronon,fish,sharks\n";
+    std::string summary =
+        "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,variant2,cycles,end,"
+        "end_chronon,fish_min,fish_max,fish_mean,sharks_min,sharks_max,sharks_mean\n";
+    const char* ends[4][3] = {{"ran out", "ran out", "ran out"},
+                              {"ran out", "fish extinct", "sharks extinct"},
+                              {"fish extinct", "fish extinct", "ran out"},
+                              {"field full of fish", "sharks extinct", "fish extinct"}};
+    int run = 0;
+    for (int c = 0; c < 4; ++c) {
+        const std::string breeds = std::to_string(2 + c / 2) + "," + std::to_string(10 + c % 2);
+        for (int r = 0; r < 3; ++r) {
+            ++run;
+            const std::string columns = std::to_string(run) + ",9,50,3," + breeds + ",3,0,";
+            table += columns + "1,2000,300\n";
+            const bool settled = std::string(ends[c][r]) == "ran out";
+            summary += columns + "500," + ends[c][r] + ",500," +
+                       (settled ? "1000,3000," + std::to_string(1000 * (r + 1)) + ",100,400," +
+                                      std::to_string(100 * (c + 1))
+                                : std::string(",,,,,")) +
+                       "\n";
+        }
+    }
+    Plot plot;
+    Read(plot, table, summary);
+    const std::vector<std::tuple<int, int, double, std::optional<double>>> expected = {
+        {2, 10, 1.0, 2000.0},
+        {2, 11, 1.0 / 3, 1000.0},
+        {3, 10, 1.0 / 3, 3000.0},
+        {3, 11, 0.0, std::nullopt}};
+    for (const auto& [fishBreed, sharkBreed, share, fishMean] : expected) {
+        BatchSettings s;
+        s.fishBreed = fishBreed;
+        s.sharkBreed = sharkBreed;
+        const CombinationTrack& track = plot.Combinations().at(ValuesOf(s));
+        EXPECT_DOUBLE_EQ(track.Coexisting(), share) << fishBreed << "," << sharkBreed;
+        EXPECT_EQ(track.FishMean(), fishMean) << fishBreed << "," << sharkBreed;
+    }
+    EXPECT_EQ(plot.Swept(), (std::vector<Parameter>{Parameter::FishBreed, Parameter::SharkBreed}));
+    std::ostringstream out;
+    ExpectCleanLayout(plot.Draw(out, PlotFormat::Png), "panels and a map");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(SweepCommandTest, OneRunWithoutASweepKeepsThePlainTable) {
 
 TEST_F(SweepCommandTest, TheOutputIsTheSameForAnyNumberOfThreads) {
     const Outcome one = Run(With(kSweep, {"--threads", "1", "-o", "DIR/1.csv", "--summary",
-                                          "DIR/1-summary.csv", "--plot", "DIR/1.svg"}));
+                                          "DIR/1-summary.csv", "--plot", "DIR/1.png"}));
     ASSERT_EQ(one.exit, 0) << one.err;
     const std::vector<std::string> rows = Lines(Read("1.csv"));
     ASSERT_EQ(rows.front(),
@@ -50,11 +50,11 @@ TEST_F(SweepCommandTest, TheOutputIsTheSameForAnyNumberOfThreads) {
         const std::string t = threads;
         const Outcome many =
             Run(With(kSweep, {"--threads", t, "-o", "DIR/" + t + ".csv", "--summary",
-                              "DIR/" + t + "-summary.csv", "--plot", "DIR/" + t + ".svg"}));
+                              "DIR/" + t + "-summary.csv", "--plot", "DIR/" + t + ".png"}));
         ASSERT_EQ(many.exit, 0) << many.err;
         EXPECT_EQ(Read(t + ".csv"), Read("1.csv")) << t << " threads";
         EXPECT_EQ(Read(t + "-summary.csv"), Read("1-summary.csv")) << t << " threads";
-        EXPECT_EQ(Read(t + ".svg"), Read("1.svg")) << t << " threads";
+        EXPECT_EQ(Read(t + ".png"), Read("1.png")) << t << " threads";
     }
     const Outcome toStdout = Run(With(kSweep, {"-o", "-"}));
     EXPECT_EQ(toStdout.out, Read("1.csv"));
@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{{"--summary", "-"}, "--summary needs a file name"},
         BadCommand{{"--plot"}, "--plot needs a file name"},
         BadCommand{{"-o", "DIR/a.csv", "--summary", "DIR/a.csv"}, "-o 'DIR/a.csv' and --summary"},
-        BadCommand{{"--summary", "DIR/a", "--plot", "DIR/a"}, "--summary 'DIR/a' and --plot"},
+        BadCommand{{"--summary", "DIR/a.svg", "--plot", "DIR/a.svg"},
+                   "--summary 'DIR/a.svg' and --plot"},
         BadCommand{{"--variant2", "maybe"}, "--variant2 takes no value or 'both', not 'maybe'"},
         BadCommand{{"--fish-breed", "7", "--fish-breed", "9"}, "--fish-breed is given 2 times"},
         BadCommand{{"--quiet", "-q"}, "--quiet is given 2 times"},

@@ -1,0 +1,287 @@
+// Maps of a sweep's outcomes over two of its swept parameters: each cell coloured by the
+// share of runs in which both species lived to the end, annotated with the mean fish and
+// sharks after settling. With more swept parameters, one map per combination of the
+// others, in a grid.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "PlotPages.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr double kBlockHeading = 58;
+constexpr double kMapTitle = 20;
+constexpr double kMaxBlockWidth = 2400;
+const Font kValueFont{9, false};
+const Font kNameFont{10.5, false};
+const Font kCellFont{7.5, false};
+
+struct MapLayout {
+    Parameter x = Parameter::FishPercent;
+    Parameter y = Parameter::SharkPercent;
+    std::vector<std::int32_t> xs;
+    std::vector<std::int32_t> ys;
+    std::vector<Parameter> others;
+    std::vector<std::vector<std::int32_t>> groups;  // values of the others, one per map
+    std::int64_t columns = 1;                       // of maps
+    double cellWidth = 0;
+    double cellHeight = 0;
+    double mapWidth = 0;  // one map with its labels
+    double mapHeight = 0;
+    double labelWidth = 0;  // left of a map's cells
+};
+
+std::vector<std::int32_t> Values(const Plot& plot, Parameter p) {
+    std::set<std::int32_t> values;
+    for (const auto& [key, track] : plot.Combinations()) {
+        values.insert(key[static_cast<std::size_t>(p)]);
+    }
+    return {values.begin(), values.end()};
+}
+
+// The two parameters with the most values span the maps (the faster-varying across), the
+// others choose the map.
+std::optional<MapLayout> Layout(const Plot& plot) {
+    std::vector<Parameter> swept = plot.Swept();
+    if (swept.size() < 2) {
+        return std::nullopt;
+    }
+    MapLayout layout;
+    std::vector<Parameter> byCount = swept;
+    std::stable_sort(byCount.begin(), byCount.end(), [&](Parameter a, Parameter b) {
+        return Values(plot, a).size() > Values(plot, b).size();
+    });
+    layout.x = std::max(byCount[0], byCount[1]);
+    layout.y = std::min(byCount[0], byCount[1]);
+    layout.xs = Values(plot, layout.x);
+    layout.ys = Values(plot, layout.y);
+    for (const Parameter p : swept) {
+        if (p != layout.x && p != layout.y) {
+            layout.others.push_back(p);
+        }
+    }
+    std::set<std::vector<std::int32_t>> groups;
+    for (const auto& [key, track] : plot.Combinations()) {
+        std::vector<std::int32_t> group;
+        for (const Parameter p : layout.others) {
+            group.push_back(key[static_cast<std::size_t>(p)]);
+        }
+        groups.insert(group);
+    }
+    layout.groups.assign(groups.begin(), groups.end());
+    const auto maps = static_cast<std::int64_t>(layout.groups.size());
+    layout.columns = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(maps)))), 1, 8);
+    const auto nx = static_cast<double>(layout.xs.size());
+    const auto ny = static_cast<double>(layout.ys.size());
+    // Room for the cells of one map: the block's width shared by its columns.
+    const double room = std::min(900.0, kMaxBlockWidth / static_cast<double>(layout.columns) - 110);
+    layout.cellWidth = std::clamp(room / nx, 3.0, 72.0);
+    layout.cellHeight = std::clamp(std::min(layout.cellWidth * 0.75, room * 0.8 / ny), 3.0, 44.0);
+    layout.labelWidth = 60;
+    layout.mapWidth = layout.labelWidth + nx * layout.cellWidth + 30;
+    layout.mapHeight = kMapTitle + ny * layout.cellHeight + 44;
+    return layout;
+}
+
+// Pale sand for no coexistence through to deep green for all runs.
+Colour ShareColour(double share) {
+    const Colour stops[] = {Colour::Hex(0xF6E8C3), Colour::Hex(0x80CDC1), Colour::Hex(0x01665E)};
+    const double t = std::clamp(share, 0.0, 1.0) * 2;
+    const int k = std::min(static_cast<int>(t), 1);
+    const double f = t - k;
+    const Colour& a = stops[k];
+    const Colour& b = stops[k + 1];
+    return {a.red + (b.red - a.red) * f, a.green + (b.green - a.green) * f,
+            a.blue + (b.blue - a.blue) * f};
+}
+
+bool Dark(Colour c) {
+    return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue < 0.5;
+}
+
+std::string Rounded(const std::optional<double>& value) {
+    return value ? std::to_string(std::llround(*value)) : "\u2013";
+}
+
+// Every k-th label, so that neighbouring labels keep apart.
+std::size_t LabelStride(double room, double cell) {
+    return static_cast<std::size_t>(std::max(1.0, std::ceil(room / cell)));
+}
+
+void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
+             const std::vector<std::int32_t>& group, double left, double top) {
+    std::string title;
+    for (std::size_t k = 0; k < layout.others.size(); ++k) {
+        title += (title.empty() ? "" : ", ") + ParameterText(layout.others[k], group[k]);
+    }
+    canvas.Text(title, left, top, layout.mapWidth - 10, {10.5, true}, Align::Centre, kTextColour);
+    const double cellsLeft = left + layout.labelWidth;
+    const double cellsTop = top + kMapTitle;
+    const double w = layout.cellWidth;
+    const double h = layout.cellHeight;
+    const auto nx = static_cast<std::int32_t>(layout.xs.size());
+    const auto ny = static_cast<std::int32_t>(layout.ys.size());
+    canvas.FillRect({cellsLeft, cellsTop, nx * w, ny * h}, Colour::Hex(0xDDDDDD));
+
+    // The colours as an image of one pixel per cell: compact in every format.
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, nx, ny);
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::fill(data, data + static_cast<std::ptrdiff_t>(stride) * ny, 0);
+    ParameterValues key = ValuesOf(plot.Combinations().begin()->second.settings);
+    for (std::size_t k = 0; k < layout.others.size(); ++k) {
+        key[static_cast<std::size_t>(layout.others[k])] = group[k];
+    }
+    std::map<std::pair<std::int32_t, std::int32_t>, const CombinationTrack*> cells;
+    for (std::int32_t j = 0; j < ny; ++j) {
+        for (std::int32_t i = 0; i < nx; ++i) {
+            key[static_cast<std::size_t>(layout.x)] = layout.xs[static_cast<std::size_t>(i)];
+            key[static_cast<std::size_t>(layout.y)] = layout.ys[static_cast<std::size_t>(j)];
+            const auto found = plot.Combinations().find(key);
+            if (found == plot.Combinations().end() || found->second.runs == 0) {
+                continue;
+            }
+            cells[{i, j}] = &found->second;
+            const Colour c = ShareColour(found->second.Coexisting());
+            auto* row = reinterpret_cast<std::uint32_t*>(
+                data + static_cast<std::ptrdiff_t>(ny - 1 - j) * stride);
+            row[i] = 0xFF000000u | (static_cast<std::uint32_t>(std::lround(c.red * 255)) << 16) |
+                     (static_cast<std::uint32_t>(std::lround(c.green * 255)) << 8) |
+                     static_cast<std::uint32_t>(std::lround(c.blue * 255));
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_t* cr = canvas.Context();
+    cairo_save(cr);
+    cairo_translate(cr, cellsLeft, cellsTop);
+    cairo_scale(cr, w, h);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+    if (w >= 8 && h >= 8) {
+        for (std::int32_t i = 1; i < nx; ++i) {
+            canvas.Line(cellsLeft + i * w, cellsTop, cellsLeft + i * w, cellsTop + ny * h,
+                        Colour::Hex(0xFFFFFF), 1);
+        }
+        for (std::int32_t j = 1; j < ny; ++j) {
+            canvas.Line(cellsLeft, cellsTop + j * h, cellsLeft + nx * w, cellsTop + j * h,
+                        Colour::Hex(0xFFFFFF), 1);
+        }
+    }
+    canvas.StrokeRect({cellsLeft, cellsTop, nx * w, ny * h}, Colour::Hex(0x444444), 0.8);
+
+    // The settled means where they fit the cell: fish above sharks, or "fish/sharks" on
+    // one line in a wide, low cell.
+    const double cellLine = canvas.LineHeight(kCellFont);
+    const bool twoLines = w >= canvas.TextWidth("00000", kCellFont) + 2 && h >= 2 * cellLine + 1;
+    const bool oneLine =
+        !twoLines && w >= canvas.TextWidth("0000/0000", kCellFont) + 4 && h >= cellLine + 2;
+    for (const auto& [at, track] : cells) {
+        if (!twoLines && !oneLine) {
+            break;
+        }
+        const double x = cellsLeft + at.first * w;
+        const double lines = twoLines ? 2 : 1;
+        const double y = cellsTop + (ny - 1 - at.second) * h + (h - lines * cellLine) / 2;
+        const Colour text =
+            Dark(ShareColour(track->Coexisting())) ? Colour::Hex(0xFFFFFF) : kTextColour;
+        if (twoLines) {
+            canvas.Text(Rounded(track->FishMean()), x + 1, y, w - 2, kCellFont, Align::Centre,
+                        text);
+            canvas.Text(Rounded(track->SharksMean()), x + 1, y + cellLine, w - 2, kCellFont,
+                        Align::Centre, text);
+        } else {
+            canvas.Text(Rounded(track->FishMean()) + "/" + Rounded(track->SharksMean()), x + 1, y,
+                        w - 2, kCellFont, Align::Centre, text, 4);
+        }
+    }
+
+    // Values along the axes, every k-th where they would crowd.
+    const double valueLine = canvas.LineHeight(kValueFont);
+    double widest = 0;
+    for (const std::int32_t v : layout.xs) {
+        widest = std::max(widest, canvas.TextWidth(ValueText(layout.x, v), kValueFont));
+    }
+    const std::size_t xStride = LabelStride(widest + 4, w);
+    for (std::size_t i = 0; i < layout.xs.size(); i += xStride) {
+        const double centre = cellsLeft + (static_cast<double>(i) + 0.5) * w;
+        const std::string text = ValueText(layout.x, layout.xs[i]);
+        const double width = canvas.TextWidth(text, kValueFont);
+        canvas.Text(text, centre - width / 2 - 1, cellsTop + ny * h + 3, width + 2, kValueFont,
+                    Align::Centre, kTextColour);
+    }
+    canvas.Text(ParameterName(layout.x), cellsLeft, cellsTop + ny * h + 5 + valueLine, nx * w,
+                kNameFont, Align::Centre, kTextColour);
+    const std::size_t yStride = LabelStride(valueLine * 1.1, h);
+    const double valueRoom = layout.labelWidth - canvas.LineHeight(kNameFont) - 6;
+    for (std::size_t j = 0; j < layout.ys.size(); j += yStride) {
+        const double centre =
+            cellsTop + (static_cast<double>(ny) - 0.5 - static_cast<double>(j)) * h;
+        canvas.Text(ValueText(layout.y, layout.ys[j]), cellsLeft - 4 - valueRoom,
+                    centre - valueLine / 2, valueRoom, kValueFont, Align::Right, kTextColour);
+    }
+    canvas.UpwardText(ParameterName(layout.y), left + canvas.LineHeight(kNameFont) / 2 + 1,
+                      cellsTop + ny * h / 2, ny * h, kNameFont, kTextColour);
+}
+
+}  // namespace
+
+PageSize MapBlockSize(const Plot& plot) {
+    const std::optional<MapLayout> layout = Layout(plot);
+    if (!layout) {
+        return {0, 0};
+    }
+    const auto maps = static_cast<std::int64_t>(layout->groups.size());
+    const std::int64_t rows = (maps + layout->columns - 1) / layout->columns;
+    return {
+        std::max(700.0, 2 * kPageMargin + layout->mapWidth * static_cast<double>(layout->columns)),
+        kBlockHeading + layout->mapHeight * static_cast<double>(rows)};
+}
+
+void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
+    const std::optional<MapLayout> layout = Layout(plot);
+    if (!layout) {
+        return;
+    }
+    const double width = canvas.Width() - 2 * kPageMargin;
+    canvas.Text("Outcome map: share of runs in which both species lived to the end", kPageMargin,
+                top + 4, width, {13, true}, Align::Centre, kTextColour);
+    // The colour scale, with its ends and middle labelled.
+    const double barWidth = 240;
+    const double barLeft = kPageMargin + (width - barWidth) / 2;
+    const double barTop = top + 24;
+    for (int k = 0; k < 60; ++k) {
+        canvas.FillRect({barLeft + k * barWidth / 60, barTop, barWidth / 60 + 0.3, 10},
+                        ShareColour(k / 59.0));
+    }
+    canvas.StrokeRect({barLeft, barTop, barWidth, 10}, Colour::Hex(0x444444), 0.6);
+    const Font scaleFont{9, false};
+    canvas.Text("0 %", barLeft - 40, barTop - 1, 36, scaleFont, Align::Right, kTextColour);
+    canvas.Text("100 %", barLeft + barWidth + 4, barTop - 1, 40, scaleFont, Align::Left,
+                kTextColour);
+    canvas.Text(
+        "grey: not run; in a cell: the mean fish (above, or left of /) and sharks "
+        "after settling, where they fit",
+        kPageMargin, barTop + 14, width, scaleFont, Align::Centre, kNoteColour);
+    const double mapsLeft =
+        kPageMargin +
+        std::max(0.0, (width - layout->mapWidth * static_cast<double>(layout->columns)) / 2);
+    for (std::size_t m = 0; m < layout->groups.size(); ++m) {
+        const auto column = static_cast<std::int64_t>(m) % layout->columns;
+        const auto row = static_cast<std::int64_t>(m) / layout->columns;
+        DrawMap(canvas, plot, *layout, layout->groups[m],
+                mapsLeft + static_cast<double>(column) * layout->mapWidth,
+                top + kBlockHeading + static_cast<double>(row) * layout->mapHeight);
+    }
+}
+
+}  // namespace kelvane

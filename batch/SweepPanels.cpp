@@ -1,0 +1,252 @@
+// The page of a sweep: a heading, a panel per combination (while there are few enough of
+// them) and the outcome maps when two or more parameters vary.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "ChartFrame.h"
+#include "PlotPages.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr double kPanelWidth = 300;
+constexpr double kPanelHeight = 226;
+constexpr double kHeadingHeight = 128;
+constexpr double kPanelPadding = 8;
+const Font kPanelTitleFont{10.5, false};
+const Font kTickFont{8.5, false};
+
+// Columns of the panel grid: the values of the fastest-varying swept parameter when
+// exactly two vary (a panel grid that reads like a table), else about a square.
+std::int64_t PanelColumns(const Plot& plot) {
+    const auto count = static_cast<std::int64_t>(plot.Combinations().size());
+    const std::vector<Parameter> swept = plot.Swept();
+    if (swept.size() == 2) {
+        std::set<std::int32_t> values;
+        for (const auto& [key, track] : plot.Combinations()) {
+            values.insert(key[static_cast<std::size_t>(swept[1])]);
+        }
+        const auto columns = static_cast<std::int64_t>(values.size());
+        if (columns <= 10 && columns * ((count + columns - 1) / columns) == count) {
+            return columns;
+        }
+    }
+    return std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(count)))), 1, 10);
+}
+
+struct PanelScales {
+    double fishHigh = 1;
+    double sharkHigh = 1;
+};
+
+PanelScales Scales(const Plot& plot) {
+    PanelScales scales;
+    for (const auto& [key, track] : plot.Combinations()) {
+        for (const BucketSeries& replicate : track.replicates) {
+            for (const BucketSpread& b : replicate.Fish()) {
+                scales.fishHigh = std::max(scales.fishHigh, b.Mean());
+            }
+            for (const BucketSpread& b : replicate.Sharks()) {
+                scales.sharkHigh = std::max(scales.sharkHigh, b.Mean());
+            }
+        }
+        if (track.mean) {
+            for (const CarriedMean::Point& p : track.mean->Means(plot.Horizon())) {
+                scales.fishHigh = std::max(scales.fishHigh, p.fish);
+                scales.sharkHigh = std::max(scales.sharkHigh, p.sharks);
+            }
+        }
+    }
+    return scales;
+}
+
+// A replicate's line: its bucket means, then its final state carried to the horizon.
+void DrawReplicate(PlotCanvas& canvas, const ChartFrame& frame, const BucketSeries& series,
+                   const std::vector<BucketSpread>& buckets, double final, double horizon) {
+    cairo_t* cr = canvas.Context();
+    const auto width = static_cast<double>(series.Width());
+    double lastX = 0;
+    for (std::size_t k = 0; k < buckets.size(); ++k) {
+        const double centre =
+            static_cast<double>(k) * width + (static_cast<double>(buckets[k].cycles) + 1) / 2;
+        lastX = frame.X(centre);
+        if (k == 0) {
+            cairo_move_to(cr, lastX, frame.Y(buckets[k].Mean()));
+        } else {
+            cairo_line_to(cr, lastX, frame.Y(buckets[k].Mean()));
+        }
+    }
+    if (!buckets.empty() && static_cast<double>(series.Cycles()) < horizon) {
+        cairo_line_to(cr, lastX, frame.Y(final));
+        cairo_line_to(cr, frame.X(horizon), frame.Y(final));
+    }
+}
+
+void DrawPanel(PlotCanvas& canvas, const Plot& plot, const CombinationTrack& track,
+               const std::vector<Parameter>& swept, Box cell, const PanelScales& scales) {
+    std::string label = Describe(track.settings, swept);
+    if (label.empty()) {
+        label = "all runs";
+    }
+    const double titleLine = canvas.LineHeight(kPanelTitleFont);
+    canvas.Text(label, cell.x, cell.y, cell.width, kPanelTitleFont, Align::Centre, kTextColour, 6);
+    const bool ended = track.Ended(RunEnd::RanOut) < track.runs;
+    canvas.Text(track.OutcomeText(), cell.x, cell.y + titleLine, cell.width,
+                {kPanelTitleFont.size * 0.95, ended}, Align::Centre,
+                ended ? Colour::Hex(0x8A1C14) : kNoteColour, 6);
+
+    const double line = canvas.LineHeight(kTickFont);
+    const double left =
+        cell.x + ChartFrame::LeftMargin(canvas, kTickFont, scales.fishHigh * 10, true);
+    const auto horizon = static_cast<double>(std::max<std::int64_t>(plot.Horizon(), 1));
+    // Room on the right for half the last x label.
+    const double right =
+        cell.Right() - canvas.TextWidth(AxisScale::Label(horizon * 10), kTickFont) / 2;
+    const double top = cell.y + 2 * titleLine + line;
+    const double bottom = cell.Bottom() - ChartFrame::BottomMargin(canvas, kTickFont, false);
+    const double gap = line * 1.3;
+    const double rowHeight = (bottom - top - gap) / 2;
+    const ChartFrame fish = ChartFrame::Fitted(canvas, {left, top, right - left, rowHeight}, 0,
+                                               horizon, 0, scales.fishHigh, kTickFont);
+    const ChartFrame sharks(canvas, {left, top + rowHeight + gap, right - left, rowHeight},
+                            fish.XScale(),
+                            ChartFrame::Fitted(canvas, {left, 0, right - left, rowHeight}, 0, 1, 0,
+                                               scales.sharkHigh, kTickFont)
+                                .YScale());
+    fish.Draw(kTickFont, "", "fish", false);
+    sharks.Draw(kTickFont, "", "sharks");
+
+    cairo_t* cr = canvas.Context();
+    for (const auto& [frame, colour, isFish] :
+         {std::tuple{&fish, kFishColour, true}, std::tuple{&sharks, kSharkColour, false}}) {
+        const ChartFrame::Clip clip(*frame);
+        for (std::size_t r = 0; r < track.replicates.size(); ++r) {
+            const BucketSeries& replicate = track.replicates[r];
+            const CycleCounts& last = track.replicateEnds[r];
+            DrawReplicate(canvas, *frame, replicate, isFish ? replicate.Fish() : replicate.Sharks(),
+                          isFish ? last.fish : last.sharks, horizon);
+        }
+        canvas.SetColour(colour, 0.45);
+        cairo_set_line_width(cr, 0.6);
+        cairo_stroke(cr);
+        if (track.mean) {
+            const std::vector<CarriedMean::Point> means = track.mean->Means(plot.Horizon());
+            for (std::size_t k = 0; k < means.size(); ++k) {
+                const double x =
+                    frame->X(static_cast<double>(means[k].firstCycle + means[k].endCycle + 1) / 2);
+                const double y = frame->Y(isFish ? means[k].fish : means[k].sharks);
+                if (k == 0) {
+                    cairo_move_to(cr, x, y);
+                } else {
+                    cairo_line_to(cr, x, y);
+                }
+            }
+            canvas.SetColour(colour);
+            cairo_set_line_width(cr, 1.6);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke(cr);
+        }
+    }
+}
+
+std::string RunsText(const Plot& plot) {
+    std::int64_t fewest = 0, most = 0;
+    for (const auto& [key, track] : plot.Combinations()) {
+        fewest = fewest == 0 ? track.runs : std::min(fewest, track.runs);
+        most = std::max(most, track.runs);
+    }
+    const std::string runs = fewest == most
+                                 ? std::to_string(most)
+                                 : std::to_string(fewest) + "\u2013" + std::to_string(most);
+    return runs + (most == 1 ? " run" : " runs");
+}
+
+std::string TotalOutcomes(const Plot& plot) {
+    CombinationTrack all(BatchSettings{});
+    for (const auto& [key, track] : plot.Combinations()) {
+        all.runs += track.runs;
+        for (std::size_t e = 0; e < all.ends.size(); ++e) {
+            all.ends[e] += track.ends[e];
+        }
+    }
+    return "all " + all.OutcomeText();
+}
+
+}  // namespace
+
+PageSize SweepPageSize(const Plot& plot) {
+    double width = 900;
+    double height = kHeadingHeight;
+    if (plot.HasPanels()) {
+        const std::int64_t columns = PanelColumns(plot);
+        const auto count = static_cast<std::int64_t>(plot.Combinations().size());
+        const std::int64_t rows = (count + columns - 1) / columns;
+        width = std::max(width, 2 * kPageMargin + kPanelWidth * static_cast<double>(columns));
+        height += kPanelHeight * static_cast<double>(rows);
+    }
+    const PageSize maps = MapBlockSize(plot);
+    width = std::max(width, maps.width);
+    height += maps.height + kPageMargin;
+    return {width, height};
+}
+
+void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& context) {
+    const std::vector<Parameter> swept = plot.Swept();
+    std::vector<Parameter> fixed;
+    for (const Parameter p : kParameters) {
+        if (std::find(swept.begin(), swept.end(), p) == swept.end()) {
+            fixed.push_back(p);
+        }
+    }
+    const auto count = static_cast<std::int64_t>(plot.Combinations().size());
+    std::string title = "Kelvane sweep: " + std::to_string(count) +
+                        (count == 1 ? " combination \u00d7 " : " combinations \u00d7 ") +
+                        RunsText(plot);
+    if (context.baseSeed) {
+        title += ", base seed " + std::to_string(*context.baseSeed);
+    }
+    std::string setting = Describe(plot.Combinations().begin()->second.settings, fixed);
+    setting += (setting.empty() ? "" : ", ") + std::to_string(plot.Horizon()) + " chronons";
+    if (!context.note.empty()) {
+        setting += "; " + context.note;
+    }
+    std::string panelsNote;
+    if (!plot.HasPanels()) {
+        panelsNote = "more than " + std::to_string(Plot::kPanelLimit) +
+                     " combinations: maps only, no panels";
+    }
+    double y = DrawHeading(canvas, 14, title, {setting, TotalOutcomes(plot), panelsNote});
+    if (plot.HasPanels()) {
+        DrawLegend(canvas, kPageMargin, y + 4, canvas.Width() - 2 * kPageMargin,
+                   {{LegendEntry::Mark::BoldLine, kFishColour, "fish"},
+                    {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
+                    {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
+                     "bold: mean of all runs, an ended run counted at its final state"},
+                    {LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
+                     "thin: single runs (up to " +
+                         std::to_string(CombinationTrack::kShownReplicates) + ")",
+                     0.6}},
+                   {11, false});
+        const std::int64_t columns = PanelColumns(plot);
+        const PanelScales scales = Scales(plot);
+        std::int64_t index = 0;
+        for (const auto& [key, track] : plot.Combinations()) {
+            const Box cell{
+                kPageMargin + static_cast<double>(index % columns) * kPanelWidth + kPanelPadding,
+                kHeadingHeight + static_cast<double>(index / columns) * kPanelHeight,
+                kPanelWidth - 2 * kPanelPadding, kPanelHeight - kPanelPadding};
+            DrawPanel(canvas, plot, track, swept, cell, scales);
+            ++index;
+        }
+        y = kHeadingHeight + kPanelHeight * static_cast<double>((index + columns - 1) / columns);
+    } else {
+        y = kHeadingHeight;
+    }
+    DrawMapBlock(canvas, plot, y);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Draws the plots shown in README.md with the real batch runner, into docs/. Takes a few
+# minutes: the long run has 100,000 chronons and the map sweep 900 runs.
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build -j "$(nproc)" --target kelvane-batch > /dev/null
+batch=build/batch/kelvane-batch
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p docs
+
+# One run, and one long enough that every pixel column holds many chronons.
+"$batch" --seed 12345 --chronons 2000 -o /dev/null --plot docs/plot-run.png
+"$batch" --seed 7 --chronons 100000 --no-stop -o /dev/null --plot docs/plot-long-run.png
+# README's sweep: a panel per combination and the outcome map. Its tables are kept to show
+# that the same plot is drawn again from them.
+"$batch" --seed 42 --fish-breed 2:8 --shark-breed 6:14:2 --runs 3 --chronons 2000 --quiet \
+    -o "$work/sweep.csv" --summary "$work/summary.csv" --plot "$work/sweep.png"
+"$batch" --from "$work/sweep.csv" --summary "$work/summary.csv" --plot docs/plot-sweep.png
+# Four parameters: a grid of maps, one per combination of the two not on the maps' axes.
+"$batch" --seed 3 --fish-percent 10,50 --shark-percent 1,20 --fasting 1,3,5 --variant2 both \
+    --runs 4 --quiet -o /dev/null --plot docs/plot-four-parameters.png
+# Past 100 combinations the map alone.
+"$batch" --seed 9 --fish-breed 2:31 --shark-breed 2:31 --chronons 400 --quiet -o /dev/null \
+    --plot docs/plot-map.png
+ls -l docs/plot-*.png

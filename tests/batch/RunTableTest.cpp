@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "RunTable.h"
+
+namespace kelvane {
+namespace {
+
+const std::string kLong =
+    "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,variant2,chronon,fish,"
+    "sharks\n";
+const std::string kSummary =
+    "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,variant2,cycles,end,"
+    "end_chronon,fish_min,fish_max,fish_mean,sharks_min,sharks_max,sharks_mean\n";
+
+// What a stream receives, one line per call.
+class Recorder : public RunStream {
+public:
+    void BeginRun(const PlotRun& run) override {
+        log += "run " + std::to_string(run.number) + " seed " + std::to_string(run.seed) +
+               " breed " + std::to_string(run.settings.fishBreed) +
+               (run.described ? "" : " undescribed") + "\n";
+    }
+    void Cycle(const CycleCounts& c) override {
+        log += std::to_string(c.chronon) + ":" + std::to_string(c.fish) + "/" +
+               std::to_string(c.sharks) + "\n";
+    }
+    void EndRun(const std::optional<RunOutcome>& known) override {
+        log += known ? std::string("end ") + RunEndText(known->end) + "\n" : "end\n";
+    }
+    std::string log;
+};
+
+std::string Stream(const std::string& table, const std::string& summary = {}) {
+    Recorder recorder;
+    std::istringstream in(table);
+    if (summary.empty()) {
+        ReadRunTable(in, "t.csv", recorder);
+    } else {
+        std::istringstream summaryIn(summary);
+        const auto rows = ReadSummaryTable(summaryIn, "s.csv");
+        ReadRunTable(in, "t.csv", recorder, &rows, "s.csv");
+    }
+    return recorder.log;
+}
+
+TEST(RunTable, StreamsEachKindOfTable) {
+    struct Case {
+        std::string what;
+        std::string table;
+        std::string summary;
+        std::string stream;
+    };
+    const std::vector<Case> cases = {
+        {"one run's three columns", "chronon,fish,sharks\n1,2592,155\n2,2760,166\n", "",
+         "run 1 seed 0 breed 6 undescribed\n1:2592/155\n2:2760/166\nend\n"},
+        {"line ends of another system", "chronon,fish,sharks\r\n1,5,6\r\n", "",
+         "run 1 seed 0 breed 6 undescribed\n1:5/6\nend\n"},
+        {"three columns with the run's summary row", "chronon,fish,sharks\n1,5,6\n",
+         kSummary + "1,77,50,3,9,12,3,0,1,ran out,1,,,,,,\n",
+         "run 1 seed 77 breed 9\n1:5/6\nend ran out\n"},
+        {"a sweep's long table",
+         kLong + "1,5,50,3,2,12,3,0,1,10,1\n1,5,50,3,2,12,3,0,2,11,2\n2,8,50,3,3,12,3,0,1,20,3\n",
+         "", "run 1 seed 5 breed 2\n1:10/1\n2:11/2\nend\nrun 2 seed 8 breed 3\n1:20/3\nend\n"},
+        {"shards joined with their headers",
+         kLong + "1,5,50,3,2,12,3,0,1,10,1\n" + kLong + "2,8,50,3,3,12,3,0,1,20,3\n", "",
+         "run 1 seed 5 breed 2\n1:10/1\nend\nrun 2 seed 8 breed 3\n1:20/3\nend\n"},
+        {"a long table with its summary", kLong + "3,5,50,3,2,12,3,0,1,0,1\n",
+         kSummary + "3,5,50,3,2,12,3,0,1,fish extinct,1,,,,,,\n",
+         "run 3 seed 5 breed 2\n1:0/1\nend fish extinct\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Stream(c.table, c.summary), c.stream) << c.what;
+    }
+}
+
+TEST(RunTable, ABrokenTableIsRefusedNamingTheFileAndLine) {
+    struct Case {
+        std::string table;
+        std::string summary;
+        std::string message;
+    };
+    const std::string one = "1,5,50,3,2,12,3,0,";
+    const std::vector<Case> cases = {
+        {"", "", "t.csv: empty"},
+        {"run,fish\n1,2\n", "", "t.csv:1: not a table of kelvane-batch"},
+        {"chronon,fish,sharks\n", "", "t.csv:1: no rows after the header"},
+        {"chronon,fish,sharks\n1,2\n", "", "t.csv:2: 2 columns, expected 3"},
+        {"chronon,fish,sharks\n1,2,3\n\n2,2,3\n", "", "t.csv:3: 1 column, expected 3"},
+        {"chronon,fish,sharks\n1,x,3\n", "", "t.csv:2: fish is 'x', not a whole number"},
+        {"chronon,fish,sharks\n1,2,3.5\n", "", "t.csv:2: sharks is '3.5', not a whole number"},
+        {"chronon,fish,sharks\n1,2,-1\n", "", "t.csv:2: sharks -1 is outside 0.."},
+        {"chronon,fish,sharks\n1,99999,3\n", "", "t.csv:2: fish 99999 is outside 0.."},
+        {"chronon,fish,sharks\n2,2,3\n", "", "t.csv:2: chronon 2, expected 1"},
+        {"chronon,fish,sharks\n1,2,3\n3,2,3\n", "", "t.csv:3: chronon 3, expected 2"},
+        {kLong + one + "1,2,3\n" + "2,5,50,3,2,12,3,0,1,2,3\n" + one + "2,2,3\n", "",
+         "t.csv:4: run 1 again after other runs"},
+        {kLong + one + "1,2,3\n" + "1,6,50,3,2,12,3,0,2,2,3\n", "",
+         "t.csv:3: run 1 changes its seed or parameters"},
+        {kLong + "1,5,50,3,2,12,3,2,1,2,3\n", "", "t.csv:2: variant2 2 is outside 0..1"},
+        {kLong + one + "1,2,3\n", kSummary + "2,5,50,3,2,12,3,0,1,ran out,1,,,,,,\n",
+         "s.csv: has no row for run 1 of t.csv"},
+        {kLong + one + "1,2,3\n", kSummary + "1,5,50,3,9,12,3,0,1,ran out,1,,,,,,\n",
+         "s.csv: run 1 has another seed or other parameters than in t.csv"},
+        {kLong + one + "1,2,3\n", kSummary + "1,5,50,3,2,12,3,0,1,gone,1,,,,,,\n",
+         "s.csv:2: end is 'gone', not one of the run endings"},
+        {kLong + one + "1,2,3\n", "chronon,fish,sharks\n", "s.csv:1: not a summary table"},
+        {"chronon,fish,sharks\n1,2,3\n",
+         kSummary + "1,5,50,3,2,12,3,0,1,ran out,1,,,,,,\n2,5,50,3,2,12,3,0,1,ran out,1,,,,,,\n",
+         "s.csv: a summary of exactly one run is needed"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Stream(c.table, c.summary);
+            ADD_FAILURE() << "accepted: " << c.table;
+        } catch (const TableError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+                << error.what() << "\nexpected: " << c.message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvane

@@ -20,12 +20,27 @@ void PaintBox::ShowPicture(const QImage& picture) {
     } else {
         picture_ = picture.copy();
     }
+    CoverWhenOpaque();
     update();
 }
 
 void PaintBox::ForgetPicture() {
     picture_ = QImage();
+    CoverWhenOpaque();
     update();
+}
+
+void PaintBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    CoverWhenOpaque();
+}
+
+// A picture without transparency that covers the whole box hides the parent's background:
+// painting that background first under every picture would be wasted.
+void PaintBox::CoverWhenOpaque() {
+    const bool covers = !picture_.isNull() && !picture_.hasAlphaChannel() &&
+                        picture_.width() >= width() && picture_.height() >= height();
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
 void PaintBox::paintEvent(QPaintEvent*) {

@@ -26,7 +26,7 @@ namespace {
 
 // A breeding age must fit the animals' 8-bit ages.
 constexpr std::int32_t MaxBreedTime = 255;
-// The window opens where it was laid out.
+// The window's frame opens where it was laid out.
 const QPoint DesignedPosition(241, 47);
 // Pixels of the drawing panel's height that are kept free around the field.
 constexpr int PanelMargin = 30;
@@ -177,6 +177,17 @@ void Tfkelvane::showEvent(QShowEvent* event) {
     }
 }
 
+// The designed place is that of the window's frame. Until a window manager has framed the
+// window the toolkit places its client area there; once the frame is known (by the first
+// exposure) the window moves once, by the frame's border and title bar.
+void Tfkelvane::PlaceFrame() {
+    if (framePlaced_ || windowHandle()->frameMargins().isNull()) {
+        return;
+    }
+    framePlaced_ = true;
+    move(DesignedPosition);
+}
+
 void Tfkelvane::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
@@ -187,6 +198,7 @@ void Tfkelvane::closeEvent(QCloseEvent* event) {
 bool Tfkelvane::eventFilter(QObject* watched, QEvent* event) {
     if (exposureWatched_ && watched == windowHandle() && event->type() == QEvent::Expose) {
         if (windowHandle()->isExposed()) {
+            PlaceFrame();
             PB1P();
         }
     } else if (watched == ui_->Panel1 && event->type() == QEvent::Resize) {

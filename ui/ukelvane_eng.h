@@ -136,6 +136,7 @@ private:
     bool MenuOpen() const;
     void HoldWhileMenuOpen();
     void ShowIdle();
+    void PlaceFrame();
 
     std::unique_ptr<Ui::Tfkelvane> ui_;
     RunFlags flags_;
@@ -147,7 +148,8 @@ private:
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
     std::unique_ptr<ScreenFrames> frames_;
     bool exposureWatched_ = false;
-    bool closed_ = false;  // FormClose ran: the application is ending
+    bool framePlaced_ = false;  // moved to the designed place once its frame was known
+    bool closed_ = false;       // FormClose ran: the application is ending
     int runLoops_ = 0;
 };
 

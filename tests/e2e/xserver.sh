@@ -18,9 +18,13 @@ fail() {
 
 xvfb_pid=
 app_pid=
+wm_pid=
 cleanup() {
     if [ -n "$app_pid" ] && kill -0 "$app_pid" 2> /dev/null; then
         kill "$app_pid" 2> /dev/null || true
+    fi
+    if [ -n "$wm_pid" ] && kill -0 "$wm_pid" 2> /dev/null; then
+        kill "$wm_pid" 2> /dev/null || true
     fi
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2> /dev/null || true

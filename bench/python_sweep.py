@@ -58,8 +58,9 @@ def main():
 
     table = kelvane.sweep(SEED, CHRONONS, runs=RUNS, stop_at_extinction=False,
                           fish_breed=FISH_BREED, shark_breed=SHARK_BREED)
-    frame, _ = best_of(repeats, table.to_pandas, time.process_time)
-    print(f"  to_pandas of its {len(table)} rows: {frame * 1000:.1f} ms")
+    table.to_pandas()  # the first call imports pandas
+    _, frame = best_of(repeats, table.to_pandas, time.process_time)
+    print(f"  to_pandas of its {len(table)} rows: {frame * 1000:.1f} ms cpu")
 
     steps = 1000
 

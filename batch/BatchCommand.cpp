@@ -1,88 +1,30 @@
 #include "BatchCommand.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
-#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <ostream>
 #include <random>
-#include <stdexcept>
+#include <sstream>
 #include <thread>
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
+#include "Interruption.h"
 #include "Ocean.h"
 #include "OutputFiles.h"
-#include "PopulationPlot.h"
-#include "ProgressLine.h"
-#include "RunScheduler.h"
-#include "StagedFile.h"
+#include "RunPlot.h"
 #include "SweepCsv.h"
+#include "SweepFolder.h"
 #include "SweepPlan.h"
-#include "SweepPlot.h"
+#include "SweepWork.h"
 
 namespace kelvane {
 
 namespace {
-
-// A write that failed during the work: the line names the flag, the file and the cause.
-class WriteFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// One output of the command: a staged file, or standard output for "-o -".
-class Output {
-public:
-    Output(std::string flag, const std::string& path, std::ostream& standardOutput)
-        : flag_(std::move(flag)) {
-        if (path == "-") {
-            stream_ = &standardOutput;
-        } else {
-            file_ = std::make_unique<StagedFile>(path);
-            stream_ = &file_->Stream();
-        }
-    }
-
-    std::ostream& Stream() { return *stream_; }
-    bool IsOpen() const { return !file_ || file_->IsOpen(); }
-    // Throws a WriteFailure when a write has failed so far.
-    void Check() const {
-        if (!*stream_ || (file_ && file_->Error() != 0)) {
-            throw WriteFailure(Problem());
-        }
-    }
-    // Writes everything out; throws a WriteFailure when it cannot.
-    void Close() {
-        if (file_ ? !file_->Close() : !stream_->flush()) {
-            throw WriteFailure(Problem());
-        }
-    }
-    // Makes the closed output complete under its name; throws a WriteFailure when it cannot.
-    void Commit() {
-        if (file_ && !file_->Commit()) {
-            throw WriteFailure(Problem());
-        }
-    }
-    std::string Problem() const {
-        if (!file_) {
-            return flag_ + ": cannot write standard output";
-        }
-        return flag_ + ": cannot write " + FileProblem(file_->Path(), file_->Error());
-    }
-
-private:
-    std::string flag_;
-    std::unique_ptr<StagedFile> file_;
-    std::ostream* stream_ = nullptr;
-};
-
-// The files a command writes, each staged until the end.
-struct Outputs {
-    std::unique_ptr<Output> table;
-    std::unique_ptr<Output> summary;
-    std::unique_ptr<Output> plot;
-};
 
 // Every core this process may run on: its CPU set (taskset, a cluster's allocation).
 unsigned UsableCores() {
@@ -137,100 +79,118 @@ std::string PlacementWarning(const BatchRequest& request) {
     return line + '\n';
 }
 
-// The columns of the table: the three of a plain run, or the long table of a sweep (and
-// of --long).
-bool WritesLongTable(const SweepPlan& plan) {
-    return plan.IsSweep() || plan.Request().longTable;
+template <typename Value>
+std::string Joined(const std::vector<Value>& values) {
+    std::string text;
+    for (const Value& v : values) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(static_cast<std::int64_t>(v));
+    }
+    return text;
 }
 
-// A plan of one run: the table streamed as the run goes.
-void RunSingle(const SweepPlan& plan, Output& table, Output* summary, Output* plot,
-               ProgressLine& progress) {
-    const bool longTable = WritesLongTable(plan);
-    table.Stream() << (longTable ? SweepCsv::LongHeader() : "chronon,fish,sharks\n");
-    if (plan.ShardRunCount() == 0) {
-        if (plot != nullptr) {
-            // Empty axes, still a valid file.
-            PopulationPlot::WriteRun(plot->Stream(), plan.Run(1), {});
-        }
-        return;
-    }
-    const PlannedRun run = plan.Run(plan.ShardRun(0));
-    const std::string columns = longTable ? SweepCsv::RunColumns(run) : std::string();
-    RunSummary runSummary;
-    std::vector<CycleCounts> series;
-    std::int64_t cycles = 0;
-    std::string rows;
-    RunOcean(run.settings, run.seed, [&](const CycleCounts& c) {
-        SweepCsv::AppendCycle(rows, columns, c);
-        runSummary.Add(c);
-        if (plot != nullptr) {
-            series.push_back(c);
-        }
-        if (++cycles % 1024 == 0) {
-            table.Stream() << rows;
-            rows.clear();
-            table.Check();
-            progress.Update(0, cycles);
-        }
-    });
-    table.Stream() << rows;
-    table.Check();
-    progress.Finish(1, cycles);
-    if (summary != nullptr) {
-        summary->Stream() << SweepCsv::SummaryRow(run, runSummary);
-    }
-    if (plot != nullptr) {
-        PopulationPlot::WriteRun(plot->Stream(), run, series);
-    }
+const char* OnOff(bool on) {
+    return on ? "on" : "off";
 }
 
-// A sweep: runs in parallel, written in run order as they finish.
-void RunSweep(const SweepPlan& plan, unsigned threads, Output& table, Output* summary, Output* plot,
-              ProgressLine& progress) {
-    table.Stream() << SweepCsv::LongHeader();
-    std::unique_ptr<SweepPlot> sweepPlot;
-    if (plot != nullptr) {
-        sweepPlot = std::make_unique<SweepPlot>(plan);
-    }
-    std::atomic<std::int64_t> cyclesDone{0};
-    std::int64_t runsDone = 0;
-    const bool keepSeries = plot != nullptr;
+// What decides the content of the files, one "option value" a line: the record a resumed
+// sweep is compared with.
+std::string PlanRecord(const SweepPlan& plan) {
+    const BatchRequest& r = plan.Request();
+    std::ostringstream text;
+    text << "seed " << plan.BaseSeed() << "\nchronons " << r.chronons << "\nfish-percent "
+         << Joined(r.fishPercent) << "\nshark-percent " << Joined(r.sharkPercent) << "\nfish-breed "
+         << Joined(r.fishBreed) << "\nshark-breed " << Joined(r.sharkBreed) << "\nfasting "
+         << Joined(r.fasting) << "\nvariant2 "
+         << (r.variant2.size() > 1 ? "both" : OnOff(r.variant2.front())) << "\nno-stop "
+         << OnOff(r.noStop) << "\nruns " << r.runs << "\nshard " << r.shard.index << '/'
+         << r.shard.count << "\nlong " << OnOff(r.longTable) << "\nsummary "
+         << OnOff(!r.summaryPath.empty()) << '\n';
+    return text.str();
+}
 
-    auto work = [&](std::int64_t k) {
-        FinishedRun finished;
-        finished.run = plan.Run(plan.ShardRun(k));
-        const std::string columns = SweepCsv::RunColumns(finished.run);
-        RunOcean(finished.run.settings, finished.run.seed, [&](const CycleCounts& c) {
-            SweepCsv::AppendCycle(finished.rows, columns, c);
-            finished.summary.Add(c);
-            if (keepSeries) {
-                finished.series.push_back(c);
-            }
-            cyclesDone.fetch_add(1, std::memory_order_relaxed);
-        });
-        return finished;
-    };
-    auto deliver = [&](FinishedRun&& finished) {
-        table.Stream() << finished.rows;
-        // No point in computing what cannot be written (a full disk, a closed pipe).
-        table.Check();
-        if (summary != nullptr) {
-            summary->Stream() << SweepCsv::SummaryRow(finished.run, finished.summary);
-        }
-        if (sweepPlot) {
-            sweepPlot->Add(finished.run.combination, finished.series);
-        }
-        ++runsDone;
-        progress.Update(runsDone, cyclesDone.load(std::memory_order_relaxed));
-    };
-    auto idle = [&] { progress.Update(runsDone, cyclesDone.load(std::memory_order_relaxed)); };
-
-    RunScheduler(threads, plan.ShardRunCount()).Run(work, deliver, idle);
-    progress.Finish(runsDone, cyclesDone.load());
-    if (sweepPlot) {
-        sweepPlot->WriteTo(plot->Stream());
+std::optional<std::uint32_t> RecordedSeed(const std::string& record) {
+    std::istringstream in(record);
+    std::string name;
+    std::uint32_t seed = 0;
+    if (in >> name >> seed && name == "seed") {
+        return seed;
     }
+    return std::nullopt;
+}
+
+// "--chronons 2000 there, 3000 here" for the first option in which two records differ.
+std::string FirstDifference(const std::string& kept, const std::string& asked) {
+    std::istringstream there(kept);
+    std::istringstream here(asked);
+    std::string a, b;
+    while (std::getline(here, b)) {
+        if (!std::getline(there, a)) {
+            a.clear();
+        }
+        if (a != b) {
+            const std::string name = b.substr(0, b.find(' '));
+            const std::string keptValue =
+                a.rfind(name + " ", 0) == 0 ? a.substr(name.size() + 1) : "'" + a + "'";
+            return "--" + name + " " + keptValue + " there, " + b.substr(name.size() + 1) + " here";
+        }
+    }
+    return "the record differs";
+}
+
+std::string Shown(const std::string& path) {
+    return path == "-" ? "standard output" : "'" + path + "'";
+}
+
+// The plan and the files, printed by --dry-run.
+void PrintPlan(std::ostream& out, const SweepPlan& plan, const std::optional<Checkpoint>& kept,
+               const std::string& keptPath) {
+    const BatchRequest& r = plan.Request();
+    out << "combinations: " << plan.CombinationCount() << '\n'
+        << "runs: " << plan.RunCount() << " (" << r.runs << (r.runs == 1 ? " run" : " replicates")
+        << " of each combination)\n";
+    if (r.shard.count > 1) {
+        out << "this shard: " << plan.ShardRunCount() << " runs (shard " << r.shard.index << '/'
+            << r.shard.count << ")\n";
+    }
+    std::int64_t toRun = plan.ShardRunCount();
+    if (kept) {
+        out << "kept: " << kept->runs << " runs in '" << keptPath << "'\n";
+        toRun -= kept->runs;
+    }
+    out << "cycles: at most " << toRun * r.chronons << " (" << toRun << " runs of at most "
+        << r.chronons << " chronons)\n";
+    for (const NamedOutput& output : RequestedOutputs(r)) {
+        out << "writes: " << Shown(output.path) << " (" << output.flag << ")\n";
+    }
+    out << "nothing was run or written (--dry-run)\n";
+}
+
+bool IsRegularOrNew(const std::string& path) {
+    struct stat status {};
+    return path != "-" && (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode));
+}
+
+std::unique_ptr<Output> OpenOutput(const std::string& flag, const std::string& path,
+                                   std::ostream& standardOutput, const SweepFolder& folder,
+                                   const std::string& working, std::int64_t keepBytes) {
+    if (path == "-") {
+        return std::make_unique<Output>(flag, standardOutput);
+    }
+    if (folder.IsKept() && !working.empty()) {
+        return std::make_unique<Output>(
+            flag, std::make_unique<StagedFile>(
+                      path, StagedFile::Working{folder.File(working), keepBytes}));
+    }
+    return std::make_unique<Output>(flag, std::make_unique<StagedFile>(path));
+}
+
+// The refusal before any run: the line, exit code 2.
+int Refuse(std::ostream& err, const std::string& line) {
+    err << "kelvane-batch: " << line << '\n';
+    return kBatchBadInput;
 }
 
 }  // namespace
@@ -246,55 +206,130 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
             out << "kelvane-batch " KELVANE_VERSION "\n";
             return kBatchOk;
         case BatchCommand::Error:
-            err << "kelvane-batch: " << parsed.error << '\n';
-            return kBatchBadInput;
+            return Refuse(err, parsed.error);
         case BatchCommand::Run:
             break;
     }
     const BatchRequest& request = parsed.request;
     if (const auto refused = RefusedOutputs(RequestedOutputs(request))) {
-        err << "kelvane-batch: " << *refused << '\n';
-        return kBatchBadInput;
+        return Refuse(err, *refused);
     }
+
+    // A table in a file keeps the finished runs beside it until the sweep is complete.
+    const bool keepsRuns = IsRegularOrNew(request.outputPath);
+    if (request.resume && !keepsRuns) {
+        return Refuse(err, "--resume needs -o FILE: the finished runs are kept beside the table");
+    }
+    const std::string keptPath = keepsRuns ? SweepFolder::KeptPathFor(request.outputPath) : "";
+    std::optional<std::string> keptRecord;
+    struct stat keptStatus {};
+    if (keepsRuns && ::stat(keptPath.c_str(), &keptStatus) == 0) {
+        if (!request.resume) {
+            return Refuse(err, "-o: '" + keptPath +
+                                   "' holds the runs of an unfinished sweep: add --resume to "
+                                   "go on with them, or remove it to start over");
+        }
+        keptRecord = SweepFolder::ReadPlan(keptPath);
+    }
+
     std::uint32_t seed = 0;
     if (request.seed) {
         seed = *request.seed;
     } else {
         // The seed is part of the result: without it an interesting run cannot be repeated.
-        seed = std::random_device{}();
+        const auto recorded = keptRecord ? RecordedSeed(*keptRecord) : std::nullopt;
+        seed = recorded ? *recorded : std::random_device{}();
         err << "kelvane-batch: seed " + std::to_string(seed) + '\n';  // one write
     }
     const SweepPlan plan(request, seed);
+    const std::string record = PlanRecord(plan);
+    if (keptRecord && *keptRecord != record) {
+        return Refuse(err, "--resume: the runs kept in '" + keptPath +
+                               "' belong to another plan: " + FirstDifference(*keptRecord, record) +
+                               " (remove it to start over)");
+    }
     err << PlacementWarning(request);
 
-    Outputs files;
-    files.table = std::make_unique<Output>("-o", request.outputPath, out);
-    if (!request.summaryPath.empty()) {
-        files.summary = std::make_unique<Output>("--summary", request.summaryPath, out);
-    }
-    if (!request.plotPath.empty()) {
-        files.plot = std::make_unique<Output>("--plot", request.plotPath, out);
-    }
-    for (const Output* file : {files.table.get(), files.summary.get(), files.plot.get()}) {
-        if (file != nullptr && !file->IsOpen()) {
-            err << "kelvane-batch: " << file->Problem() << '\n';
-            return kBatchBadInput;
+    SweepFolder folder;
+    if (request.dryRun) {
+        std::optional<Checkpoint> kept;
+        if (keptRecord) {
+            kept = SweepFolder::ReadCheckpoint(keptPath);
         }
-    }
-    if (files.summary) {
-        files.summary->Stream() << SweepCsv::SummaryHeader();
+        PrintPlan(out, plan, kept, keptPath);
+        return kBatchOk;
     }
 
-    const bool showProgress = errIsTerminal && !request.quiet;
-    ProgressLine progress(err, showProgress, plan.ShardRunCount(), request.chronons);
-    try {
-        if (plan.IsSweep()) {
-            RunSweep(plan, ThreadCount(request), *files.table, files.summary.get(),
-                     files.plot.get(), progress);
-        } else {
-            RunSingle(plan, *files.table, files.summary.get(), files.plot.get(), progress);
+    // From here on files are written.
+    Checkpoint start;
+    if (keepsRuns) {
+        if (const int error = folder.OpenKept(keptPath)) {
+            return Refuse(err, error == EWOULDBLOCK
+                                   ? "-o: '" + keptPath + "' is in use by another kelvane-batch"
+                                   : "-o: cannot write " + FileProblem(keptPath, error));
         }
-        const std::vector<Output*> all = {files.table.get(), files.summary.get(), files.plot.get()};
+        if (keptRecord) {
+            start = SweepFolder::ReadCheckpoint(keptPath);
+            err << "kelvane-batch: resuming: " << start.runs << " of " << plan.ShardRunCount()
+                << " runs are done\n";
+        } else if (request.resume) {
+            err << "kelvane-batch: nothing to resume in '" << keptPath
+                << "'; the sweep starts from its first run\n";
+        }
+        folder.RemoveWorthless(start, [&plan](std::int64_t k) { return plan.ShardRun(k); });
+        if (const int error = folder.Replace("plan", record)) {
+            return Refuse(err, "-o: cannot write " + FileProblem(folder.File("plan"), error));
+        }
+    } else if (const int error = folder.CreateTemporary()) {
+        return Refuse(err,
+                      "cannot make a folder for the runs' rows: " + FileProblem("$TMPDIR", error));
+    }
+
+    if (request.resume) {
+        for (const NamedOutput& output : RequestedOutputs(request)) {
+            StagedFile::RemoveLeftovers(output.path);
+        }
+    }
+    const std::unique_ptr<Output> table =
+        OpenOutput("-o", request.outputPath, out, folder, "table", start.tableBytes);
+    std::unique_ptr<Output> summary;
+    if (!request.summaryPath.empty()) {
+        summary = OpenOutput("--summary", request.summaryPath, out, folder, "summary",
+                             start.summaryBytes);
+    }
+    std::unique_ptr<Output> plotFile;
+    std::unique_ptr<RunPlot> plot;
+    if (!request.plotPath.empty()) {
+        plotFile = OpenOutput("--plot", request.plotPath, out, folder, "", 0);
+        plot = RunPlot::For(plan);
+    }
+    for (const Output* file : {table.get(), summary.get(), plotFile.get()}) {
+        if (file != nullptr && !file->IsOpen()) {
+            return Refuse(err, file->Problem());
+        }
+    }
+
+    const unsigned threads = ThreadCount(request);
+    ProgressLine progress(err, errIsTerminal && !request.quiet, request.chronons, threads);
+    try {
+        // A kept file holds at least its header.
+        if (start.tableBytes == 0) {
+            table->Stream() << (WritesLongTable(plan) ? SweepCsv::LongHeader()
+                                                      : "chronon,fish,sharks\n");
+        }
+        if (summary && start.summaryBytes == 0) {
+            summary->Stream() << SweepCsv::SummaryHeader();
+        }
+        if (plot && start.runs > 0) {
+            if (const int error = ReplayTable(plan, start, folder.File("table"), *plot)) {
+                throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
+            }
+        }
+        RunWork(plan, folder, start, {table.get(), summary.get(), plot.get()}, threads, progress);
+        if (plot) {
+            plot->WriteTo(plotFile->Stream());
+        }
+        const std::vector<Output*> all = {table.get(), summary.get(), plotFile.get()};
         for (Output* file : all) {
             if (file != nullptr) {
                 file->Close();
@@ -305,11 +340,28 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
                 file->Commit();
             }
         }
+    } catch (const Interrupted& stop) {
+        progress.Break();
+        err << "kelvane-batch: interrupted";
+        if (folder.IsKept()) {
+            const Checkpoint done = SweepFolder::ReadCheckpoint(keptPath);
+            err << ": " << done.runs << " of " << plan.ShardRunCount() << " runs are kept in '"
+                << keptPath << "'; the same command with --resume goes on from there";
+        }
+        err << '\n';
+        return 128 + stop.Signal();
     } catch (const std::exception& failure) {
         // The staged files are dropped: nothing incomplete appears under their names.
-        err << (showProgress ? "\n" : "") << "kelvane-batch: " << failure.what() << '\n';
+        progress.Break();
+        err << "kelvane-batch: " << failure.what();
+        if (folder.IsKept()) {
+            err << " (" << SweepFolder::ReadCheckpoint(keptPath).runs << " of "
+                << plan.ShardRunCount() << " runs are kept in '" << keptPath << "' for --resume)";
+        }
+        err << '\n';
         return kBatchWriteFailed;
     }
+    folder.Remove();
     return kBatchOk;
 }
 

@@ -26,6 +26,7 @@ bool FileBuffer::WriteAll(const char* data, std::size_t count) {
         }
         data += written;
         count -= static_cast<std::size_t>(written);
+        written_ += written;
     }
     return true;
 }

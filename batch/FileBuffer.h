@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <streambuf>
 #include <string>
 
@@ -17,6 +18,8 @@ public:
     void Attach(int descriptor) { descriptor_ = descriptor; }
     // The errno of the first failed write, 0 while every write succeeded.
     int Error() const { return error_; }
+    // Bytes handed to the file so far (what is still buffered not counted).
+    std::int64_t Written() const { return written_; }
     // Writes what is buffered; false when it or an earlier write failed.
     bool Flush() { return sync() == 0; }
 
@@ -31,6 +34,7 @@ private:
 
     int descriptor_;
     int error_ = 0;
+    std::int64_t written_ = 0;
     std::array<char, 1 << 16> buffer_{};
 };
 

@@ -7,33 +7,45 @@
 
 namespace kelvane {
 
+// How far the work is.
+struct Progress {
+    std::int64_t runsDone = 0;          // delivered runs, those kept from earlier included
+    std::int64_t totalRuns = 0;         // of this shard
+    std::int64_t cyclesComputed = 0;    // by this process, finished or not
+    std::int64_t cyclesOfRunsDone = 0;  // the part of cyclesComputed in delivered runs
+};
+
 // The one-line progress report on a terminal: runs done of the total, cycles per second
-// and the time left, rewritten in place a few times a second. A disabled line writes
-// nothing at all, so it can be called unconditionally.
+// and a bound on the time left, rewritten in place a few times a second. A disabled line
+// writes nothing at all, so it can be called unconditionally.
 class ProgressLine {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ProgressLine(std::ostream& out, bool enabled, std::int64_t totalRuns,
-                 std::int64_t cyclesPerRun);
+    ProgressLine(std::ostream& out, bool enabled, std::int64_t cyclesPerRun, unsigned threads);
 
     // Rewrites the line when a quarter second has passed since the last time.
-    void Update(std::int64_t runsDone, std::int64_t cyclesDone);
+    void Update(const Progress& progress);
     // Writes the final line and ends it.
-    void Finish(std::int64_t runsDone, std::int64_t cyclesDone);
+    void Finish(const Progress& progress);
+    // Ends a line that was shown, before another message.
+    void Break();
 
-    // The text of the line; the time left is estimated from the share of cycles done,
-    // counting a finished run as all of its cycles.
-    static std::string Text(std::int64_t runsDone, std::int64_t totalRuns, std::int64_t cyclesDone,
-                            std::int64_t cyclesPerRun, double seconds);
+    // The text of the line. Runs may stop early, so the time left cannot be known; what
+    // can be said is a bound: every cycle still possible (each unfinished run to its last
+    // chronon) at the rate so far, or, as the last runs leave threads idle, one run's
+    // cycles at one thread's share of the rate.
+    static std::string Text(const Progress& progress, std::int64_t cyclesPerRun, unsigned threads,
+                            double seconds);
 
 private:
-    void Show(std::int64_t runsDone, std::int64_t cyclesDone);
+    void Show(const Progress& progress);
 
     std::ostream& out_;
     bool enabled_;
-    std::int64_t totalRuns_;
     std::int64_t cyclesPerRun_;
+    unsigned threads_;
+    bool shown_ = false;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastShown_ = start_;
 };

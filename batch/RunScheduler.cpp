@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kelvane {
 
@@ -16,7 +17,7 @@ RunScheduler::RunScheduler(unsigned threads, std::int64_t jobCount)
 void RunScheduler::Run(const std::function<FinishedRun(std::int64_t)>& work,
                        const std::function<void(FinishedRun&&)>& deliver,
                        const std::function<void()>& idle) {
-    const std::int64_t window = 2 * static_cast<std::int64_t>(threads_) + 2;
+    const std::int64_t window = 4 * static_cast<std::int64_t>(threads_) + 4;
     std::mutex mutex;
     std::condition_variable workersWake;
     std::condition_variable deliveryWakes;

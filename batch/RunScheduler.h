@@ -2,8 +2,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "BatchRun.h"
 #include "RunSummary.h"
@@ -11,19 +10,18 @@
 
 namespace kelvane {
 
-// What a finished run hands to the writers: its rows as text, its summary and, when a
-// plot is wanted, its counts.
+// What a finished run hands to the writers: its rows are in its spill file; its summary
+// when this process ran it (a run kept from an earlier process has none yet).
 struct FinishedRun {
     PlannedRun run;
-    std::string rows;
-    RunSummary summary;
-    std::vector<CycleCounts> series;
+    std::optional<RunSummary> summary;
+    std::int64_t cycles = 0;  // computed by this process
 };
 
 // Runs jobs 0 .. count - 1 on worker threads and hands their results to the calling thread
 // strictly in job order, so the output does not depend on the number of threads. A worker
 // starts a job only while fewer than a few jobs per thread wait to be delivered: the
-// memory held stays bounded however long the sweep.
+// spill files waiting on disk stay bounded however long the sweep.
 class RunScheduler {
 public:
     RunScheduler(unsigned threads, std::int64_t jobCount);

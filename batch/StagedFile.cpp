@@ -1,6 +1,7 @@
 #include "StagedFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,10 @@ void Unregister(int slot) {
     }
 }
 
+std::string TemporaryBeside(const std::string& path) {
+    return path + ".incomplete-" + std::to_string(static_cast<long>(::getpid()));
+}
+
 }  // namespace
 
 void StagedFile::RemoveTemporariesNow() {
@@ -48,7 +53,38 @@ void StagedFile::RemoveTemporariesNow() {
     }
 }
 
+void StagedFile::RemoveLeftovers(const std::string& path) {
+    std::error_code error;
+    fs::path real = fs::canonical(path, error);
+    if (error) {
+        real = fs::absolute(path, error);
+    }
+    const std::string prefix = real.filename().string() + ".incomplete-";
+    for (const auto& entry : fs::directory_iterator(real.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        const std::string pid = name.substr(prefix.size());
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) {
+            ::unlink(entry.path().c_str());
+        }
+    }
+}
+
 StagedFile::StagedFile(std::string path) : path_(std::move(path)), finalPath_(path_) {
+    Open(nullptr);
+}
+
+StagedFile::StagedFile(std::string path, const Working& working)
+    : path_(std::move(path)), finalPath_(path_) {
+    Open(&working);
+}
+
+void StagedFile::Open(const Working* working) {
     if (path_.empty()) {
         error_ = ENOENT;
         return;
@@ -75,13 +111,30 @@ StagedFile::StagedFile(std::string path) : path_(std::move(path)), finalPath_(pa
         error_ = errno;
         return;
     }
-    temporaryPath_ = finalPath_ + ".incomplete-" + std::to_string(static_cast<long>(::getpid()));
-    descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (working != nullptr) {
+        workingFile_ = true;
+        temporaryPath_ = working->path;
+        descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (descriptor_ >= 0 && (::ftruncate(descriptor_, working->keepBytes) != 0 ||
+                                 ::lseek(descriptor_, 0, SEEK_END) < 0)) {
+            error_ = errno;
+            ::close(descriptor_);
+            descriptor_ = -1;
+            return;
+        }
+        keptBytes_ = working->keepBytes;
+    } else {
+        temporaryPath_ = TemporaryBeside(finalPath_);
+        descriptor_ =
+            ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor_ >= 0) {
+            slot_ = Register(temporaryPath_);
+        }
+    }
     if (descriptor_ < 0) {
         error_ = errno;
         return;
     }
-    slot_ = Register(temporaryPath_);
     if (S_ISREG(existing.st_mode)) {
         // The new file takes the place of the old one, with its permission bits.
         ::fchmod(descriptor_, existing.st_mode & 07777);
@@ -94,7 +147,7 @@ StagedFile::~StagedFile() {
     if (descriptor_ >= 0) {
         ::close(descriptor_);
     }
-    if (!committed_ && !temporaryPath_.empty()) {
+    if (!committed_ && !workingFile_ && !temporaryPath_.empty()) {
         ::unlink(temporaryPath_.c_str());
     }
 }
@@ -106,7 +159,7 @@ bool StagedFile::Close() {
     if (descriptor_ < 0) {
         return false;
     }
-    const bool written = stream_.flush() && buffer_.Flush();
+    const bool written = Flush();
     const int closed = ::close(descriptor_);
     descriptor_ = -1;
     closed_ = true;
@@ -120,17 +173,39 @@ bool StagedFile::Commit() {
     if (committed_ || !Close()) {
         return committed_;
     }
-    if (temporaryPath_.empty()) {
-        committed_ = true;
-        return true;
-    }
-    if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
-        error_ = errno;
+    if (!temporaryPath_.empty() && !MoveIntoPlace()) {
         return false;
     }
     Unregister(slot_);
     slot_ = -1;
     committed_ = true;
+    return true;
+}
+
+bool StagedFile::MoveIntoPlace() {
+    if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) == 0) {
+        return true;
+    }
+    if (errno != EXDEV) {
+        error_ = errno;
+        return false;
+    }
+    // A working file on another file system: copied beside the name, then renamed.
+    const std::string beside = TemporaryBeside(finalPath_);
+    std::error_code error;
+    fs::copy_file(temporaryPath_, beside, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+        fs::permissions(beside, fs::status(temporaryPath_).permissions(), error);
+    }
+    if (!error && ::rename(beside.c_str(), finalPath_.c_str()) != 0) {
+        error = std::error_code(errno, std::generic_category());
+    }
+    if (error) {
+        error_ = error.value();
+        ::unlink(beside.c_str());
+        return false;
+    }
+    ::unlink(temporaryPath_.c_str());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -16,17 +17,30 @@ namespace kelvane {
 // permission bits.
 class StagedFile {
 public:
+    // Where a resumable output collects its content instead of a temporary file: a file
+    // that stays when the output is not committed, continued after its first `keepBytes`
+    // bytes (what an earlier process wrote and counted).
+    struct Working {
+        std::string path;
+        std::int64_t keepBytes = 0;
+    };
+
     explicit StagedFile(std::string path);
+    StagedFile(std::string path, const Working& working);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // False when the file cannot be written (missing folder, no permission, a folder).
+    // False when the file could not be opened (missing folder, no permission, a folder).
     bool IsOpen() const { return descriptor_ >= 0 || closed_; }
     std::ostream& Stream() { return stream_; }
     const std::string& Path() const { return path_; }
     // The errno of the failure that kept the file from opening or from being committed.
     int Error() const { return error_ != 0 ? error_ : buffer_.Error(); }
+    // Writes what is buffered; false when a write failed.
+    bool Flush() { return stream_.flush() && buffer_.Flush(); }
+    // The size of the content so far, after a Flush.
+    std::int64_t Bytes() const { return keptBytes_ + buffer_.Written(); }
     // Writes what is buffered and closes the file; false when a write failed. Outputs that
     // are all closed before any is committed never leave one complete beside one that
     // failed.
@@ -35,14 +49,23 @@ public:
     // renamed) when a write failed or the rename did.
     bool Commit();
 
+    // Removes the temporary files that processes no longer running (killed with kill -9)
+    // left beside `path`.
+    static void RemoveLeftovers(const std::string& path);
+
     // Removes the temporary files of every StagedFile still open. Safe to call from a
     // signal handler (it only unlinks), so an interrupted command leaves nothing behind.
     static void RemoveTemporariesNow();
 
 private:
+    void Open(const Working* working);
+    bool MoveIntoPlace();
+
     std::string path_;
     std::string finalPath_;      // where the complete file goes: the path or a link's target
     std::string temporaryPath_;  // empty when written directly
+    bool workingFile_ = false;   // the temporary file is a Working file, kept when not done
+    std::int64_t keptBytes_ = 0;
     int descriptor_ = -1;
     int error_ = 0;
     FileBuffer buffer_;

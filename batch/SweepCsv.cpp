@@ -1,7 +1,14 @@
 #include "SweepCsv.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <limits>
+#include <vector>
 
 namespace kelvane {
 
@@ -32,7 +39,76 @@ void AppendSpread(std::string& out, const std::optional<PopulationSpread>& sprea
     }
 }
 
+// The numbers of one row; false for a header or a line that is not a row.
+bool ParseRow(std::string_view line, std::int64_t& run, CycleCounts& counts) {
+    std::array<std::int64_t, 11> fields{};
+    std::size_t count = 0;
+    const char* at = line.data();
+    const char* end = at + line.size();
+    while (count < fields.size()) {
+        const auto [next, ec] = std::from_chars(at, end, fields[count]);
+        if (ec != std::errc()) {
+            return false;
+        }
+        ++count;
+        if (next == end) {
+            break;
+        }
+        if (*next != ',') {
+            return false;
+        }
+        at = next + 1;
+    }
+    if (count != 3 && count != 11) {
+        return false;
+    }
+    run = count == 3 ? 0 : fields[0];
+    counts.chronon = static_cast<std::int32_t>(fields[count - 3]);
+    counts.fish = static_cast<std::int32_t>(fields[count - 2]);
+    counts.sharks = static_cast<std::int32_t>(fields[count - 1]);
+    return true;
+}
+
 }  // namespace
+
+int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
+                       const std::function<void(std::int64_t, const CycleCounts&)>& onRow) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return errno;
+    }
+    std::vector<char> buffer(1 << 16);
+    std::string line;
+    std::int64_t left = bytes < 0 ? std::numeric_limits<std::int64_t>::max() : bytes;
+    int error = 0;
+    while (left > 0) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+        const ssize_t got = ::read(file, buffer.data(), wanted);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        left -= got;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+                continue;
+            }
+            std::int64_t run = 0;
+            CycleCounts counts;
+            if (ParseRow(line, run, counts)) {
+                onRow(run, counts);
+            }
+            line.clear();
+        }
+    }
+    ::close(file);
+    return error;
+}
 
 const char* SweepCsv::LongHeader() {
     return "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,variant2,"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "BatchRun.h"
@@ -21,6 +23,13 @@ public:
 
     static const char* SummaryHeader();
     static std::string SummaryRow(const PlannedRun& run, const RunSummary& summary);
+
+    // Reads back the first `bytes` bytes (all for -1) of rows written by AppendCycle, in
+    // either table: for each row its run number (0 in the three-column table) and its
+    // counts, in order; header lines are skipped. Returns the errno of a failed read, 0
+    // on success.
+    static int ReadRows(const std::string& path, std::int64_t bytes,
+                        const std::function<void(std::int64_t, const CycleCounts&)>& onRow);
 };
 
 }  // namespace kelvane

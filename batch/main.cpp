@@ -4,15 +4,22 @@
 #include <iostream>
 
 #include "BatchCommand.h"
+#include "Interruption.h"
 #include "StagedFile.h"
 
 namespace {
 
-// An interrupted sweep removes its unfinished output files, then ends as the signal would.
-extern "C" void RemoveUnfinishedOutput(int signal) {
-    kelvane::StagedFile::RemoveTemporariesNow();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+// The first interruption asks the work to stop: it ends the runs under way, keeps the
+// finished ones and removes its unfinished files. A second one ends the process at once,
+// leaving what a killed process leaves (the next --resume tidies it).
+extern "C" void Interrupt(int signal) {
+    if (kelvane::StopRequested() != 0) {
+        kelvane::StagedFile::RemoveTemporariesNow();
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    kelvane::RequestStop(signal);
 }
 
 }  // namespace
@@ -20,8 +27,15 @@ extern "C" void RemoveUnfinishedOutput(int signal) {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        std::signal(signal, RemoveUnfinishedOutput);
+        std::signal(signal, Interrupt);
     }
-    return kelvane::BatchMain({argv + 1, argv + argc}, std::cout, std::cerr,
-                              ::isatty(STDERR_FILENO) == 1);
+    const int exit = kelvane::BatchMain({argv + 1, argv + argc}, std::cout, std::cerr,
+                                        ::isatty(STDERR_FILENO) == 1);
+    std::cout.flush();
+    if (const int signal = kelvane::StopRequested()) {
+        // Ends as the signal would, so that the caller sees how the command ended.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return exit;
 }

@@ -4,4 +4,5 @@ source "$(dirname "$0")/setup.sh"
 kelvane_install_missing
 kelvane_build build
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+# Not the tests labelled package: they install the Debian package system-wide (.ci/run).
+ctest --test-dir build --output-on-failure -j "$(nproc)" -LE '^package$'

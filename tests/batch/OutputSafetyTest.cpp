@@ -112,6 +112,14 @@ TEST_F(OutputSafetyTest, AFailedWriteNamesTheFileAndTheCause) {
                   std::string::npos)
             << o.err;
         EXPECT_FALSE(fs::exists(dir_ / "t.csv")) << "an incomplete table under its name";
+        if (f != "-o") {
+            // The finished runs stay for --resume, once there is room.
+            EXPECT_NE(o.err.find("of 2 runs are kept in '" + (dir_ / "t.csv.partial").string() +
+                                 "' for --resume"),
+                      std::string::npos)
+                << o.err;
+            fs::remove_all(dir_ / "t.csv.partial");
+        }
     }
 }
 

@@ -1,0 +1,291 @@
+#include "SweepWork.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+#include "BatchRun.h"
+#include "FileBuffer.h"
+#include "Interruption.h"
+#include "RunScheduler.h"
+#include "SweepCsv.h"
+
+namespace kelvane {
+
+Output::Output(std::string flag, std::ostream& standardOutput)
+    : flag_(std::move(flag)), stream_(&standardOutput) {}
+
+Output::Output(std::string flag, std::unique_ptr<StagedFile> file)
+    : flag_(std::move(flag)), file_(std::move(file)), stream_(&file_->Stream()) {}
+
+void Output::Check() const {
+    if (!*stream_ || (file_ && file_->Error() != 0)) {
+        throw WriteFailure(Problem());
+    }
+}
+
+std::int64_t Output::Flush() {
+    if (file_ ? !file_->Flush() : !stream_->flush()) {
+        throw WriteFailure(Problem());
+    }
+    return file_ ? file_->Bytes() : 0;
+}
+
+void Output::Close() {
+    if (file_ ? !file_->Close() : !stream_->flush()) {
+        throw WriteFailure(Problem());
+    }
+}
+
+void Output::Commit() {
+    if (file_ && !file_->Commit()) {
+        throw WriteFailure(Problem());
+    }
+}
+
+std::string Output::Problem() const {
+    if (!file_) {
+        return flag_ + ": cannot write standard output";
+    }
+    return flag_ + ": cannot write " + FileProblem(file_->Path(), file_->Error());
+}
+
+bool WritesLongTable(const SweepPlan& plan) {
+    return plan.IsSweep() || plan.Request().longTable;
+}
+
+namespace {
+
+// A file the work writes itself: a run's spill file.
+class SpillFile {
+public:
+    explicit SpillFile(std::string path) : path_(std::move(path)) {
+        descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor_ < 0) {
+            Fail(errno);
+        }
+        buffer_.Attach(descriptor_);
+    }
+    ~SpillFile() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+            ::unlink(path_.c_str());  // not finished: worthless
+        }
+    }
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+
+    void Write(const std::string& text) {
+        buffer_.sputn(text.data(), static_cast<std::streamsize>(text.size()));
+        if (buffer_.Error() != 0) {
+            Fail(buffer_.Error());
+        }
+    }
+    // Closes the file and gives it its finished name.
+    void Finish(const std::string& finishedPath) {
+        if (!buffer_.Flush()) {
+            Fail(buffer_.Error());
+        }
+        const int closed = ::close(descriptor_);
+        descriptor_ = -1;
+        if (closed != 0 || ::rename(path_.c_str(), finishedPath.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(path_.c_str());
+            Fail(error);
+        }
+    }
+
+private:
+    [[noreturn]] void Fail(int error) const {
+        throw WriteFailure("-o: cannot write " + FileProblem(path_, error));
+    }
+
+    std::string path_;
+    int descriptor_ = -1;
+    FileBuffer buffer_;
+};
+
+void CheckStop() {
+    if (const int signal = StopRequested()) {
+        throw Interrupted(signal);
+    }
+}
+
+// Runs one run into its spill file.
+FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool longTable,
+                         std::atomic<std::int64_t>& computed) {
+    FinishedRun finished;
+    finished.run = run;
+    finished.summary.emplace();
+    SpillFile spill(folder.RunningPath(run.number));
+    const std::string columns = longTable ? SweepCsv::RunColumns(run) : std::string();
+    std::string rows;
+    RunOcean(run.settings, run.seed, [&](const CycleCounts& c) {
+        SweepCsv::AppendCycle(rows, columns, c);
+        finished.summary->Add(c);
+        ++finished.cycles;
+        computed.fetch_add(1, std::memory_order_relaxed);
+        if (rows.size() >= (1 << 15)) {
+            spill.Write(rows);
+            rows.clear();
+            CheckStop();
+        }
+    });
+    spill.Write(rows);
+    spill.Finish(folder.SpillPath(run.number));
+    return finished;
+}
+
+// Appends the file at `path` to `out`.
+void CopyInto(const std::string& path, Output& out) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        throw WriteFailure("-o: cannot read " + FileProblem(path, errno));
+    }
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+        const ssize_t got = ::read(file, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            const int error = errno;
+            ::close(file);
+            throw WriteFailure("-o: cannot read " + FileProblem(path, error));
+        }
+        if (got == 0) {
+            break;
+        }
+        out.Stream().write(buffer.data(), got);
+    }
+    ::close(file);
+    out.Check();
+}
+
+}  // namespace
+
+void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,
+             const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine) {
+    const bool longTable = WritesLongTable(plan);
+    std::atomic<std::int64_t> computed{0};
+    Progress progress{start.runs, plan.ShardRunCount(), 0, 0};
+    Checkpoint done = start;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastCheckpoint = Clock::now();
+
+    auto checkpoint = [&] {
+        done.runs = progress.runsDone;
+        done.tableBytes = outputs.table->Flush();
+        done.summaryBytes = outputs.summary != nullptr ? outputs.summary->Flush() : 0;
+        if (const int error = folder.WriteCheckpoint(done)) {
+            throw WriteFailure("-o: cannot write " + FileProblem(folder.File("done"), error));
+        }
+        lastCheckpoint = Clock::now();
+    };
+    auto work = [&](std::int64_t job) {
+        const PlannedRun run = plan.Run(plan.ShardRun(start.runs + job));
+        if (folder.IsKept() && ::access(folder.SpillPath(run.number).c_str(), F_OK) == 0) {
+            FinishedRun kept;  // finished by an earlier process, not yet delivered
+            kept.run = run;
+            return kept;
+        }
+        return RunIntoSpill(run, folder, longTable, computed);
+    };
+    auto deliver = [&](FinishedRun&& finished) {
+        const std::string spill = folder.SpillPath(finished.run.number);
+        CopyInto(spill, *outputs.table);
+        if (!finished.summary || outputs.plot != nullptr) {
+            std::vector<CycleCounts> cycles;
+            RunSummary summary;
+            const int error =
+                SweepCsv::ReadRows(spill, -1, [&](std::int64_t, const CycleCounts& c) {
+                    summary.Add(c);
+                    if (outputs.plot != nullptr) {
+                        cycles.push_back(c);
+                    }
+                });
+            if (error != 0) {
+                throw WriteFailure("-o: cannot read " + FileProblem(spill, error));
+            }
+            finished.summary = summary;
+            if (outputs.plot != nullptr) {
+                outputs.plot->Add(finished.run, cycles);
+            }
+        }
+        if (outputs.summary != nullptr) {
+            outputs.summary->Stream() << SweepCsv::SummaryRow(finished.run, *finished.summary);
+            outputs.summary->Check();
+        }
+        ::unlink(spill.c_str());
+        ++progress.runsDone;
+        progress.cyclesOfRunsDone += finished.cycles;
+        progress.cyclesComputed = computed.load(std::memory_order_relaxed);
+        progressLine.Update(progress);
+        if (folder.IsKept() && Clock::now() - lastCheckpoint >= std::chrono::seconds(1)) {
+            checkpoint();
+        }
+        CheckStop();
+    };
+    auto idle = [&] {
+        progress.cyclesComputed = computed.load(std::memory_order_relaxed);
+        progressLine.Update(progress);
+        CheckStop();
+    };
+
+    try {
+        RunScheduler(threads, plan.ShardRunCount() - start.runs).Run(work, deliver, idle);
+    } catch (...) {
+        if (folder.IsKept()) {
+            try {
+                checkpoint();  // what was delivered stays counted
+            } catch (const WriteFailure&) {
+                // The last checkpoint that was written still holds.
+            }
+        }
+        throw;
+    }
+    progress.cyclesComputed = computed.load();
+    progressLine.Finish(progress);
+    if (folder.IsKept()) {
+        checkpoint();
+    }
+}
+
+int ReplayTable(const SweepPlan& plan, const Checkpoint& kept, const std::string& path,
+                RunPlot& plot) {
+    std::int64_t next = 0;  // the shard's next run to hand over
+    std::int64_t current = -1;
+    std::vector<CycleCounts> cycles;
+    // Hands over the runs up to run number `last` (all kept runs for -1): the one read with
+    // its cycles, those without rows (no cycles) empty.
+    auto handOverThrough = [&](std::int64_t last) {
+        for (; next < kept.runs; ++next) {
+            const std::int64_t number = plan.ShardRun(next);
+            if (last >= 0 && number > last) {
+                break;
+            }
+            plot.Add(plan.Run(number), number == current ? cycles : std::vector<CycleCounts>{});
+        }
+        cycles.clear();
+    };
+    const int error =
+        SweepCsv::ReadRows(path, kept.tableBytes, [&](std::int64_t number, const CycleCounts& c) {
+            // The three-column table has no run number: its one run.
+            number = number == 0 ? plan.ShardRun(0) : number;
+            if (number != current) {
+                if (current >= 0) {
+                    handOverThrough(current);
+                }
+                current = number;
+            }
+            cycles.push_back(c);
+        });
+    handOverThrough(-1);
+    return error;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Makes README's pictures from the real programs, into docs/:
+#   - kelvane-window.png: the window during a run, on a private Xvfb display;
+#   - example-plot.png: a run of kelvane-batch plotted over time and as a phase plot.
+# Uses the programs of the build folder (default build/), building them if need be.
+# Usage: scripts/screenshots.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+docs=$PWD/docs
+mkdir -p "$docs"
+
+if [ ! -x "$build/app/kelvane" ] || [ ! -x "$build/batch/kelvane-batch" ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake --build "$build" -j 2 --target kelvane kelvane-batch
+fi
+screens=$(mktemp -d)
+source tests/e2e/xserver.sh
+require_tools Xvfb xdotool xwininfo import rsvg-convert
+trap 'cleanup; rm -rf "$screens"' EXIT
+
+# The window: the default population, a run started with F2 and caught a moment later,
+# while fish and sharks have spread into their waves.
+start_display 180
+"$build/app/kelvane" > "$screens/program.log" 2>&1 &
+app_pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(kelvane_windows | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled Kelvane"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key F2
+sleep 3
+import -window "$window" "$screens/window.png"
+xdotool key F2 Escape
+wait "$app_pid" || true
+app_pid=
+convert "$screens/window.png" -strip "$docs/kelvane-window.png"
+
+# The plot: one run at the defaults, long enough for several cycles of the populations.
+"$build/batch/kelvane-batch" --seed 42 --chronons 2000 --quiet --plot "$screens/plot.svg" \
+    > /dev/null 2>&1
+rsvg-convert --background-color=white "$screens/plot.svg" -o "$screens/plot.png"
+convert "$screens/plot.png" -strip "$docs/example-plot.png"
+echo "wrote $docs/kelvane-window.png and $docs/example-plot.png"

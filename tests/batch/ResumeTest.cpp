@@ -1,0 +1,240 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "CommandFixture.h"
+#include "Interruption.h"
+#include "SweepFolder.h"
+
+namespace kelvane {
+namespace {
+
+using ResumeTest = CommandTest;
+
+// 12 runs that take a few seconds together on two threads.
+const std::vector<std::string> kPlan = {"--seed",     "9",    "--fish-breed", "3:5", "--runs", "4",
+                                        "--chronons", "1000", "--threads",    "2"};
+const std::vector<std::string> kFiles = {"-o",        "DIR/t.csv", "--summary",
+                                         "DIR/s.csv", "--plot",    "DIR/p.svg"};
+
+// The real program, in its own process, so that it can be interrupted by a signal.
+class Program {
+public:
+    Program(const std::vector<std::string>& arguments, const fs::path& log) {
+        std::vector<std::string> all = {KELVANE_BATCH_PROGRAM};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& a : all) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            std::_Exit(127);
+        }
+    }
+    void Signal(int signal) const { ::kill(pid_, signal); }
+    // The wait status.
+    int Wait() const {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Waits until the kept folder holds its plan and counts at least `runs` delivered runs
+// (or a time limit).
+void AwaitCheckpoint(const fs::path& folder, std::int64_t runs) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((!fs::exists(folder / "plan") ||
+            SweepFolder::ReadCheckpoint(folder.string()).runs < runs) &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// SIGTERM at the start, early and late in the sweep, each time followed by the same
+// command with --resume: the files end byte-identical to an uninterrupted sweep, and an
+// interrupted command leaves nothing under the output names.
+TEST_F(ResumeTest, ASweepInterruptedAtAnyMomentResumesToTheSameFiles) {
+    ASSERT_EQ(Run(With(kPlan, {"-o", "DIR/ref.csv", "--summary", "DIR/ref-s.csv", "--plot",
+                               "DIR/ref.svg"}))
+                  .exit,
+              0);
+    const std::vector<std::string> command = [] {
+        std::vector<std::string> c = With(kPlan, kFiles);
+        c.push_back("--resume");
+        return c;
+    }();
+    std::vector<std::string> expanded;
+    for (const std::string& a : command) {
+        expanded.push_back(Expand(a));
+    }
+    const fs::path log = dir_ / "log.txt";
+    for (const std::int64_t moment : {0, 3, 9}) {
+        const Program program(expanded, log);
+        AwaitCheckpoint(dir_ / "t.csv.partial", moment);
+        program.Signal(SIGTERM);
+        const int status = program.Wait();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            break;  // a fast machine finished first: the comparison below still holds
+        }
+        ASSERT_TRUE(WIFSIGNALED(status)) << Read("log.txt");
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        for (const char* name : {"t.csv", "s.csv", "p.svg"}) {
+            EXPECT_FALSE(fs::exists(dir_ / name)) << name << " after SIGTERM at " << moment;
+        }
+        EXPECT_TRUE(fs::is_directory(dir_ / "t.csv.partial"));
+    }
+    const Outcome last = Run(command);
+    ASSERT_EQ(last.exit, 0) << last.err << Read("log.txt");
+    EXPECT_EQ(Read("t.csv"), Read("ref.csv"));
+    EXPECT_EQ(Read("s.csv"), Read("ref-s.csv"));
+    EXPECT_EQ(Read("p.svg"), Read("ref.svg"));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref.csv",
+                                                 "ref.svg", "s.csv", "t.csv"}));
+}
+
+// What kill -9 leaves (runs under way, unfinished files, more rows than the checkpoint
+// counts) is taken up or removed by --resume.
+TEST_F(ResumeTest, TheLeftoverOfAKilledProcessIsResumed) {
+    ASSERT_EQ(Run(With(kPlan, {"-o", "DIR/ref.csv", "--summary", "DIR/ref-s.csv", "--plot",
+                               "DIR/ref.svg"}))
+                  .exit,
+              0);
+    std::vector<std::string> command;
+    for (const std::string& a : With(kPlan, kFiles)) {
+        command.push_back(Expand(a));
+    }
+    const Program program(command, dir_ / "log.txt");
+    AwaitCheckpoint(dir_ / "t.csv.partial", 4);
+    program.Signal(SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(program.Wait()));
+    ASSERT_TRUE(fs::exists(dir_ / "t.csv.partial" / "plan"));
+
+    const Outcome again = Run(With(kPlan, kFiles));
+    EXPECT_EQ(again.exit, 2) << "without --resume the kept runs are not touched";
+    EXPECT_NE(again.err.find("add --resume"), std::string::npos) << again.err;
+
+    const Outcome resumed = Run(With(With(kPlan, kFiles), {"--resume"}));
+    ASSERT_EQ(resumed.exit, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("kelvane-batch: resuming: "), std::string::npos) << resumed.err;
+    EXPECT_EQ(Read("t.csv"), Read("ref.csv"));
+    EXPECT_EQ(Read("s.csv"), Read("ref-s.csv"));
+    EXPECT_EQ(Read("p.svg"), Read("ref.svg"));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref.csv",
+                                                 "ref.svg", "s.csv", "t.csv"}));
+}
+
+struct ChangedPlan {
+    std::vector<std::string> change;
+    std::string named;  // the difference the refusal names
+};
+
+// A sweep stopped in this process (as the signal handler would ask) keeps its folder.
+class ChangedPlanTest : public CommandTest, public ::testing::WithParamInterface<ChangedPlan> {
+protected:
+    // The command, with the options of `change` given other values or added.
+    static std::vector<std::string> Base(const std::vector<std::string>& change) {
+        std::vector<std::string> command = {"--seed", "3",         "--fish-breed", "3,6",
+                                            "--runs", "3",         "--chronons",   "40",
+                                            "-o",     "DIR/t.csv", "--summary",    "DIR/s.csv"};
+        const auto at = std::find(command.begin(), command.end(), change.front());
+        if (at != command.end()) {
+            *(at + 1) = change.back();
+        } else {
+            command.insert(command.end(), change.begin(), change.end());
+        }
+        return command;
+    }
+};
+
+TEST_P(ChangedPlanTest, IsRefusedNamingTheDifference) {
+    RequestStop(SIGTERM);
+    const Outcome stopped = Run(Base({"--seed", "3"}));
+    ClearStopRequest();
+    ASSERT_EQ(stopped.exit, 128 + SIGTERM) << stopped.err;
+    const std::string plan = Read("t.csv.partial/plan");
+
+    const Outcome changed = Run(With(Base(GetParam().change), {"--resume"}));
+    EXPECT_EQ(changed.exit, 2);
+    EXPECT_NE(changed.err.find("belong to another plan: " + GetParam().named), std::string::npos)
+        << changed.err;
+    EXPECT_EQ(Read("t.csv.partial/plan"), plan);
+
+    const Outcome same = Run(With(Base({"--seed", "3"}), {"--resume"}));
+    ASSERT_EQ(same.exit, 0) << same.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"s.csv", "t.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedPlanTest,
+    ::testing::Values(ChangedPlan{{"--seed", "4"}, "--seed 3 there, 4 here"},
+                      ChangedPlan{{"--chronons", "41"}, "--chronons 40 there, 41 here"},
+                      ChangedPlan{{"--fish-breed", "3:6"}, "--fish-breed 3,6 there, 3,4,5,6 here"},
+                      ChangedPlan{{"--runs", "2"}, "--runs 3 there, 2 here"},
+                      ChangedPlan{{"--no-stop"}, "--no-stop off there, on here"},
+                      ChangedPlan{{"--variant2", "both"}, "--variant2 off there, both here"}));
+
+TEST_F(ResumeTest, WithoutSeedTheResumedSweepKeepsItsDrawnSeed) {
+    RequestStop(SIGINT);
+    const Outcome stopped = Run({"--runs", "3", "--chronons", "30", "-o", "DIR/t.csv"});
+    ClearStopRequest();
+    ASSERT_EQ(stopped.exit, 128 + SIGINT);
+    const std::string seedLine = stopped.err.substr(0, stopped.err.find('\n') + 1);
+    ASSERT_EQ(seedLine.rfind("kelvane-batch: seed ", 0), 0u) << stopped.err;
+    const Outcome resumed = Run({"--runs", "3", "--chronons", "30", "-o", "DIR/t.csv", "--resume"});
+    ASSERT_EQ(resumed.exit, 0) << resumed.err;
+    EXPECT_EQ(resumed.err.rfind(seedLine, 0), 0u) << resumed.err;
+    const std::string seed = seedLine.substr(20, seedLine.size() - 21);
+    EXPECT_EQ(Read("t.csv"),
+              Run({"--runs", "3", "--chronons", "30", "--seed", seed, "-o", "-"}).out);
+}
+
+TEST_F(ResumeTest, ResumeNeedsATableFileAndStartsOverWhenNothingIsKept) {
+    EXPECT_EQ(Run({"--runs", "2", "--resume"}).exit, 2);
+    const Outcome fresh =
+        Run({"--seed", "1", "--runs", "2", "--chronons", "5", "-o", "DIR/t.csv", "--resume"});
+    EXPECT_EQ(fresh.exit, 0);
+    EXPECT_NE(fresh.err.find("nothing to resume"), std::string::npos) << fresh.err;
+    EXPECT_EQ(Files(), std::vector<std::string>{"t.csv"});
+}
+
+// --dry-run: the figures of a plan, nothing run or written.
+TEST_F(ResumeTest, ADryRunPrintsThePlanAndWritesNothing) {
+    const Outcome small = Run({"--seed", "1", "--fish-breed", "2:4", "--runs", "2", "--chronons",
+                               "100", "-o", "DIR/x.csv", "--summary", "DIR/s.csv", "--dry-run"});
+    EXPECT_EQ(small.exit, 0) << small.err;
+    EXPECT_EQ(small.out, Expand("combinations: 3\n"
+                                "runs: 6 (2 replicates of each combination)\n"
+                                "cycles: at most 600 (6 runs of at most 100 chronons)\n"
+                                "writes: 'DIR/x.csv' (-o)\n") +
+                             Expand("writes: 'DIR/s.csv' (--summary)\n") +
+                             "nothing was run or written (--dry-run)\n");
+    const Outcome huge = Run({"--fish-breed", "2:255", "--shark-breed", "2:255", "--runs", "1000",
+                              "--shard", "2/8", "--seed", "5", "--dry-run"});
+    EXPECT_EQ(huge.exit, 0) << huge.err;
+    EXPECT_EQ(huge.out,
+              "combinations: 64516\n"
+              "runs: 64516000 (1000 replicates of each combination)\n"
+              "this shard: 8064500 runs (shard 2/8)\n"
+              "cycles: at most 8064500000 (8064500 runs of at most 1000 chronons)\n"
+              "writes: standard output (-o)\n"
+              "nothing was run or written (--dry-run)\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kelvane

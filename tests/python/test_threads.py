@@ -47,8 +47,8 @@ def test_ctrl_c_stops_a_sweep_with_keyboard_interrupt():
     # interrupt button sends it.
     script = (
         "import kelvane\n"
-        "print('started', flush=True)\n"
         "try:\n"
+        "    print('started', flush=True)\n"
         f"    {ENDLESS_SWEEP}\n"
         "except KeyboardInterrupt:\n"
         "    print('interrupted', flush=True)\n"

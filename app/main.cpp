@@ -3,7 +3,8 @@
 // The window reads no settings. The command line answers only --help and --version (for
 // users, the manual page and packaging tools); they are handled before any display is
 // opened, so both work on a machine without one. Qt's own options (-platform, -style, ...)
-// are taken by QApplication; any other argument is refused with exit code 2.
+// are taken by QApplication; any other argument is ignored, as it always was: the window
+// starts from the built-in defaults whatever a launcher passes it.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -36,8 +37,8 @@ int main(int argc, char* argv[]) {
     parser.addOption(help);
     parser.addOption(version);
 
-    // First look, before QApplication: Qt's options still count as unknown here, so
-    // errors are reported only after the application has taken them.
+    // Before QApplication, so that both answers need no display. Unknown options (Qt's
+    // own among them, which QApplication takes later) are no error here.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -58,15 +59,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(KELVANE_DESKTOP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvane/kelvane.png")));
-
-    const bool understood = parser.parse(QApplication::arguments());
-    if (!understood || !parser.positionalArguments().isEmpty()) {
-        const QString problem = understood ? QStringLiteral("unexpected argument '%1'")
-                                                 .arg(parser.positionalArguments().constFirst())
-                                           : parser.errorText();
-        std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", qPrintable(problem));
-        return 2;
-    }
 
     kelvane::Tfkelvane fkelvane;
     fkelvane.show();

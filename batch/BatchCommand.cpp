@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -17,6 +19,7 @@
 #include "Ocean.h"
 #include "OutputFiles.h"
 #include "RunPlot.h"
+#include "ShardJoin.h"
 #include "SweepCsv.h"
 #include "SweepFolder.h"
 #include "SweepPlan.h"
@@ -193,6 +196,74 @@ int Refuse(std::ostream& err, const std::string& line) {
     return kBatchBadInput;
 }
 
+// Checks the parts against the plan and writes the joined table and summary; a refusal
+// (exit 2) names the first problem, and then nothing is written.
+int JoinParts(const SweepPlan& plan, std::ostream& out, std::ostream& err) {
+    const BatchRequest& request = plan.Request();
+    if (!WritesLongTable(plan)) {
+        return Refuse(
+            err,
+            "--join needs the options of a sweep (a list or a range, --runs or --variant2 both) "
+            "or --long: a single run's table has no run columns to check");
+    }
+    ShardJoin join(plan);
+    if (const auto problem = join.Check(request.joinParts)) {
+        return Refuse(err, "--join: " + *problem);
+    }
+    // Each kind of part needs its output, and each output named needs its parts.
+    if (join.HasSummary() && request.summaryPath.empty()) {
+        return Refuse(err,
+                      "--join: there are summary parts; name their joined file with --summary");
+    }
+    if (!join.HasSummary() && !request.summaryPath.empty()) {
+        return Refuse(err, "--summary: none of the --join parts is a summary");
+    }
+    if (!join.HasTable() && request.outputPath != "-") {
+        return Refuse(err, "-o: none of the --join parts is a table");
+    }
+
+    const SweepFolder noFolder;  // a join keeps nothing: its outputs are only staged
+    std::vector<std::unique_ptr<Output>> files;
+    std::vector<std::function<void(std::ostream&)>> writers;
+    if (join.HasTable()) {
+        files.push_back(OpenOutput("-o", request.outputPath, out, noFolder, "", 0));
+        writers.emplace_back([&join](std::ostream& o) { join.WriteTable(o); });
+    }
+    if (join.HasSummary()) {
+        files.push_back(OpenOutput("--summary", request.summaryPath, out, noFolder, "", 0));
+        writers.emplace_back([&join](std::ostream& o) { join.WriteSummary(o); });
+    }
+    try {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!files[i]->IsOpen()) {
+                return Refuse(err, files[i]->Problem());
+            }
+            writers[i](files[i]->Stream());
+            files[i]->Check();
+            files[i]->Close();
+        }
+        for (const auto& file : files) {
+            file->Commit();
+        }
+    } catch (const std::exception& failure) {
+        err << "kelvane-batch: " << failure.what() << '\n';
+        return kBatchWriteFailed;
+    }
+    return kBatchOk;
+}
+
+// Where standard error is a terminal, the line rewritten in place (unless --quiet); where
+// it is not, plain lines when --progress asks for them.
+ProgressStyle ProgressFor(const BatchRequest& request, bool errIsTerminal) {
+    if (errIsTerminal) {
+        return {request.quiet ? ProgressStyle::Off : ProgressStyle::Terminal};
+    }
+    if (request.progressSeconds > 0) {
+        return {ProgressStyle::Log, std::chrono::seconds(request.progressSeconds)};
+    }
+    return {};
+}
+
 }  // namespace
 
 int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -213,6 +284,9 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     const BatchRequest& request = parsed.request;
     if (const auto refused = RefusedOutputs(RequestedOutputs(request))) {
         return Refuse(err, *refused);
+    }
+    if (!request.joinParts.empty()) {
+        return JoinParts(SweepPlan(request, *request.seed), out, err);  // --join needs --seed
     }
 
     // A table in a file keeps the finished runs beside it until the sweep is complete.
@@ -270,6 +344,10 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         }
         if (keptRecord) {
             start = SweepFolder::ReadCheckpoint(keptPath);
+            if (!folder.Holds(
+                    start, !request.summaryPath.empty() && IsRegularOrNew(request.summaryPath))) {
+                start = {};  // files shorter than counted: nothing of them can be trusted
+            }
             err << "kelvane-batch: resuming: " << start.runs << " of " << plan.ShardRunCount()
                 << " runs are done\n";
         } else if (request.resume) {
@@ -310,7 +388,7 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     }
 
     const unsigned threads = ThreadCount(request);
-    ProgressLine progress(err, errIsTerminal && !request.quiet, request.chronons, threads);
+    ProgressLine progress(err, ProgressFor(request, errIsTerminal), request.chronons, threads);
     try {
         // A kept file holds at least its header.
         if (start.tableBytes == 0) {

@@ -219,6 +219,19 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     app.add_flag("--dry-run", r.dryRun,
                  "print the plan (combinations, runs, most cycles, files) and write nothing");
     app.add_flag("-q,--quiet", r.quiet, "no progress line on a terminal (errors are still shown)");
+    AddNumber(app, "--progress", "N", 1, 86400,
+              "where standard error is not a terminal (a cluster job's log), a plain progress "
+              "line every N seconds and one at the end",
+              [&r](std::int64_t v) { r.progressSeconds = v; });
+    // Several parts follow the flag, as a shell's pattern gives them; a second --join adds
+    // more.
+    app.add_option("--join", r.joinParts,
+                   "check the parts that the shards of the sweep these options describe wrote "
+                   "(tables and summaries) and join them in run order into -o and --summary, "
+                   "as one machine would have written them; refused naming the first missing, "
+                   "repeated or foreign run")
+        ->type_name("PART...")
+        ->expected(1, -1);
     app.set_config("--config", "",
                    "read options from FILE (INI or TOML: one 'name = value' per line, names "
                    "without dashes); options on the command line win")
@@ -244,6 +257,22 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     }
     if (total > static_cast<long double>(kInt32Max)) {
         return "--runs: the sweep would have more than " + std::to_string(kInt32Max) + " runs";
+    }
+    if (!r.joinParts.empty()) {
+        // The parts are checked against the plan the options describe: all of it.
+        if (!r.seed) {
+            return "--join needs the sweep's --seed, so that the parts' run seeds can be checked";
+        }
+        if (r.shard.count > 1) {
+            return "--join joins the whole sweep: give its options without --shard";
+        }
+        for (const auto& [given, flag] :
+             {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{r.resume, "--resume"},
+              std::pair{r.dryRun, "--dry-run"}}) {
+            if (given) {
+                return std::string(flag) + " does not go with --join, which only joins parts";
+            }
+        }
     }
     return std::nullopt;
 }
@@ -328,7 +357,7 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         return fail("unknown option '" + app.remaining().front() + "' (see --help)");
     }
     for (const CLI::Option* option : app.get_options()) {
-        if (option->count() > 1) {
+        if (option->count() > 1 && option->get_name() != "--join") {
             return fail(option->get_name() + " is given " + std::to_string(option->count()) +
                         " times; give it once");
         }

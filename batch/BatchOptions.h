@@ -40,8 +40,10 @@ struct BatchRequest {
     ShardChoice shard;
     bool longTable = false;  // the long table (with run and seed) even for a single run
     bool quiet = false;
-    bool dryRun = false;  // print the plan, run nothing, write nothing
-    bool resume = false;  // continue an interrupted sweep from its kept runs
+    std::int64_t progressSeconds = 0;    // 0: no progress lines where stderr is no terminal
+    std::vector<std::string> joinParts;  // check and join these parts instead of running
+    bool dryRun = false;                 // print the plan, run nothing, write nothing
+    bool resume = false;                 // continue an interrupted sweep from its kept runs
 };
 
 enum class BatchCommand { Run, Help, Version, Error };

@@ -23,9 +23,15 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::ostream& out, bool enabled, std::int64_t cyclesPerRun,
-                           unsigned threads)
-    : out_(out), enabled_(enabled), cyclesPerRun_(cyclesPerRun), threads_(std::max(1u, threads)) {}
+ProgressLine::ProgressLine(std::ostream& out, ProgressStyle style, std::int64_t cyclesPerRun,
+                           unsigned threads, std::function<Clock::time_point()> now)
+    : out_(out),
+      style_(style),
+      cyclesPerRun_(cyclesPerRun),
+      threads_(std::max(1u, threads)),
+      now_(std::move(now)),
+      start_(now_()),
+      lastShown_(start_) {}
 
 std::string ProgressLine::Text(const Progress& p, std::int64_t cyclesPerRun, unsigned threads,
                                double seconds) {
@@ -49,16 +55,25 @@ std::string ProgressLine::Text(const Progress& p, std::int64_t cyclesPerRun, uns
 }
 
 void ProgressLine::Update(const Progress& progress) {
-    const Clock::time_point now = Clock::now();
-    if (!enabled_ || now - lastShown_ < std::chrono::milliseconds(250)) {
+    if (style_.kind == ProgressStyle::Off) {
         return;
     }
-    lastShown_ = now;
+    const Clock::time_point now = now_();
+    const Clock::duration interval = style_.kind == ProgressStyle::Terminal
+                                         ? Clock::duration(std::chrono::milliseconds(250))
+                                         : Clock::duration(style_.every);
+    if (now - lastShown_ < interval) {
+        return;
+    }
+    // A log's lines keep their rhythm however late the update that writes one comes.
+    lastShown_ = style_.kind == ProgressStyle::Log
+                     ? lastShown_ + (now - lastShown_) / interval * interval
+                     : now;
     Show(progress);
 }
 
 void ProgressLine::Finish(const Progress& progress) {
-    if (!enabled_) {
+    if (style_.kind == ProgressStyle::Off) {
         return;
     }
     Show(progress);
@@ -73,11 +88,15 @@ void ProgressLine::Break() {
 }
 
 void ProgressLine::Show(const Progress& progress) {
-    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    // Carriage return and erase-to-end-of-line: the line is rewritten in place.
-    out_ << "\r\x1b[Kkelvane-batch: " << Text(progress, cyclesPerRun_, threads_, seconds)
-         << std::flush;
-    shown_ = true;
+    const double seconds = std::chrono::duration<double>(now_() - start_).count();
+    const std::string text = Text(progress, cyclesPerRun_, threads_, seconds);
+    if (style_.kind == ProgressStyle::Terminal) {
+        // Carriage return and erase-to-end-of-line: the line is rewritten in place.
+        out_ << "\r\x1b[Kkelvane-batch: " << text << std::flush;
+        shown_ = true;
+    } else {
+        out_ << "kelvane-batch: " + text + '\n' << std::flush;  // one write a line
+    }
 }
 
 }  // namespace kelvane

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -15,16 +16,30 @@ struct Progress {
     std::int64_t cyclesOfRunsDone = 0;  // the part of cyclesComputed in delivered runs
 };
 
-// The one-line progress report on a terminal: runs done of the total, cycles per second
-// and a bound on the time left, rewritten in place a few times a second. A disabled line
-// writes nothing at all, so it can be called unconditionally.
+// How progress is reported: not at all, on a terminal, or in a log.
+struct ProgressStyle {
+    enum Kind {
+        Off,       // nothing at all
+        Terminal,  // one line rewritten in place a few times a second
+        Log,       // plain lines, one every `every`, for a file such as a cluster job's log
+    };
+    Kind kind = Off;
+    std::chrono::seconds every{0};
+};
+
+// The progress report: runs done of the total, cycles per second and a bound on the time
+// left. Off, it writes nothing at all, so it can be called unconditionally.
 class ProgressLine {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ProgressLine(std::ostream& out, bool enabled, std::int64_t cyclesPerRun, unsigned threads);
+    // `now` tells the time; tests pass a clock of their own.
+    ProgressLine(
+        std::ostream& out, ProgressStyle style, std::int64_t cyclesPerRun, unsigned threads,
+        std::function<Clock::time_point()> now = [] { return Clock::now(); });
 
-    // Rewrites the line when a quarter second has passed since the last time.
+    // Shows the progress when its time has come: on a terminal a quarter second after the
+    // last time, in a log `every` after it.
     void Update(const Progress& progress);
     // Writes the final line and ends it.
     void Finish(const Progress& progress);
@@ -42,12 +57,13 @@ private:
     void Show(const Progress& progress);
 
     std::ostream& out_;
-    bool enabled_;
+    ProgressStyle style_;
     std::int64_t cyclesPerRun_;
     unsigned threads_;
-    bool shown_ = false;
-    Clock::time_point start_ = Clock::now();
-    Clock::time_point lastShown_ = start_;
+    std::function<Clock::time_point()> now_;
+    bool shown_ = false;  // a terminal line is shown and not ended
+    Clock::time_point start_;
+    Clock::time_point lastShown_;
 };
 
 }  // namespace kelvane

@@ -102,6 +102,19 @@ Checkpoint SweepFolder::ReadCheckpoint(const std::string& path) {
     return checkpoint;
 }
 
+bool SweepFolder::Holds(const Checkpoint& checkpoint, bool withSummary) const {
+    auto size = [this](const char* name) {
+        struct stat status {};
+        return ::stat(File(name).c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size)
+                                                        : std::int64_t{-1};
+    };
+    if (checkpoint.tableBytes > 0 && size("table") < checkpoint.tableBytes) {
+        return false;
+    }
+    return !withSummary || checkpoint.summaryBytes == 0 ||
+           size("summary") >= checkpoint.summaryBytes;
+}
+
 void SweepFolder::RemoveUnfinished() const {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(path_, error)) {

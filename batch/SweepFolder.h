@@ -57,6 +57,9 @@ public:
     // Replaces a file of the folder at once (written beside, then renamed): a process
     // killed at any moment leaves the old or the new content. The errno, 0 on success.
     int Replace(const std::string& name, const std::string& content) const;
+    // Whether the kept table (and the summary, when it is kept here: not for a device) hold
+    // at least what the checkpoint counts.
+    bool Holds(const Checkpoint& checkpoint, bool withSummary) const;
     int WriteCheckpoint(const Checkpoint& checkpoint) const {
         return Replace("done", std::to_string(checkpoint.runs) + " " +
                                    std::to_string(checkpoint.tableBytes) + " " +

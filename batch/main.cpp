@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
     const int exit = kelvane::BatchMain({argv + 1, argv + argc}, std::cout, std::cerr,
                                         ::isatty(STDERR_FILENO) == 1);
     std::cout.flush();
-    if (const int signal = kelvane::StopRequested()) {
-        // Ends as the signal would, so that the caller sees how the command ended.
+    if (const int signal = kelvane::StopRequested(); signal != 0 && exit == 128 + signal) {
+        // Ends as the signal would, so that the caller sees how the command ended. (A
+        // signal that came when the work was already done changes nothing.)
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }

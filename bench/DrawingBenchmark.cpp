@@ -1,22 +1,27 @@
 // Drawing one whole field from a white picture (guide lines and all 5184 cell squares):
-// one painter call per line and square, against the renderer's direct pixel writes; and a
-// run of the window, cycle after cycle with its drawing and its event processing, at step
-// widths 1 and 100.
+// one painter call per line and square, against the renderer's direct pixel writes; and
+// runs of the window at step widths 1, 10 and 100, each also as a share of the model's own
+// chronon rate, measured in the same program.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
 
 #include "FieldRenderer.h"
 #include "Ocean.h"
 #include "RatioReporter.h"
 #include "ReferencePainter.h"
+#include "SettledChronon.h"
 #include "ukelvane_eng.h"
 
 namespace {
 
 using namespace kelvane;
+using bench::Chronon;
 
 const QSize DrawingArea(569, 550);
 
@@ -66,23 +71,54 @@ void Drawing_fast(benchmark::State& state) {
 BENCHMARK(Drawing_plain)->Name("Drawing/plain")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Drawing_fast)->Name("Drawing/fast")->Unit(benchmark::kMicrosecond);
 
-// One pass of the run loop: a cycle with a step, then the pending events.
+// A run of the window as a user makes it, at the step width given: F2 starts it and F2
+// stops it again after RunLength, so the cycles, the drawing of every n-th chronon, the
+// screen updates and the event processing between the cycles all count. It starts from
+// the steady state of the model's benchmark Chronon/model, whose rate it is compared with.
+// "chronons/s" is per second of the process's CPU time; "wall chronons/s" is how fast the
+// chronon count rises for the user (on a real X server the server's work slows it too).
+constexpr std::chrono::milliseconds RunLength(250);
+
 void WindowRun(benchmark::State& state) {
     Tfkelvane window;
     window.show();
     QCoreApplication::processEvents();
     window.findChild<QCheckBox*>(QStringLiteral("C3"))->setChecked(false);
     window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::number(state.range(0)));
+    window.Reseed(bench::SettledSeed);
+    window.button3click();
+    for (int i = 0; i < bench::SettleChronons; ++i) {
+        window.button2click();
+    }
+    QCoreApplication::processEvents();
+
+    std::int64_t chronons = 0;
+    std::chrono::duration<double> wall{};
     for (auto _ : state) {
-        window.flags().StepRequested = true;
-        window.RunCycle();
-        QCoreApplication::processEvents();
+        const std::int32_t first = window.ocean().world().Chronon;
+        const auto start = std::chrono::steady_clock::now();
+        QTimer::singleShot(RunLength, &window, &Tfkelvane::button1click);
+        window.button1click();
+        wall += std::chrono::steady_clock::now() - start;
+        chronons += window.ocean().world().Chronon - first;
     }
     state.counters["chronons/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(chronons), benchmark::Counter::kIsRate);
+    state.counters["wall chronons/s"] = static_cast<double>(chronons) / wall.count();
 }
 
-BENCHMARK(WindowRun)->Name("WindowRun/stepwidth")->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Chronon, Ocean)
+    ->Name("Chronon/model")
+    ->Arg(bench::SettledSeed)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(WindowRun)
+    ->Name("WindowRun/stepwidth")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(4)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -92,5 +128,5 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    return kelvane::bench::RunWithRatios(argc, argv);
+    return kelvane::bench::RunWithRatios(argc, argv, "Chronon/model/1");
 }

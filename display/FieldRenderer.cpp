@@ -146,11 +146,4 @@ void FieldRenderer::DrawCells(const World& world, int fieldEdge, const DrawingSe
     FillSpan(fieldTop_ + n * cellSize, fieldLeft_ + firstColumn, fieldLeft_ + endColumn, pen_);
 }
 
-std::array<QString, 4> CountTexts(const World& world, int fieldEdge) {
-    return {QStringLiteral("Chronons %1").arg(world.Chronon),
-            QStringLiteral("Game field %1").arg(fieldEdge),
-            QStringLiteral("Fish %1").arg(world.FishCount),
-            QStringLiteral("Sharks %1").arg(world.SharkCount)};
-}
-
 }  // namespace kelvane

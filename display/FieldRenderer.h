@@ -2,8 +2,6 @@
 
 #include <QImage>
 #include <QSize>
-#include <QString>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -73,8 +71,5 @@ private:
     GuideGeometry guideGeometry_{};
     bool guideLinesIntact_ = false;
 };
-
-// The four status texts: "Chronons 1", "Game field 72", "Fish 2592", "Sharks 155".
-std::array<QString, 4> CountTexts(const World& world, int fieldEdge);
 
 }  // namespace kelvane

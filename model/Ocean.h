@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -29,16 +30,20 @@ namespace kelvane {
 class Ocean {
 public:
     explicit Ocean(RandomSource& random, const Rules& rules = {}, int fieldEdge = StandardFieldEdge)
-        : random_(random), rules_(rules), fieldEdge_(ClampedFieldEdge(fieldEdge)) {}
+        : random_(random), rules_(rules) {
+        SetFieldEdge(fieldEdge);
+    }
 
     // The rules; a host may change them between two calls, and each call reads them anew.
     Rules& rules() { return rules_; }
     const Rules& rules() const { return rules_; }
 
     // The edge N of the live field, 0 .. MaxFieldSize (a larger value is taken as the
-    // largest). Changing it keeps the cells as they are.
-    int FieldEdge() const { return fieldEdge_; }
-    void SetFieldEdge(int edge) { fieldEdge_ = ClampedFieldEdge(edge); }
+    // largest, a negative one as 0). Changing it keeps the cells as they are. The edge is
+    // kept in a byte and bounded again on reading, so that the phases' loops are compiled
+    // for at most MaxFieldSize cells (worth about 1 % of a chronon).
+    int FieldEdge() const { return std::min<int>(fieldEdge_, MaxFieldSize); }
+    void SetFieldEdge(int edge) { fieldEdge_ = static_cast<std::uint8_t>(ClampedFieldEdge(edge)); }
 
     // Empties the world and places a random population at chronon 1: x, y and, for a free
     // cell only, the age are drawn; all fish before the first shark. When the percentages
@@ -88,7 +93,7 @@ private:
 
     RandomSource& random_;
     Rules rules_;
-    int fieldEdge_;
+    std::uint8_t fieldEdge_ = 0;  // 0 .. MaxFieldSize
     World world_;
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds

@@ -8,7 +8,8 @@ KELVANE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli
                   fonts-dejavu-core xvfb xdotool x11-utils imagemagick
                   clang libclang-rt-14-dev libx11-dev clang-format git
                   pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
-                  help2man gzip dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin)
+                  help2man gzip dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin
+                  slurm-wlm munge parallel)
 
 kelvane_install_missing() {
     local missing=()

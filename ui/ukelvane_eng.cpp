@@ -4,15 +4,19 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <string_view>
 #include <thread>
 
+#include "Grid.h"
 #include "IntegerText.h"
+#include "ScreenFrames.h"
 #include "ShortcutPrecedence.h"
 #include "ui_ukelvane_eng.h"
 
@@ -55,6 +59,15 @@ Tfkelvane::Tfkelvane(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Tfkelva
     tickRule(ui_->C2, &Rules::variant2);
     tickRule(ui_->C3, &Rules::stopAtExtinction);
 
+    constexpr std::int32_t MaxAnimals = MaxFieldSize * MaxFieldSize;
+    ui_->Label7->SetCaption("Chronons ", std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max());
+    ui_->Label5->SetCaption("Game field ", 0, MaxFieldSize);
+    ui_->Label1->SetCaption("Fish ", 0, MaxAnimals);
+    ui_->Label2->SetCaption("Sharks ", 0, MaxAnimals);
+    frames_ = std::make_unique<ScreenFrames>(
+        std::vector<QWidget*>{ui_->Label7, ui_->Label5, ui_->Label1, ui_->Label2});
+
     ui_->UpDown1->Bind(ui_->Edit1);
     ui_->UpDown2->Bind(ui_->Edit2);
     ui_->Panel1->installEventFilter(this);
@@ -88,13 +101,10 @@ void Tfkelvane::PreparePicture(int fieldEdge) {
 }
 
 void Tfkelvane::ShowCounts(const Ocean& ocean) {
-    const auto texts = CountTexts(ocean.world(), ocean.FieldEdge());
-    QLabel* const labels[] = {ui_->Label7, ui_->Label5, ui_->Label1, ui_->Label2};
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        // The status labels size themselves to their caption, which grows with the number.
-        labels[i]->setText(texts[i]);
-        labels[i]->resize(labels[i]->sizeHint().width(), labels[i]->height());
-    }
+    ui_->Label7->ShowCount(ocean.world().Chronon);
+    ui_->Label5->ShowCount(ocean.FieldEdge());
+    ui_->Label1->ShowCount(ocean.world().FishCount);
+    ui_->Label2->ShowCount(ocean.world().SharkCount);
 }
 
 void Tfkelvane::DrawCells(const Ocean& ocean, bool drawThisChronon) {
@@ -116,10 +126,8 @@ void Tfkelvane::ClearSimulationMark() {
 
 void Tfkelvane::FormCreate() {
     random_ = MersenneRandom(SeedFromClock());
-    flags_.StepRequested = false;
-    ocean_.world().Chronon = 1;
     drawing_.GuideLines = true;
-    init();  // no picture yet: the population is placed but not shown
+    init();  // chronon 1; no picture yet: the population is placed but not shown
 }
 
 void Tfkelvane::FormActivate() {
@@ -260,12 +268,16 @@ void Tfkelvane::button1click() {
     ui_->Button1->setText(RunningCaption);
     ui_->M15->setChecked(true);
     ++runLoops_;
+    frames_->BeginRun();
     do {
         flags_.StepRequested = true;
         RunCycle();
+        frames_->AfterCycle();
         Pause();
         QCoreApplication::processEvents();
+        HoldWhileMenuOpen();
     } while (!flags_.Halted);
+    frames_->EndRun();
     --runLoops_;
     ShowIdle();
 }
@@ -274,6 +286,8 @@ void Tfkelvane::Pause() {
     if (flags_.DelayLevel <= 0) {
         return;
     }
+    // The screen shows the cycle just run while the loop sleeps.
+    frames_->PaintNow();
     std::int64_t remaining = static_cast<std::int64_t>(flags_.DelayLevel) * flags_.DelayLevel;
     while (remaining > 0) {
         const std::int64_t slice = std::min(remaining, PauseSliceMs);
@@ -285,6 +299,25 @@ void Tfkelvane::Pause() {
                 return;
             }
         }
+    }
+}
+
+bool Tfkelvane::MenuOpen() const {
+    const QWidget* menu = qobject_cast<const QMenu*>(QApplication::activePopupWidget());
+    for (const QWidget* owner = menu; owner != nullptr; owner = owner->parentWidget()) {
+        if (owner == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A user who opens a menu during a run looks at the state in which they opened it: the
+// run waits, handling events (the screen shows the last cycle meanwhile), until the menu
+// closes or something ends the run.
+void Tfkelvane::HoldWhileMenuOpen() {
+    while (!flags_.Halted && MenuOpen()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
@@ -307,9 +340,7 @@ void Tfkelvane::button3click() {
     // more. The repeat is kept on purpose: a cycle without a step changes nothing further,
     // so the picture, the labels and the extinction rule come out as after init alone, and
     // the command keeps its designed order of effects.
-    flags_.StepRequested = false;
-    ocean_.world().Chronon = 1;
-    ResetWorld();
+    ResetWorld();  // no step requested, chronon 1
     init();
     ClearBitmap();
     RunCycle();

@@ -17,6 +17,7 @@ class Tfkelvane;
 
 namespace kelvane {
 
+class ScreenFrames;
 class ShortcutPrecedence;
 
 // The window's parts keep the short names of its design (ukelvane_eng.ui), which the
@@ -49,7 +50,8 @@ class ShortcutPrecedence;
 // CycleView side.
 //
 // Every command that shows or advances the world goes through RunCycle. A run is
-// the loop inside button1click, which lets pending events be handled after every cycle;
+// the loop inside button1click, which lets pending events be handled after every cycle
+// and waits while a menu of the window is open;
 // the other handlers therefore run between two cycles, and during a run most commands
 // only set Halted, which ends the loop at its next test.
 class Tfkelvane : public QMainWindow, public CycleView {
@@ -130,6 +132,9 @@ private:
     // The pause after a cycle of a run: DelayLevel^2 ms, in slices of at most 400 ms with
     // pending events handled in between, ended early when Halted becomes true.
     void Pause();
+    // A menu of the window (the "Settings" list) is open.
+    bool MenuOpen() const;
+    void HoldWhileMenuOpen();
     void ShowIdle();
 
     std::unique_ptr<Ui::Tfkelvane> ui_;
@@ -140,6 +145,7 @@ private:
     Ocean ocean_{random_};
     ChrononCycle cycle_{ocean_, flags_, *this};
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
+    std::unique_ptr<ScreenFrames> frames_;
     bool exposureWatched_ = false;
     bool closed_ = false;  // FormClose ran: the application is ending
     int runLoops_ = 0;

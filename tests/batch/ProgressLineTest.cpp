@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "ProgressLine.h"
 
@@ -42,14 +44,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgressLine, WritesNothingWhenDisabled) {
     std::ostringstream out;
-    ProgressLine line(out, false, 10, 1);
+    ProgressLine line(out, ProgressStyle{ProgressStyle::Off}, 10, 1);
     line.Update({1, 3, 10, 10});
     line.Finish({3, 3, 30, 30});
     EXPECT_EQ(out.str(), "");
-    ProgressLine shown(out, true, 10, 1);
+    ProgressLine shown(out, ProgressStyle{ProgressStyle::Terminal}, 10, 1);
     shown.Finish({3, 3, 30, 30});
     EXPECT_EQ(out.str().rfind("\r\x1b[Kkelvane-batch: 3/3 runs", 0), 0u) << out.str();
     EXPECT_EQ(out.str().back(), '\n');
+}
+
+// In a log, a plain line at every multiple of the interval that an update reaches, none in
+// between, and a last line at the end: a job's log shows it is alive without filling up.
+TEST(ProgressLine, WritesPlainLinesAtTheLogsInterval) {
+    using Clock = ProgressLine::Clock;
+    const Clock::time_point start{};
+    Clock::time_point now = start;
+    std::ostringstream out;
+    // Four runs of 100 cycles on one thread.
+    ProgressLine log(out, ProgressStyle{ProgressStyle::Log, std::chrono::seconds(10)}, 100, 1,
+                     [&now] { return now; });
+    auto progress = [](std::int64_t runs) { return Progress{runs, 4, runs * 100, runs * 100}; };
+    std::vector<std::string> lines;
+    auto at = [&](int seconds, std::int64_t runs) {
+        now = start + std::chrono::seconds(seconds);
+        log.Update(progress(runs));
+        lines.push_back(out.str());
+        out.str("");
+    };
+    at(5, 0);
+    at(10, 1);
+    at(12, 1);
+    at(25, 2);  // late: the next line is still due at 30, not at 35
+    at(29, 2);
+    at(30, 3);
+    now = start + std::chrono::seconds(31);
+    log.Finish(progress(4));
+    lines.push_back(out.str());
+    // The text is the terminal's; only the form differs: no carriage return, no escapes.
+    auto line = [&progress](std::int64_t runs, int seconds) {
+        return "kelvane-batch: " + ProgressLine::Text(progress(runs), 100, 1, seconds) + '\n';
+    };
+    EXPECT_EQ(lines, (std::vector<std::string>{"", line(1, 10), "", line(2, 25), "", line(3, 30),
+                                               line(4, 31)}));
 }
 
 }  // namespace

@@ -203,6 +203,26 @@ TEST_F(ResumeTest, WithoutSeedTheResumedSweepKeepsItsDrawnSeed) {
               Run({"--runs", "3", "--chronons", "30", "--seed", seed, "-o", "-"}).out);
 }
 
+// Kept files shorter than the checkpoint counts (a folder tampered with, a table lost)
+// are not trusted: the sweep runs again from its first run.
+TEST_F(ResumeTest, KeptFilesShorterThanCountedAreNotTrusted) {
+    const std::vector<std::string> command = {"--seed",     "2",        "--runs", "3",
+                                              "--chronons", "30",       "-o",     "DIR/t.csv",
+                                              "--summary",  "DIR/s.csv"};
+    RequestStop(SIGTERM);
+    ASSERT_EQ(Run(command).exit, 128 + SIGTERM);
+    ClearStopRequest();
+    std::ofstream(dir_ / "t.csv.partial" / "done") << "2 100000 100000\n";
+    const Outcome resumed = Run(With(command, {"--resume"}));
+    ASSERT_EQ(resumed.exit, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("resuming: 0 of 3 runs are done"), std::string::npos) << resumed.err;
+    std::vector<std::string> reference = command;
+    reference[7] = "-";
+    reference[9] = "DIR/ref-s.csv";
+    EXPECT_EQ(Read("t.csv"), Run(reference).out);
+    EXPECT_EQ(Read("s.csv"), Read("ref-s.csv"));
+}
+
 TEST_F(ResumeTest, ResumeNeedsATableFileAndStartsOverWhenNothingIsKept) {
     EXPECT_EQ(Run({"--runs", "2", "--resume"}).exit, 2);
     const Outcome fresh =

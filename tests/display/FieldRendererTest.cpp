@@ -165,22 +165,6 @@ TEST_F(FieldRendererTest, ANewPictureReplacesTheOldOneWhite) {
     EXPECT_FALSE(renderer.HasPicture());
 }
 
-TEST(CountTextsTest, PrefixesEachNumberWithItsLabel) {
-    World world;
-    world.Chronon = 1;
-    world.FishCount = 2592;
-    world.SharkCount = 155;
-    const auto texts = CountTexts(world, StandardFieldEdge);
-    EXPECT_EQ(texts[0], "Chronons 1");
-    EXPECT_EQ(texts[1], "Game field 72");
-    EXPECT_EQ(texts[2], "Fish 2592");
-    EXPECT_EQ(texts[3], "Sharks 155");
-    world.Chronon = 123456;
-    world.FishCount = 0;
-    EXPECT_EQ(CountTexts(world, StandardFieldEdge)[0], "Chronons 123456");
-    EXPECT_EQ(CountTexts(world, StandardFieldEdge)[2], "Fish 0");
-}
-
 // The direct pixel writing must give exactly the painter's picture, for every cell size,
 // with and without guide lines, and with the field clipped or not.
 struct DrawingCase {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window program's command line: --help and --version answer without a display and
-# open no window; anything else but Qt's own options is refused with exit code 2 and a
-# message naming it, before a window opens.
+# open no window; any other argument is ignored and the window starts as always (the test
+# sees it still running after a few seconds).
 # Usage: window_arguments.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -13,16 +13,18 @@ cases=(
     "-h||0|--version +show the version"
     "--version||0|^kelvane [0-9]+\.[0-9]+\.[0-9]+$"
     "-platform offscreen --version|offscreen|0|^kelvane [0-9]"
-    "--bogus|offscreen|2|^kelvane: Unknown option 'bogus'"
-    "-platform offscreen --fullscreen|offscreen|2|Unknown option 'fullscreen'"
-    "field.csv|offscreen|2|^kelvane: unexpected argument 'field.csv'"
+    "--bogus|offscreen|124|"
+    "field.csv|offscreen|124|"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r arguments platform expected pattern <<< "$case"
+    # A window that starts runs until it is closed: 124 is timeout's code for "still running".
+    limit=20
+    [ "$expected" -eq 124 ] && limit=3
     # shellcheck disable=SC2086  # the arguments are words
     if [ -n "$platform" ]; then
         output=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM="$platform" \
-            timeout 20 "$program" $arguments 2>&1) && status=0 || status=$?
+            timeout "$limit" "$program" $arguments 2>&1) && status=0 || status=$?
     else
         output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
             timeout 20 "$program" $arguments 2>&1) && status=0 || status=$?

@@ -47,6 +47,9 @@ def test_ctrl_c_stops_a_sweep_with_keyboard_interrupt():
     # interrupt button sends it.
     script = (
         "import kelvane\n"
+        # numpy loads lazily on first use; on a busy machine that alone can outlast the
+        # pause below, and a signal during an import is not the sweep's to answer.
+        "import numpy\n"
         "try:\n"
         "    print('started', flush=True)\n"
         f"    {ENDLESS_SWEEP}\n"

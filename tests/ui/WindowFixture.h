@@ -143,8 +143,10 @@ struct ErrorBox {
     Qt::TextFormat format = Qt::AutoText;
 };
 
-// Runs `action` and answers every message box it opens.
-inline ErrorBox AnswerErrorBox(const std::function<void()>& action) {
+// Runs `action` and answers every message box it opens, after `whileOpen` (if given) has
+// looked at the window with the box open.
+inline ErrorBox AnswerErrorBox(const std::function<void()>& action,
+                               const std::function<void()>& whileOpen = {}) {
     ErrorBox seen;
     QTimer poll;
     poll.setInterval(5);
@@ -159,6 +161,9 @@ inline ErrorBox AnswerErrorBox(const std::function<void()>& action) {
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
         seen.format = box->textFormat();
+        if (whileOpen) {
+            whileOpen();
+        }
         box->button(QMessageBox::Ok)->click();
     });
     poll.start();

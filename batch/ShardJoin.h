@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SweepPlan.h"
+
+namespace kelvane {
+
+// Joins the parts that the shards of a sweep wrote into the files one machine would have
+// written, after checking them against the plan: every run of the plan present exactly
+// once, with the seed and parameters the plan gives it; each run's rows complete (chronons
+// from 1, one after the other, ending at the plan's last chronon or at the event that
+// stopped the run); one header, the sweep table's or the summary's, which tells a part's
+// kind. Parts may hold their runs in any order, but each run's rows together.
+//
+// Only where the runs are found is kept (part and byte range), so parts of any size join
+// in memory proportional to the number of runs; the join copies the bytes of the parts,
+// which makes it byte-identical to the one-machine sweep.
+class ShardJoin {
+public:
+    explicit ShardJoin(const SweepPlan& plan);
+
+    // Reads and checks the parts. Nothing, or one line naming the first problem: the
+    // missing, duplicated or foreign run and the part it came from.
+    std::optional<std::string> Check(const std::vector<std::string>& parts);
+
+    // Whether the parts held sweep tables, summaries: the outputs there is something for.
+    bool HasTable() const { return tableParts_ > 0; }
+    bool HasSummary() const { return summaryParts_ > 0; }
+    // Write the joined files after a successful Check; throw std::runtime_error when a
+    // part can no longer be read.
+    void WriteTable(std::ostream& out) const;
+    void WriteSummary(std::ostream& out) const;
+
+private:
+    // Where a run's rows are: in which part, from which byte, how many bytes.
+    struct Extent {
+        std::int32_t part = -1;  // -1: not seen yet
+        std::int64_t offset = 0;
+        std::int64_t length = 0;
+        std::int64_t rows = 0;
+        std::int64_t line = 0;  // the line the run starts on, for messages
+    };
+    class PartReader;
+
+    std::optional<std::string> ReadTable(PartReader& part);
+    std::optional<std::string> ReadSummary(PartReader& part);
+    // Checks the first row of a run: a run of the plan, seen once, with its run columns.
+    std::optional<std::string> CheckRunStart(const PartReader& part, std::int64_t run,
+                                             const std::vector<Extent>& seen,
+                                             const std::string& row) const;
+    // Whether a row starts with the run columns the plan gives its run; names the first
+    // column that differs.
+    static std::optional<std::string> RunColumnsProblem(const PartReader& part, std::int64_t run,
+                                                        const std::string& row,
+                                                        const std::string& expected);
+    std::optional<std::string> CheckComplete() const;
+    void Copy(std::ostream& out, const char* header, const std::vector<Extent>& extents) const;
+
+    const SweepPlan& plan_;
+    std::vector<std::string> parts_;
+    std::vector<Extent> table_;
+    std::vector<Extent> summary_;
+    int tableParts_ = 0;
+    int summaryParts_ = 0;
+};
+
+}  // namespace kelvane

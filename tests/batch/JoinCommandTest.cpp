@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "CommandFixture.h"
+
+namespace kelvane {
+namespace {
+
+class JoinCommandTest : public CommandTest {
+protected:
+    // Shards 1..n of the sweep as part-i.csv and summary-i.csv, and the whole sweep on one
+    // machine as whole.csv and whole-summary.csv.
+    void RunShards(int n) const {
+        for (int i = 1; i <= n; ++i) {
+            const std::string shard = std::to_string(i);
+            const Outcome o = Run(With(kSweep, {"--shard", shard + "/" + std::to_string(n), "-o",
+                                                "DIR/part-" + shard + ".csv", "--summary",
+                                                "DIR/summary-" + shard + ".csv"}));
+            ASSERT_EQ(o.exit, 0) << o.err;
+        }
+        const Outcome whole =
+            Run(With(kSweep, {"-o", "DIR/whole.csv", "--summary", "DIR/whole-summary.csv"}));
+        ASSERT_EQ(whole.exit, 0) << whole.err;
+    }
+};
+
+TEST_F(JoinCommandTest, JoinsTablesAndSummariesAsOneMachineWroteThem) {
+    RunShards(3);
+    const Outcome o =
+        Run(With(kSweep, {"--join", "DIR/summary-2.csv", "DIR/part-3.csv", "DIR/part-1.csv",
+                          "DIR/summary-1.csv", "DIR/part-2.csv", "--join", "DIR/summary-3.csv",
+                          "-o", "DIR/sweep.csv", "--summary", "DIR/summary.csv"}));
+    ASSERT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(Read("sweep.csv"), Read("whole.csv"));
+    EXPECT_EQ(Read("summary.csv"), Read("whole-summary.csv"));
+
+    // The table alone, to standard output.
+    const Outcome table =
+        Run(With(kSweep, {"--join", "DIR/part-1.csv", "DIR/part-2.csv", "DIR/part-3.csv"}));
+    ASSERT_EQ(table.exit, 0) << table.err;
+    EXPECT_EQ(table.out, Read("whole.csv"));
+}
+
+// A refused join writes nothing: the file under the name given is the old one or none.
+TEST_F(JoinCommandTest, ARefusedJoinExitsWithTwoAndWritesNothing) {
+    RunShards(3);
+    const std::vector<std::string> tables = {"--join", "DIR/part-1.csv", "DIR/part-2.csv",
+                                             "DIR/part-3.csv"};
+    const std::vector<std::string> summaries = {"DIR/summary-1.csv", "DIR/summary-2.csv",
+                                                "DIR/summary-3.csv"};
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {With(kSweep, {"--join", "DIR/part-1.csv", "DIR/part-3.csv", "-o", "DIR/out.csv"}),
+         "kelvane-batch: --join: run 2 is in none of the table parts (5 of 16 runs missing"},
+        {With(With(kSweep, tables), With(summaries, {"-o", "DIR/out.csv"})),
+         "kelvane-batch: --join: there are summary parts; name their joined file with "
+         "--summary\n"},
+        {With(kSweep, With(tables, {"-o", "DIR/out.csv", "--summary", "DIR/s.csv"})),
+         "kelvane-batch: --summary: none of the --join parts is a summary\n"},
+        {With(With(kSweep, {"--join"}),
+              With(summaries, {"-o", "DIR/out.csv", "--summary", "DIR/s.csv"})),
+         "kelvane-batch: -o: none of the --join parts is a table\n"},
+        {With({"--seed", "4", "--chronons", "12"}, With(tables, {"-o", "DIR/out.csv"})),
+         "kelvane-batch: --join needs the options of a sweep"},
+        {With({"--fish-breed", "3,6"}, With(tables, {"-o", "DIR/out.csv"})),
+         "kelvane-batch: --join needs the sweep's --seed"},
+        {With(kSweep, With(tables, {"--shard", "1/3", "-o", "DIR/out.csv"})),
+         "kelvane-batch: --join joins the whole sweep: give its options without --shard\n"},
+        {With(kSweep, With(tables, {"--plot", "DIR/p.svg", "-o", "DIR/out.csv"})),
+         "kelvane-batch: --plot does not go with --join, which only joins parts\n"},
+    };
+    const std::vector<std::string> before = Files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const Outcome o = Run(c.arguments);
+        EXPECT_EQ(o.exit, 2);
+        EXPECT_EQ(o.err.rfind(c.error, 0), 0u) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(Files(), before);
+    }
+}
+
+// In a log (standard error not a terminal) progress shows only when asked for, as plain
+// lines; on a terminal --progress changes nothing.
+TEST_F(JoinCommandTest, ProgressGoesToALogOnlyWhenAskedFor) {
+    const std::vector<std::string> sweep = With(kSweep, {"-o", "DIR/sweep.csv"});
+    EXPECT_EQ(Run(sweep).err, "");
+    const Outcome log = Run(With(sweep, {"--progress", "60"}));
+    ASSERT_EQ(log.exit, 0) << log.err;
+    // Whole lines of their own, the last saying that the sweep is done.
+    const std::vector<std::string> lines = Lines(log.err);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.rfind("kelvane-batch: ", 0), 0u) << log.err;
+    }
+    EXPECT_EQ(lines.back().rfind("kelvane-batch: 16/16 runs, ", 0), 0u) << log.err;
+    EXPECT_NE(lines.back().find(", done in "), std::string::npos) << log.err;
+    EXPECT_EQ(log.err.back(), '\n');
+    EXPECT_EQ(log.err.find_first_of("\r\x1b"), std::string::npos) << log.err;
+
+    auto onTerminal = [this](std::vector<std::string> arguments) {
+        for (std::string& a : arguments) {
+            a = Expand(a);
+        }
+        std::ostringstream out, err;
+        EXPECT_EQ(BatchMain(arguments, out, err, true), 0);
+        return err.str();
+    };
+    EXPECT_EQ(onTerminal(With(sweep, {"--progress", "60"})).rfind("\r\x1b[K", 0), 0u);
+    EXPECT_EQ(onTerminal(With(sweep, {"--quiet", "--progress", "1"})), "");
+}
+
+}  // namespace
+}  // namespace kelvane

@@ -1,0 +1,83 @@
+#include "ScreenFrames.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <utility>
+
+namespace kelvane {
+
+namespace {
+
+// The refresh interval of the screen the widgets are on, in milliseconds.
+qint64 RefreshInterval(const QWidget* widget) {
+    const QScreen* screen = widget->screen();
+    const qreal hertz = screen != nullptr ? screen->refreshRate() : 60.0;
+    return static_cast<qint64>(1000.0 / std::clamp<qreal>(hertz, 1.0, 1000.0));
+}
+
+}  // namespace
+
+ScreenFrames::ScreenFrames(std::vector<QWidget*> paced, QObject* parent)
+    : QObject(parent), paced_(std::move(paced)) {
+    // The event loop is about to wait for input: whatever it waits for, the user looks at
+    // a screen that must be up to date.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &ScreenFrames::Release);
+    }
+}
+
+void ScreenFrames::BeginRun() {
+    if (runs_++ == 0) {
+        frameInterval_ = paced_.empty() ? 0 : RefreshInterval(paced_.front());
+        sinceFrame_.start();
+        Hold();
+    }
+}
+
+void ScreenFrames::EndRun() {
+    if (--runs_ == 0) {
+        Release();
+    }
+}
+
+void ScreenFrames::AfterCycle() {
+    if (runs_ == 0) {
+        return;
+    }
+    // Released for the event processing after the previous cycle, which painted them.
+    if (!held_) {
+        Hold();
+    }
+    if (sinceFrame_.elapsed() >= frameInterval_) {
+        Release();
+        sinceFrame_.restart();
+    }
+}
+
+void ScreenFrames::PaintNow() {
+    Release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// Re-enabling a widget's updates repaints it.
+void ScreenFrames::Release() {
+    if (!held_) {
+        return;
+    }
+    held_ = false;
+    for (QWidget* widget : paced_) {
+        widget->setUpdatesEnabled(true);
+    }
+}
+
+void ScreenFrames::Hold() {
+    held_ = true;
+    for (QWidget* widget : paced_) {
+        widget->setUpdatesEnabled(false);
+    }
+}
+
+}  // namespace kelvane

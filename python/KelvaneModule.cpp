@@ -273,8 +273,25 @@ void Step(LiveOcean& ocean, const py::object& count) {
 
 // ---- Docstrings -----------------------------------------------------------------------
 
-constexpr const char* kModuleDoc = R"doc(
-The Kelvane ocean for Python: fish and sharks on a 72 x 72 field whose edges wrap around.
+// A docstring that starts with the call's signature in the form Python's inspect reads
+// (name(arguments), a line "--", an empty line), so that help(), editors and notebooks show
+// the arguments with their defaults.
+std::string WithSignature(const std::string& signature, const char* text) {
+    return signature + "\n--\n\n" + text;
+}
+
+// The rules' keyword arguments with their defaults, as a signature lists them.
+std::string RuleParameters(const Rules& d) {
+    auto b = [](bool value) { return value ? "True" : "False"; };
+    return "fish_percent=" + std::to_string(d.fishPercent) +
+           ", shark_percent=" + std::to_string(d.sharkPercent) +
+           ", fish_breed=" + std::to_string(d.fishBreed) +
+           ", shark_breed=" + std::to_string(d.sharkBreed) +
+           ", fasting=" + std::to_string(d.fasting) + ", variant2=" + b(d.variant2);
+}
+
+constexpr const char* kModuleDoc =
+    R"doc(The Kelvane ocean for Python: fish and sharks on a 72 x 72 field whose edges wrap around.
 
 - Ocean: one world to step chronon by chronon and look at as numpy arrays.
 - run: one run's counts per cycle, as kelvane-batch prints them.
@@ -289,11 +306,7 @@ it). A bad value raises ValueError naming the setting and its range; a value of 
 type raises TypeError.
 )doc";
 
-constexpr const char* kOceanDoc = R"doc(
-An ocean with its population placed, at chronon 1.
-
-Ocean(seed, fish_percent=50, shark_percent=3, fish_breed=6, shark_breed=12, fasting=3,
-      variant2=False)
+constexpr const char* kOceanDoc = R"doc(An ocean with its population placed, at chronon 1.
 
 The population and every later chronon are drawn from a generator seeded with seed
 (0..4294967295). After k calls of step(), (chronon, fish_count, shark_count) equals row k + 1
@@ -301,11 +314,7 @@ of `kelvane-batch --no-stop` with the same seed and settings. The settings can b
 between steps with set(), as in the window.
 )doc";
 
-constexpr const char* kRunDoc = R"doc(
-Runs one ocean and returns its counts per cycle.
-
-run(seed, chronons, *, fish_percent=50, shark_percent=3, fish_breed=6, shark_breed=12,
-    fasting=3, variant2=False, stop_at_extinction=True) -> RunTable
+constexpr const char* kRunDoc = R"doc(Runs one ocean and returns its counts per cycle (a RunTable).
 
 The rows are those of `kelvane-batch --seed SEED --chronons CHRONONS ...`: one per cycle,
 the first showing the placed population at chronon 1. With stop_at_extinction the run ends
@@ -314,12 +323,9 @@ at the first cycle that shows no fish or a field full of fish (kelvane-batch wit
 while the run is computed; Ctrl-C raises KeyboardInterrupt.
 )doc";
 
-constexpr const char* kSweepDoc = R"doc(
-Runs every combination of the settings, each `runs` times, and returns kelvane-batch's long
-table: one row per run and cycle.
-
-sweep(seed, chronons, runs=1, threads=None, stop_at_extinction=True, *, fish_percent=50,
-      shark_percent=3, fish_breed=6, shark_breed=12, fasting=3, variant2=False) -> SweepTable
+constexpr const char* kSweepDoc =
+    R"doc(Runs every combination of the settings, each `runs` times, and returns kelvane-batch's long
+table (a SweepTable): one row per run and cycle.
 
 Each setting is a number or a sequence of numbers (a list, tuple, range or numpy array;
 variant2: True, False or a sequence of them such as (False, True)). Runs are numbered from 1
@@ -332,8 +338,8 @@ The runs go on worker threads with the interpreter lock released, so other Pytho
 keep running; Ctrl-C stops the sweep within a fraction of a second with KeyboardInterrupt.
 )doc";
 
-constexpr const char* kTableDoc = R"doc(
-Named numpy columns of equal length, in kelvane-batch's column order.
+constexpr const char* kTableDoc =
+    R"doc(Named numpy columns of equal length, in kelvane-batch's column order.
 
 len(table) is the number of rows, table["fish"] or table.fish a column, table.columns the
 names in order; to_pandas() makes a pandas DataFrame, to_dict() a dict of the arrays.
@@ -345,10 +351,15 @@ names in order; to_pandas() makes a pandas DataFrame, to_dict() a dict of the ar
 
 PYBIND11_MODULE(kelvane, m) {
     using namespace kelvane;
+    py::options options;
+    options.disable_function_signatures();  // every docstring starts with its own
     m.doc() = kModuleDoc;
     m.attr("__version__") = KELVANE_VERSION;
     m.attr("FIELD_EDGE") = LiveOcean::Edge;
     const Rules defaults;
+    const std::string ruleParameters = RuleParameters(defaults);
+    const std::string stop =
+        std::string("stop_at_extinction=") + (defaults.stopAtExtinction ? "True" : "False");
 
     py::class_<Table> table(m, "Table", kTableDoc);
     table
@@ -362,13 +373,17 @@ PYBIND11_MODULE(kelvane, m) {
                 return names;
             },
             "The column names, in order.")
-        .def("__len__", &Table::Rows, "The number of rows.")
+        .def("__len__", &Table::Rows, "__len__($self)\n--\n\nThe number of rows.")
         .def(
             "__getitem__", [](const Table& t, const std::string& name) { return t.Column(name); },
-            py::arg("name"), "The column with that name; KeyError for an unknown name.")
+            py::arg("name"),
+            "__getitem__($self, name)\n--\n\nThe column with that name; KeyError for an "
+            "unknown name.")
         .def("to_pandas", &Table::ToPandas,
-             "The table as a pandas DataFrame (needs pandas; the columns are copied).")
-        .def("to_dict", &Table::ToDict, "The columns as a dict of numpy arrays, in order.")
+             "to_pandas($self)\n--\n\nThe table as a pandas DataFrame (needs pandas; the "
+             "columns are copied).")
+        .def("to_dict", &Table::ToDict,
+             "to_dict($self)\n--\n\nThe columns as a dict of numpy arrays, in order.")
         .def("__repr__", [](const py::object& self) {
             const auto& t = self.cast<const Table&>();
             std::string names;
@@ -416,10 +431,11 @@ PYBIND11_MODULE(kelvane, m) {
              py::arg("shark_percent") = defaults.sharkPercent,
              py::arg("fish_breed") = defaults.fishBreed,
              py::arg("shark_breed") = defaults.sharkBreed, py::arg("fasting") = defaults.fasting,
-             py::arg("variant2") = defaults.variant2)
+             py::arg("variant2") = defaults.variant2,
+             WithSignature("__init__(self, seed, " + ruleParameters + ")", kOceanDoc).c_str())
         .def("step", &Step, py::arg("count") = 1,
-             "Computes `count` chronons (0..2147483647). Ctrl-C ends a long call between two "
-             "chronons with KeyboardInterrupt.")
+             "step($self, count=1)\n--\n\nComputes `count` chronons (0..2147483647). Ctrl-C "
+             "ends a long call between two chronons with KeyboardInterrupt.")
         .def(
             "place",
             [](LiveOcean& ocean, const py::object& seed) {
@@ -430,7 +446,8 @@ PYBIND11_MODULE(kelvane, m) {
                 }
             },
             py::arg("seed") = py::none(),
-            "Places a fresh population with the current settings, at chronon 1: drawn from "
+            "place($self, seed=None)\n--\n\nPlaces a fresh population with the current settings, "
+            "at chronon 1: drawn from "
             "the ocean's generator as it stands (the window's \"Initial situation\"), or from "
             "a new one seeded with `seed`. Ocean(s, ...) equals Ocean(any, ...).place(s).")
         .def(
@@ -446,6 +463,8 @@ PYBIND11_MODULE(kelvane, m) {
             py::arg("shark_percent") = py::none(), py::arg("fish_breed") = py::none(),
             py::arg("shark_breed") = py::none(), py::arg("fasting") = py::none(),
             py::arg("variant2") = py::none(),
+            "set($self, *, fish_percent=None, shark_percent=None, fish_breed=None, "
+            "shark_breed=None, fasting=None, variant2=None)\n--\n\n"
             "Changes the settings given (the others stay); they act from the next step on, "
             "the percentages at the next place(). All are checked before any changes.")
         .def_property_readonly(
@@ -493,7 +512,9 @@ PYBIND11_MODULE(kelvane, m) {
         py::arg("shark_percent") = defaults.sharkPercent,
         py::arg("fish_breed") = defaults.fishBreed, py::arg("shark_breed") = defaults.sharkBreed,
         py::arg("fasting") = defaults.fasting, py::arg("variant2") = defaults.variant2,
-        py::arg("stop_at_extinction") = defaults.stopAtExtinction, kRunDoc);
+        py::arg("stop_at_extinction") = defaults.stopAtExtinction,
+        WithSignature("run(seed, chronons, *, " + ruleParameters + ", " + stop + ")", kRunDoc)
+            .c_str());
 
     m.def(
         "sweep",
@@ -510,5 +531,9 @@ PYBIND11_MODULE(kelvane, m) {
         py::arg("fish_percent") = defaults.fishPercent,
         py::arg("shark_percent") = defaults.sharkPercent,
         py::arg("fish_breed") = defaults.fishBreed, py::arg("shark_breed") = defaults.sharkBreed,
-        py::arg("fasting") = defaults.fasting, py::arg("variant2") = defaults.variant2, kSweepDoc);
+        py::arg("fasting") = defaults.fasting, py::arg("variant2") = defaults.variant2,
+        WithSignature(
+            "sweep(seed, chronons, runs=1, threads=None, " + stop + ", *, " + ruleParameters + ")",
+            kSweepDoc)
+            .c_str());
 }

@@ -17,8 +17,10 @@ bool IsSwitch(py::handle value) {
     if (PyBool_Check(value.ptr())) {
         return true;
     }
-    const py::object numpyBool = py::module_::import("numpy").attr("bool_");
-    return py::isinstance(value, numpyBool);
+    // Only a program that has imported numpy can pass numpy's; the check imports nothing.
+    const auto numpy =
+        py::reinterpret_steal<py::object>(PyImport_GetModule(py::str("numpy").ptr()));
+    return numpy && py::isinstance(value, numpy.attr("bool_"));
 }
 
 bool IsTextOrBytes(py::handle value) {

@@ -50,8 +50,8 @@ def test_ctrl_c_stops_a_sweep_with_keyboard_interrupt():
         # numpy loads lazily on first use; on a busy machine that alone can outlast the
         # pause below, and a signal during an import is not the sweep's to answer.
         "import numpy\n"
-        "print('started', flush=True)\n"
         "try:\n"
+        "    print('started', flush=True)\n"
         f"    {ENDLESS_SWEEP}\n"
         "except KeyboardInterrupt:\n"
         "    print('interrupted', flush=True)\n"

@@ -121,7 +121,12 @@ TEST_F(ResumeTest, TheLeftoverOfAKilledProcessIsResumed) {
     const Program program(command, dir_ / "log.txt");
     AwaitCheckpoint(dir_ / "t.csv.partial", 4);
     program.Signal(SIGKILL);
-    ASSERT_TRUE(WIFSIGNALED(program.Wait()));
+    const int status = program.Wait();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        // Descheduled past the last run (a busy machine): there is no leftover to take up.
+        GTEST_SKIP() << "the sweep finished before it could be killed";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << Read("log.txt");
     ASSERT_TRUE(fs::exists(dir_ / "t.csv.partial" / "plan"));
 
     const Outcome again = Run(With(kPlan, kFiles));

@@ -82,7 +82,7 @@ join_and_compare "$jobs"
 # are long enough that the task is still at work when its first run is kept.
 limit=$work/limit
 mkdir "$limit" "$limit/one-machine"
-readme_block "#SBATCH" | sed 's/--runs 10/--runs 2/; s/--chronons 5000/--chronons 2000/' \
+readme_block "#SBATCH" | sed 's/--runs 10/--runs 2/; s/--chronons 5000/--chronons 20000 --no-stop/' \
     > "$limit/sweep.sh"
 cp "$limit/sweep.sh" "$limit/one-machine/"
 limited=$SECONDS

@@ -101,7 +101,7 @@ done
 
 # The Python module, where the package has one: the system's python3 finds it.
 if grep -q '^/usr/lib/python3/dist-packages/kelvane' <<< "$(dpkg-query -L kelvane)"; then
-    (cd / && env -u PYTHONPATH python3 -c 'import kelvane; print("python module:", kelvane.__file__)') ||
+    (cd / && env -u PYTHONPATH /usr/bin/python3 -c 'import kelvane; print("python module:", kelvane.__file__)') ||
         fail "python3 cannot import the installed module"
 fi
 

@@ -24,12 +24,7 @@ trap 'cleanup; rm -rf "$screens"' EXIT
 start_display 180
 "$build/app/kelvane" > "$screens/program.log" 2>&1 &
 app_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(kelvane_windows | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(await_kelvane_window)
 [ -n "$window" ] || fail "no window titled Kelvane"
 xdotool windowfocus --sync "$window"
 sleep 0.5

@@ -33,12 +33,7 @@ start() {
     fi
     "$program" > "$screens/$1.log" 2>&1 &
     app_pid=$!
-    window=
-    for _ in $(seq 300); do
-        window=$(kelvane_windows | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
+    window=$(await_kelvane_window 300)
     [ -n "$window" ] || fail "$1: no window titled Kelvane"
     local geometry
     geometry=$(xwininfo -id "$window")

@@ -37,13 +37,8 @@ frame_place() {
 start_program() {
     "$program" > "$screens/program-$1.log" 2>&1 &
     app_pid=$!
-    window=
-    for _ in $(seq 100); do
-        window=$(kelvane_windows | head -n 1)
-        [ -n "$window" ] && return 0
-        sleep 0.1
-    done
-    fail "no window titled Kelvane ($1)"
+    window=$(await_kelvane_window)
+    [ -n "$window" ] || fail "no window titled Kelvane ($1)"
 }
 stop_program() {
     kill "$app_pid"

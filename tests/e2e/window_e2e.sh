@@ -20,12 +20,7 @@ start_display 90
 "$program" > "$screens/program.log" 2>&1 &
 app_pid=$!
 
-window=
-for _ in $(seq 100); do
-    window=$(kelvane_windows | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(await_kelvane_window)
 [ -n "$window" ] || fail "no window titled Kelvane"
 
 geometry=$(xwininfo -id "$window")

@@ -60,4 +60,16 @@ start_display() {  # start_display FIRST
 # Visible top-level windows titled exactly "Kelvane".
 kelvane_windows() { xdotool search --onlyvisible --name '^Kelvane$' 2> /dev/null || true; }
 
+# Prints the id of the program's window once it is visible, waiting up to TRIES tenths of
+# a second (default 100); prints nothing when none appears in that time.
+await_kelvane_window() {  # await_kelvane_window [TRIES]
+    local found=
+    for _ in $(seq "${1:-100}"); do
+        found=$(kelvane_windows | head -n 1)
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
+
 unset QT_QPA_PLATFORM

@@ -110,12 +110,7 @@ start_display 150
 cd "$out"  # the program's working folder: nothing of the source tree
 /usr/bin/kelvane > "$screens/program.log" 2>&1 &
 app_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(kelvane_windows | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(await_kelvane_window)
 [ -n "$window" ] || fail "the installed kelvane opened no window titled Kelvane"
 # (grep on a captured copy: grep -q in a pipe would end xprop early, and pipefail fail it)
 icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 || true)

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -178,14 +179,35 @@ void Tfkelvane::showEvent(QShowEvent* event) {
 }
 
 // The designed place is that of the window's frame. Until a window manager has framed the
-// window the toolkit places its client area there; once the frame is known (by the first
-// exposure) the window moves once, by the frame's border and title bar.
+// window the toolkit places its client area there; once the frame is known the client area
+// moves once, by the frame's border and title bar. A busy window manager may frame the
+// window after its first exposure, or carry out the move before it has framed it, and no
+// event tells of either, so the place is checked again a few times after each exposure
+// until the frame is where it belongs. Without a window manager there never is a frame and
+// the checking ends after FrameChecks tries.
 void Tfkelvane::PlaceFrame() {
-    if (framePlaced_ || windowHandle()->frameMargins().isNull()) {
+    constexpr int FrameChecks = 40;
+    constexpr int FrameCheckGapMs = 50;
+    if (framePlaced_ || closed_) {
         return;
     }
-    framePlaced_ = true;
-    move(DesignedPosition);
+    const QMargins margins = windowHandle()->frameMargins();
+    if (!margins.isNull()) {
+        const QPoint client = DesignedPosition + QPoint(margins.left(), margins.top());
+        if (geometry().topLeft() == client) {
+            framePlaced_ = true;
+            return;
+        }
+        setGeometry(QRect(client, size()));
+    }
+    if (!frameCheckPending_ && frameChecks_ < FrameChecks) {
+        frameCheckPending_ = true;
+        ++frameChecks_;
+        QTimer::singleShot(FrameCheckGapMs, this, [this] {
+            frameCheckPending_ = false;
+            PlaceFrame();
+        });
+    }
 }
 
 void Tfkelvane::closeEvent(QCloseEvent* event) {

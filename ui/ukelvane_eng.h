@@ -148,8 +148,10 @@ private:
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
     std::unique_ptr<ScreenFrames> frames_;
     bool exposureWatched_ = false;
-    bool framePlaced_ = false;  // moved to the designed place once its frame was known
-    bool closed_ = false;       // FormClose ran: the application is ending
+    bool framePlaced_ = false;  // the frame was seen at the designed place
+    bool frameCheckPending_ = false;
+    int frameChecks_ = 0;  // times the place was checked again after an exposure
+    bool closed_ = false;  // FormClose ran: the application is ending
     int runLoops_ = 0;
 };
 

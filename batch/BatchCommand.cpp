@@ -1,6 +1,5 @@
 #include "BatchCommand.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,7 +10,6 @@
 #include <ostream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
@@ -20,6 +18,7 @@
 #include "OutputFiles.h"
 #include "PlotCommand.h"
 #include "RunPlot.h"
+#include "RunScheduler.h"
 #include "ShardJoin.h"
 #include "SweepCsv.h"
 #include "SweepFolder.h"
@@ -29,16 +28,6 @@
 namespace kelvane {
 
 namespace {
-
-// Every core this process may run on: its CPU set (taskset, a cluster's allocation).
-unsigned UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 unsigned ThreadCount(const BatchRequest& request) {
     return request.threads.value_or(0) > 0 ? *request.threads : UsableCores();

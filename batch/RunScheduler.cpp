@@ -1,5 +1,7 @@
 #include "RunScheduler.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +12,15 @@
 #include <vector>
 
 namespace kelvane {
+
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 RunScheduler::RunScheduler(unsigned threads, std::int64_t jobCount)
     : threads_(std::max(1u, threads)), jobCount_(jobCount) {}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LiveOcean.h"
+#include "RunScheduler.h"
 #include "SettingValues.h"
 #include "SweepRuns.h"
 

@@ -1,7 +1,5 @@
 #include "SweepRuns.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -122,15 +120,6 @@ std::optional<std::vector<RunRows>> RunSweepPlan(const SweepPlan& plan, unsigned
         return std::nullopt;
     }
     return rows;
-}
-
-unsigned UsableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof(cores), &cores) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace kelvane

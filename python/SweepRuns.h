@@ -44,7 +44,4 @@ using RunRows = std::vector<CycleCounts>;
 std::optional<std::vector<RunRows>> RunSweepPlan(const SweepPlan& plan, unsigned threads,
                                                  const std::function<bool()>& interrupted);
 
-// The cores this process may run on (its affinity mask), at least 1.
-unsigned UsableCores();
-
 }  // namespace kelvane

@@ -19,7 +19,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/debian/copyright
      "License: Expat\n ${license_terms}\n")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog
                @ONLY)
-execute_process(COMMAND gzip -9 -n -f -k ${CMAKE_BINARY_DIR}/debian/changelog
+execute_process(COMMAND ${KELVANE_GZIP} -9 -n -f -k ${CMAKE_BINARY_DIR}/debian/changelog
                 COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
         DESTINATION ${doc_dir})

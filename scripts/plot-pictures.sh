@@ -3,8 +3,8 @@
 # minutes: the long run has 100,000 chronons and the map sweep 900 runs.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build -j "$(nproc)" --target kelvane-batch > /dev/null
+kelvane_install_missing "${KELVANE_BUILD_PACKAGES[@]}"
+kelvane_build_targets build kelvane-batch
 batch=build/batch/kelvane-batch
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

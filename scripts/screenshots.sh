@@ -2,18 +2,15 @@
 # Makes README's pictures from the real programs, into docs/:
 #   - kelvane-window.png: the window during a run, on a private Xvfb display;
 #   - example-plot.png: a run of kelvane-batch plotted over time and as a phase plot.
-# Uses the programs of the build folder (default build/), building them if need be.
+# Uses the programs of the build folder (default build/), brought up to date first.
 # Usage: scripts/screenshots.sh [BUILD_DIR]
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/setup.sh"
 build=${1:-build}
 docs=$PWD/docs
 mkdir -p "$docs"
 
-if [ ! -x "$build/app/kelvane" ] || [ ! -x "$build/batch/kelvane-batch" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$build" -j 2 --target kelvane kelvane-batch
-fi
+kelvane_install_missing "${KELVANE_BUILD_PACKAGES[@]}" xvfb xdotool x11-utils imagemagick
+kelvane_build_targets "$build" kelvane kelvane-batch
 screens=$(mktemp -d)
 source tests/e2e/xserver.sh
 require_tools Xvfb xdotool xwininfo import

@@ -3,17 +3,22 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-KELVANE_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
-                  qt6-base-dev libcairo2-dev
-                  fonts-dejavu-core xvfb xdotool x11-utils imagemagick openbox
-                  clang libclang-rt-14-dev libx11-dev clang-format git
-                  pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
-                  help2man gzip dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin
-                  slurm-wlm munge parallel)
+# What building every part needs (the window, the batch runner, the Python module, the
+# manual pages, the tests and benchmarks), and what only running the tests needs: an X
+# server and its tools, the package checks, and a cluster engine (slurm-wlm and munge,
+# whose daemons the tests start and stop themselves).
+KELVANE_BUILD_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
+                        qt6-base-dev libcairo2-dev fonts-dejavu-core libx11-dev
+                        pybind11-dev python3-dev python3-numpy help2man gzip)
+KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
+                       clang libclang-rt-dev clang-format git
+                       python3-pytest python3-pandas
+                       dpkg-dev file lintian appstream desktop-file-utils
+                       slurm-wlm munge parallel)
 
-kelvane_install_missing() {
+kelvane_install_missing() {  # kelvane_install_missing PACKAGE...
     local missing=()
-    for package in "${KELVANE_PACKAGES[@]}"; do
+    for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
             missing+=("$package")
     done
@@ -26,9 +31,16 @@ kelvane_install_missing() {
         --no-install-recommends "${missing[@]}"
 }
 
-kelvane_build() {
+kelvane_build() {  # kelvane_build DIR [CMAKE_OPTION...]
     local dir=$1
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
     cmake --build "$dir" -j "$(nproc)"
+}
+
+kelvane_build_targets() {  # kelvane_build_targets DIR TARGET...: only these, up to date
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake --build "$dir" -j "$(nproc)" --target "$@" > /dev/null
 }

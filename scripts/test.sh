@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Kelvane and runs all tests.
 source "$(dirname "$0")/setup.sh"
-kelvane_install_missing
+kelvane_install_missing "${KELVANE_BUILD_PACKAGES[@]}" "${KELVANE_TEST_PACKAGES[@]}"
 kelvane_build build
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # Not the tests labelled package: they install the Debian package system-wide (.ci/run).

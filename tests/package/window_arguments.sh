@@ -21,14 +21,11 @@ for case in "${cases[@]}"; do
     # A window that starts runs until it is closed: 124 is timeout's code for "still running".
     limit=20
     [ "$expected" -eq 124 ] && limit=3
+    platform_env=(-u QT_QPA_PLATFORM)
+    [ -z "$platform" ] || platform_env=(QT_QPA_PLATFORM="$platform")
     # shellcheck disable=SC2086  # the arguments are words
-    if [ -n "$platform" ]; then
-        output=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM="$platform" \
-            timeout "$limit" "$program" $arguments 2>&1) && status=0 || status=$?
-    else
-        output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-            timeout 20 "$program" $arguments 2>&1) && status=0 || status=$?
-    fi
+    output=$(env -u DISPLAY -u WAYLAND_DISPLAY "${platform_env[@]}" \
+        timeout "$limit" "$program" $arguments 2>&1) && status=0 || status=$?
     if [ "$status" -ne "$expected" ] || ! grep -qE -- "$pattern" <<< "$output"; then
         echo "FAIL: kelvane $arguments: exit $status (expected $expected), output:" >&2
         echo "$output" >&2

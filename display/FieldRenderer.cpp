@@ -4,16 +4,13 @@
 #include <cstring>
 
 #include "Grid.h"
+#include "RuleArithmetic.h"
 
 namespace kelvane {
 
 namespace {
 
 // The field edge as drawn: the grid holds at most 73 live columns.
-int DrawnEdge(int fieldEdge) {
-    return std::clamp(fieldEdge, 0, MaxFieldSize);
-}
-
 // Truncating division, as the field is centred: a negative difference gives a negative
 // position (-79 / 2 = -39).
 int Centred(int area, int field) {
@@ -55,7 +52,7 @@ void FieldRenderer::FillSpan(int row, int from, int to, QRgb colour) {
 
 void FieldRenderer::PreparePicture(const DrawingSettings& settings, int fieldEdge,
                                    QSize drawingArea) {
-    const int n = DrawnEdge(fieldEdge);
+    const int n = ClampedFieldEdge(fieldEdge);
     const int cellSize = settings.CellSize;
     fieldLeft_ = Centred(drawingArea.width(), n * cellSize);
     fieldTop_ = Centred(drawingArea.height(), n * cellSize);
@@ -103,7 +100,7 @@ void FieldRenderer::DrawCells(const World& world, int fieldEdge, const DrawingSe
     if (!HasPicture() || !settings.DrawThisChronon) {
         return;
     }
-    const int n = DrawnEdge(fieldEdge);
+    const int n = ClampedFieldEdge(fieldEdge);
     const int cellSize = settings.CellSize;
     if (n <= 0 || cellSize < 0) {
         return;

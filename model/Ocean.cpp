@@ -19,9 +19,9 @@
 //   FishPhaseWith), so that fish need not wait for one another.
 // - With the usual MersenneRandom the phases take its words straight from its block
 //   (inlined, position in registers); the sequence of draws is the same either way.
-// - Of the whole-array copies of a cycle only those whose result is not already there
-//   are made: settling copies the current layers to the next ones once, and counting
-//   and the age wrap are one pass that writes the wrapped ages to both layers.
+// - Counting and the age wrap are one pass over the current layers, which runs on
+//   sixteen cells at a time; settling then copies the current layers to the next ones
+//   whole, since a host may have edited either.
 // The side-by-side tests compare all of this with the plain form, cell for cell.
 
 namespace kelvane {
@@ -249,7 +249,7 @@ void MirrorCell(T* plane, int index, int n) {
     MirrorCell(plane, index / GridExtent, index % GridExtent, n);
 }
 
-// MirrorBorders for one plane, with the two border columns copied as blocks.
+// The whole-perimeter border refresh of one plane, the two border columns copied as blocks.
 template <typename T>
 void MirrorWhole(T* plane, int n) {
     if (n <= 0) {
@@ -281,13 +281,10 @@ void CopyPlane(Plane<T>& to, const Plane<T>& from) {
 
 void Ocean::Settle() {
     World& w = world_;
-    const int n = FieldEdge();
+    CountAndWrapAges(FieldEdge());
     CopyPlane(w.FishNext, w.FishNow);
     CopyPlane(w.SharkNext, w.SharkNow);
     CopyPlane(w.FastingNext, w.FastingNow);
-    // Only the wrapped ages differ between the layers, and the pass that counts writes
-    // them to both.
-    CountAndWrapAges(n);
 }
 
 void Ocean::Advance() {
@@ -314,10 +311,9 @@ std::uint8_t WrapByte(std::int32_t breed) {
 }
 
 // One column of the settle pass over the n live cells from the given ones on: counts, and
-// sets an age that has reached the breeding age back to 1 in both layers. In a cell with a
-// fish and a shark only the fish is counted and only its age is wrapped.
-void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict fishNext,
-                  std::uint8_t* __restrict sharkNow, std::uint8_t* __restrict sharkNext, int n,
+// sets an age that has reached the breeding age back to 1. In a cell with a fish and a
+// shark only the fish is counted and only its age is wrapped.
+void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict sharkNow, int n,
                   std::uint8_t fishBreed, std::uint8_t sharkBreed, std::int32_t& fish,
                   std::int32_t& sharks) {
     // Counted in bytes, which is enough for a column (n <= 73) and lets the loop run on
@@ -332,8 +328,8 @@ void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict fis
         const std::uint8_t fishAge = ((f != 0) & (f == fishBreed)) ? std::uint8_t{1} : f;
         const std::uint8_t sharkAge =
             ((f == 0) & (s != 0) & (s == sharkBreed)) ? std::uint8_t{1} : s;
-        fishNow[y] = fishNext[y] = fishAge;
-        sharkNow[y] = sharkNext[y] = sharkAge;
+        fishNow[y] = fishAge;
+        sharkNow[y] = sharkAge;
     }
     fish += fishHere;
     sharks += sharksHere;
@@ -349,8 +345,8 @@ void Ocean::CountAndWrapAges(int n) {
     std::int32_t sharks = 0;
     for (int x = 1; x <= n; ++x) {
         const int first = CellIndex(x, 1);
-        SettleColumn(w.FishNow.data() + first, w.FishNext.data() + first, w.SharkNow.data() + first,
-                     w.SharkNext.data() + first, n, fishBreed, sharkBreed, fish, sharks);
+        SettleColumn(w.FishNow.data() + first, w.SharkNow.data() + first, n, fishBreed, sharkBreed,
+                     fish, sharks);
     }
     w.FishCount = fish;
     w.SharkCount = sharks;

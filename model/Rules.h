@@ -19,9 +19,11 @@ struct Rules {
     bool stopAtExtinction = true;   // a run ends when no fish are left or fish fill the field
 };
 
-// The lowest values the rules accept; there is no upper limit (ages above 255 act as 255,
-// the fasting time keeps its low 8 bits). Hosts raise a value below its limit to the default
-// (the window) or refuse it (the batch runner).
+// The lowest values the rules accept. The model sets no upper limit, but ages are kept in
+// bytes: a breeding age above 255 gives runs of its own (a newborn of age 256 reads as an
+// empty cell), and the fasting time keeps its low 8 bits; every host accepts breeding ages
+// up to 255 only. Hosts raise a value below its limit to the default (the window) or
+// refuse it (the batch runner and the Python module).
 struct RuleLimits {
     static constexpr std::int32_t minPercent = 1;
     static constexpr std::int32_t minBreed = 2;

@@ -11,11 +11,12 @@ namespace kelvane {
 
 namespace {
 
-// The refresh interval of the screen the widgets are on, in milliseconds.
+// The refresh interval of the screen the widgets are on, in nanoseconds (whole
+// milliseconds would pace a 60 Hz screen at 62.5 Hz).
 qint64 RefreshInterval(const QWidget* widget) {
     const QScreen* screen = widget->screen();
     const qreal hertz = screen != nullptr ? screen->refreshRate() : 60.0;
-    return static_cast<qint64>(1000.0 / std::clamp<qreal>(hertz, 1.0, 1000.0));
+    return qRound64(1e9 / std::clamp<qreal>(hertz, 1.0, 1000.0));
 }
 
 }  // namespace
@@ -47,13 +48,14 @@ void ScreenFrames::AfterCycle() {
     if (runs_ == 0) {
         return;
     }
-    // Released for the event processing after the previous cycle, which painted them.
-    if (!held_) {
-        Hold();
-    }
-    if (sinceFrame_.elapsed() >= frameInterval_) {
+    // A frame is due: whatever is held is painted by the coming event processing. Widgets
+    // not held (released since, e.g. when the loop last waited) have asked for their own
+    // repaint already.
+    if (sinceFrame_.nsecsElapsed() >= frameInterval_) {
         Release();
         sinceFrame_.restart();
+    } else if (!held_) {
+        Hold();
     }
 }
 

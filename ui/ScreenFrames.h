@@ -10,9 +10,9 @@ namespace kelvane {
 
 // Paces the repaints of the widgets that a run rewrites on every cycle (the status
 // labels): during a run they are painted at most once per refresh of the screen, however
-// many cycles run in between. Whenever the run pauses or the program waits for input (an open menu,
-// an error box, the end of the run), they are painted at once: the screen then shows their latest
-// text. Outside a run nothing is held back.
+// many cycles run in between. Whenever the run pauses or the program waits for input (an
+// open menu, an error box, the end of the run), they are painted at once: the screen then
+// shows their latest text. Outside a run nothing is held back.
 class ScreenFrames : public QObject {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ private:
     std::vector<QWidget*> paced_;
     int runs_ = 0;
     bool held_ = false;
-    qint64 frameInterval_ = 0;  // ms, of the screen the run started on
+    qint64 frameInterval_ = 0;  // ns, of the screen the run started on
     QElapsedTimer sinceFrame_;
 };
 

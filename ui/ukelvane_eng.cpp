@@ -273,7 +273,7 @@ void Tfkelvane::T2Change() {
     box.exec();
 }
 
-// The 72 is the field edge the layout was made for, not the ocean's field edge.
+// Cells are sized for the standard field the layout was made for, whatever the ocean's edge.
 void Tfkelvane::Panel1Resize() {
     drawing_.CellSize = (ui_->Panel1->height() - PanelMargin) / StandardFieldEdge;
 }

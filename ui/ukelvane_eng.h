@@ -49,11 +49,11 @@ class ShortcutPrecedence;
 // the generator, its own run flags and drawing settings, and shows the ocean through its
 // CycleView side.
 //
-// Every command that shows or advances the world goes through RunCycle. A run is
-// the loop inside button1click, which lets pending events be handled after every cycle
-// and waits while a menu of the window is open;
-// the other handlers therefore run between two cycles, and during a run most commands
-// only set Halted, which ends the loop at its next test.
+// Every command that shows or advances the world goes through RunCycle. A run is the loop
+// inside button1click, which lets pending events be handled after every cycle (the count
+// labels painted at most once per screen refresh, see ScreenFrames) and waits while a menu
+// of the window is open; the other handlers therefore run between two cycles, and during a
+// run most commands only set Halted, which ends the loop at its next test.
 class Tfkelvane : public QMainWindow, public CycleView {
     Q_OBJECT
 

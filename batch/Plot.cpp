@@ -153,6 +153,7 @@ DrawnPlot Plot::Draw(std::ostream& out, PlotFormat format) const {
     drawn.width = size.width;
     drawn.height = size.height;
     drawn.textBoxes = canvas.TextBoxes();
+    drawn.texts = canvas.Texts();
     drawn.ok = canvas.Finish();
     return drawn;
 }

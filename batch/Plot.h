@@ -45,6 +45,7 @@ struct DrawnPlot {
     double width = 0;
     double height = 0;
     std::vector<Box> textBoxes;
+    std::vector<std::string> texts;  // as drawn, in the order of textBoxes
 };
 
 // The chart of a stream of runs. One run: its populations over time (a band of minimum

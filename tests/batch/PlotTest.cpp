@@ -189,23 +189,40 @@ TEST(PlotLayout, RunPagesAndLargeMapsKeepTheirTextApart) {
         std::ostringstream out;
         ExpectCleanLayout(plot.Draw(out, PlotFormat::Png), c.what);
     }
-    // A map of 120 x 90 cells: labels thinned, no numbers in cells too small for them.
-    Plot map(PlotContext{3, 1, ""});
-    std::int64_t number = 0;
-    for (std::int32_t fish = 2; fish < 92; ++fish) {
-        for (std::int32_t shark = 2; shark < 122; ++shark) {
-            BatchSettings s;
-            s.fishBreed = fish;
-            s.sharkBreed = shark;
-            Stream(map, RunWith(++number, s), {{100, fish % 3}, {110, 5}, {120, shark % 2}});
+    // Maps alone, past the panel limit: labels thinned, no numbers in cells too small for
+    // them. A sweep of one parameter has its map too, of one row named beside it.
+    struct MapCase {
+        std::string what;
+        std::int32_t fishBreeds;
+        std::int32_t sharkBreeds;
+        std::string rowName;  // drawn left of the map's lowest row
+    };
+    for (const MapCase& c : {MapCase{"a map of 120 x 90 cells", 90, 120, "2"},
+                             MapCase{"one parameter's 101 values", 1, 101, "fish 50 %"}}) {
+        Plot map(PlotContext{3, 1, ""});
+        std::int64_t number = 0;
+        for (std::int32_t fish = 2; fish < 2 + c.fishBreeds; ++fish) {
+            for (std::int32_t shark = 2; shark < 2 + c.sharkBreeds; ++shark) {
+                BatchSettings s;
+                s.fishBreed = fish;
+                s.sharkBreed = shark;
+                Stream(map, RunWith(++number, s), {{100, fish % 3}, {110, 5}, {120, shark % 2}});
+            }
         }
+        EXPECT_FALSE(map.HasPanels()) << c.what;
+        std::ostringstream out;
+        const DrawnPlot drawn = map.Draw(out, PlotFormat::Pdf);
+        ExpectCleanLayout(drawn, c.what);
+        EXPECT_LT(out.str().size(), 3u << 20) << c.what << ": a map stays a few MB at most";
+        EXPECT_LT(drawn.textBoxes.size(), 400u)
+            << c.what << ": labels are thinned where cells are small";
+        const auto drew = [&](const std::string& text) {
+            return std::find(drawn.texts.begin(), drawn.texts.end(), text) != drawn.texts.end();
+        };
+        EXPECT_TRUE(drew("Outcome map: share of runs in which both species lived to the end"))
+            << c.what << ": no map drawn";
+        EXPECT_TRUE(drew(c.rowName)) << c.what;
     }
-    EXPECT_FALSE(map.HasPanels());
-    std::ostringstream out;
-    const DrawnPlot drawn = map.Draw(out, PlotFormat::Pdf);
-    ExpectCleanLayout(drawn, "a large map");
-    EXPECT_LT(out.str().size(), 3u << 20) << "a map stays a few MB at most";
-    EXPECT_LT(drawn.textBoxes.size(), 400u) << "labels are thinned where cells are small";
 }
 
 TEST(BucketSeries, TheBandHoldsEveryCycleAndTheMeanIsExact) {

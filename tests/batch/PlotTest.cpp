@@ -334,6 +334,48 @@ std::string LongRow(int run, int fishBreed, int chronon, int fish, int sharks) {
            "\n";
 }
 
+TEST(RunPlot, TheHeadingShowsOnlyWhatTheTableTells) {
+    // The three columns alone give no seed or parameters; a summary row of the run does.
+    const std::string table = "chronon,fish,sharks\n1,2592,155\n2,2760,166\n";
+    struct Case {
+        std::string what;
+        std::string summary;
+        std::vector<std::string> shown;
+        std::vector<std::string> notShown;
+    };
+    const std::vector<Case> cases = {
+        {"three columns alone",
+         "",
+         {"Kelvane run",
+          "seed and parameters unknown: a table of one run read without --summary; drawn from "
+          "t.csv"},
+         {"seed 0", "fish breed 6"}},
+        {"three columns with their summary row",
+         "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,variant2,cycles,end,"
+         "end_chronon,fish_min,fish_max,fish_mean,sharks_min,sharks_max,sharks_mean\n"
+         "1,77,50,3,9,12,3,0,2,ran out,2,,,,,,\n",
+         {"Kelvane run 1, seed 77",
+          "fish 50 %, sharks 3 %, fish breed 9, shark breed 12, fasting 3, variant 2 off; drawn "
+          "from t.csv"},
+         {"unknown"}},
+    };
+    for (const Case& c : cases) {
+        Plot plot(PlotContext{std::nullopt, std::nullopt, "drawn from t.csv"});
+        Read(plot, table, c.summary);
+        std::ostringstream out;
+        const DrawnPlot drawn = plot.Draw(out, PlotFormat::Svg);
+        for (const std::string& text : c.shown) {
+            EXPECT_NE(std::find(drawn.texts.begin(), drawn.texts.end(), text), drawn.texts.end())
+                << c.what << ": " << text;
+        }
+        for (const std::string& part : c.notShown) {
+            for (const std::string& text : drawn.texts) {
+                EXPECT_EQ(text.find(part), std::string::npos) << c.what << ": " << text;
+            }
+        }
+    }
+}
+
 TEST(SweepPlot, APanelAveragesEveryRunWithEndedRunsKeptAtTheirFinalState) {
     const std::int32_t full = LiveCellCount();
     const std::vector<std::vector<std::pair<int, int>>> runs = {

@@ -195,8 +195,12 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         }
         return RunIntoSpill(run, folder, longTable, computed);
     };
+    // True from the first row of a run appended to the table until the run is counted:
+    // a checkpoint taken in between would count the run's rows but not the run.
+    bool delivering = false;
     auto deliver = [&](FinishedRun&& finished) {
         const std::string spill = folder.SpillPath(finished.run.number);
+        delivering = true;
         CopyInto(spill, *outputs.table);
         if (!finished.summary || outputs.plot != nullptr) {
             // The cycles go straight from the spill file into the plot: a run is never
@@ -226,6 +230,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         }
         ::unlink(spill.c_str());
         ++progress.runsDone;
+        delivering = false;
         progress.cyclesOfRunsDone += finished.cycles;
         progress.cyclesComputed = computed.load(std::memory_order_relaxed);
         progressLine.Update(progress);
@@ -243,9 +248,14 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
     try {
         RunScheduler(threads, plan.ShardRunCount() - start.runs).Run(work, deliver, idle);
     } catch (...) {
-        if (folder.IsKept()) {
+        // What was delivered stays counted. A run stopped half delivered leaves the last
+        // checkpoint written as it is: one taken now would keep the run's rows in the table
+        // without counting the run, and --resume would deliver it a second time. Its spill
+        // file is still there for --resume (those of the runs delivered since that
+        // checkpoint are not: they run again).
+        if (folder.IsKept() && !delivering) {
             try {
-                checkpoint();  // what was delivered stays counted
+                checkpoint();
             } catch (const WriteFailure&) {
                 // The last checkpoint that was written still holds.
             }

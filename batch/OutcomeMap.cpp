@@ -271,7 +271,7 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     const double width = canvas.Width() - 2 * kPageMargin;
     canvas.Text("Outcome map: share of runs in which both species lived to the end", kPageMargin,
                 top + 4, width, {13, true}, Align::Centre, kTextColour);
-    // The colour scale, with its ends and middle labelled.
+    // The colour scale, with its ends labelled.
     const double barWidth = 240;
     const double barLeft = kPageMargin + (width - barWidth) / 2;
     const double barTop = top + 24;

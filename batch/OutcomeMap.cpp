@@ -1,7 +1,7 @@
 // Maps of a sweep's outcomes over two of its swept parameters: each cell coloured by the
 // share of runs in which both species lived to the end, annotated with the mean fish and
 // sharks after settling. With more swept parameters, one map per combination of the
-// others, in a grid.
+// others, in a grid; with one (and too many combinations for panels), a map of one row.
 
 #include <algorithm>
 #include <cmath>
@@ -45,19 +45,26 @@ std::vector<std::int32_t> Values(const Plot& plot, Parameter p) {
 }
 
 // The two parameters with the most values span the maps (the faster-varying across), the
-// others choose the map.
+// others choose the map. A sweep of one parameter has a map only when there are no panels
+// to show its outcomes: one row, its y axis the first fixed parameter with its one value.
 std::optional<MapLayout> Layout(const Plot& plot) {
     std::vector<Parameter> swept = plot.Swept();
-    if (swept.size() < 2) {
+    if (swept.empty() || (swept.size() == 1 && plot.HasPanels())) {
         return std::nullopt;
     }
     MapLayout layout;
-    std::vector<Parameter> byCount = swept;
-    std::stable_sort(byCount.begin(), byCount.end(), [&](Parameter a, Parameter b) {
-        return Values(plot, a).size() > Values(plot, b).size();
-    });
-    layout.x = std::max(byCount[0], byCount[1]);
-    layout.y = std::min(byCount[0], byCount[1]);
+    if (swept.size() == 1) {
+        layout.x = swept[0];
+        layout.y = *std::find_if(kParameters.begin(), kParameters.end(),
+                                 [&](Parameter p) { return p != layout.x; });
+    } else {
+        std::vector<Parameter> byCount = swept;
+        std::stable_sort(byCount.begin(), byCount.end(), [&](Parameter a, Parameter b) {
+            return Values(plot, a).size() > Values(plot, b).size();
+        });
+        layout.x = std::max(byCount[0], byCount[1]);
+        layout.y = std::min(byCount[0], byCount[1]);
+    }
     layout.xs = Values(plot, layout.x);
     layout.ys = Values(plot, layout.y);
     for (const Parameter p : swept) {
@@ -82,7 +89,9 @@ std::optional<MapLayout> Layout(const Plot& plot) {
     // Room for the cells of one map: the block's width shared by its columns.
     const double room = std::min(900.0, kMaxBlockWidth / static_cast<double>(layout.columns) - 110);
     layout.cellWidth = std::clamp(room / nx, 3.0, 72.0);
-    layout.cellHeight = std::clamp(std::min(layout.cellWidth * 0.75, room * 0.8 / ny), 3.0, 44.0);
+    // A single row is kept tall enough to be seen as a row.
+    layout.cellHeight = std::clamp(std::min(layout.cellWidth * 0.75, room * 0.8 / ny),
+                                   layout.ys.size() == 1 ? 16.0 : 3.0, 44.0);
     layout.labelWidth = 60;
     layout.mapWidth = layout.labelWidth + nx * layout.cellWidth + 30;
     layout.mapHeight = kMapTitle + ny * layout.cellHeight + 44;
@@ -221,16 +230,23 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
     }
     canvas.Text(ParameterName(layout.x), cellsLeft, cellsTop + ny * h + 5 + valueLine, nx * w,
                 kNameFont, Align::Centre, kTextColour);
+    // The one row of a map of one swept parameter is named beside it ("fish 50 %"): too
+    // low for the name along the axis.
+    const bool oneRow = layout.ys.size() == 1;
     const std::size_t yStride = LabelStride(valueLine * 1.1, h);
-    const double valueRoom = layout.labelWidth - canvas.LineHeight(kNameFont) - 6;
+    const double valueRoom = layout.labelWidth - (oneRow ? 0 : canvas.LineHeight(kNameFont)) - 6;
     for (std::size_t j = 0; j < layout.ys.size(); j += yStride) {
         const double centre =
             cellsTop + (static_cast<double>(ny) - 0.5 - static_cast<double>(j)) * h;
-        canvas.Text(ValueText(layout.y, layout.ys[j]), cellsLeft - 4 - valueRoom,
-                    centre - valueLine / 2, valueRoom, kValueFont, Align::Right, kTextColour);
+        canvas.Text(
+            oneRow ? ParameterText(layout.y, layout.ys[j]) : ValueText(layout.y, layout.ys[j]),
+            cellsLeft - 4 - valueRoom, centre - valueLine / 2, valueRoom, kValueFont, Align::Right,
+            kTextColour);
     }
-    canvas.UpwardText(ParameterName(layout.y), left + canvas.LineHeight(kNameFont) / 2 + 1,
-                      cellsTop + ny * h / 2, ny * h, kNameFont, kTextColour);
+    if (!oneRow) {
+        canvas.UpwardText(ParameterName(layout.y), left + canvas.LineHeight(kNameFont) / 2 + 1,
+                          cellsTop + ny * h / 2, ny * h, kNameFont, kTextColour);
+    }
 }
 
 }  // namespace
@@ -255,7 +271,7 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     const double width = canvas.Width() - 2 * kPageMargin;
     canvas.Text("Outcome map: share of runs in which both species lived to the end", kPageMargin,
                 top + 4, width, {13, true}, Align::Centre, kTextColour);
-    // The colour scale, with its ends and middle labelled.
+    // The colour scale, with its ends labelled.
     const double barWidth = 240;
     const double barLeft = kPageMargin + (width - barWidth) / 2;
     const double barTop = top + 24;

@@ -37,8 +37,6 @@ void Plot::BeginRun(const PlotRun& run) {
         if (combination_->replicates.size() < CombinationTrack::kShownReplicates) {
             replicate_ = &combination_->replicates.emplace_back(CombinationTrack::kResolution);
         }
-    } else {
-        combination_->mean.reset();
     }
     if (runs_ == 1) {
         single_ = std::make_unique<RunDetail>();
@@ -153,6 +151,7 @@ DrawnPlot Plot::Draw(std::ostream& out, PlotFormat format) const {
     drawn.width = size.width;
     drawn.height = size.height;
     drawn.textBoxes = canvas.TextBoxes();
+    drawn.texts = canvas.Texts();
     drawn.ok = canvas.Finish();
     return drawn;
 }

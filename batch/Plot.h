@@ -45,6 +45,7 @@ struct DrawnPlot {
     double width = 0;
     double height = 0;
     std::vector<Box> textBoxes;
+    std::vector<std::string> texts;  // as drawn, in the order of textBoxes
 };
 
 // The chart of a stream of runs. One run: its populations over time (a band of minimum
@@ -70,7 +71,6 @@ public:
     // Draws the plot of everything streamed so far.
     DrawnPlot Draw(std::ostream& out, PlotFormat format) const;
 
-    std::int64_t Runs() const { return runs_; }
     std::int64_t Horizon() const;
     const RunDetail* Single() const { return runs_ == 1 ? single_.get() : nullptr; }
     const RunSummary& SingleSummary() const { return singleSummary_; }

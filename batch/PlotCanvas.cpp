@@ -191,6 +191,7 @@ Box PlotCanvas::Text(const std::string& text, double x, double y, double width, 
     cairo_new_path(cairo_);  // no current point left behind for the next shape to join
     const Box box{left, y, textWidth, fontExtents.ascent + fontExtents.descent};
     textBoxes_.push_back(box);
+    texts_.push_back(shown);
     return box;
 }
 
@@ -215,6 +216,7 @@ Box PlotCanvas::UpwardText(const std::string& text, double centreX, double centr
     cairo_restore(cairo_);
     const Box box{centreX - height / 2, centreY - textWidth / 2, height, textWidth};
     textBoxes_.push_back(box);
+    texts_.push_back(shown);
     return box;
 }
 

@@ -46,7 +46,7 @@ struct Font {
 };
 
 // A page to draw on through cairo, in page units, with text set in DejaVu Sans and measured
-// with the same font before it is placed. The canvas keeps the box of every text it drew,
+// with the same font before it is placed. The canvas keeps every text it drew with its box,
 // so that a layout can be checked: no text may overlap another or leave the page.
 // The page is written to `out` by Finish (PNG at `pixelsPerUnit` pixels per unit).
 class PlotCanvas {
@@ -85,6 +85,8 @@ public:
     void Line(double x1, double y1, double x2, double y2, Colour colour, double lineWidth);
 
     const std::vector<Box>& TextBoxes() const { return textBoxes_; }
+    // The texts as drawn (fitted, perhaps cut), in the order of their boxes.
+    const std::vector<std::string>& Texts() const { return texts_; }
 
     // Completes the page and writes it to the stream; false when cairo or the stream failed.
     bool Finish();
@@ -101,6 +103,7 @@ private:
     cairo_surface_t* surface_;
     cairo_t* cairo_;
     std::vector<Box> textBoxes_;
+    std::vector<std::string> texts_;
 };
 
 }  // namespace kelvane

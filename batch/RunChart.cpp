@@ -203,10 +203,16 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
     std::string title = "Kelvane run";
     std::vector<std::string> lines;
     if (detail != nullptr) {
-        title +=
-            ' ' + std::to_string(detail->run.number) + ", seed " + std::to_string(detail->run.seed);
-        lines.push_back(Describe(detail->run.settings, {kParameters.begin(), kParameters.end()}) +
-                        (context.note.empty() ? "" : "; " + context.note));
+        // A three-column table carries no run number, seed or parameters: the run's are
+        // placeholders then, not to be shown as if they were known.
+        std::string setting =
+            "seed and parameters unknown: a table of one run read without --summary";
+        if (detail->run.described) {
+            title += ' ' + std::to_string(detail->run.number) + ", seed " +
+                     std::to_string(detail->run.seed);
+            setting = Describe(detail->run.settings, {kParameters.begin(), kParameters.end()});
+        }
+        lines.push_back(setting + (context.note.empty() ? "" : "; " + context.note));
         lines.push_back("How it ended: " + EndText(summary));
     } else {
         lines.push_back("no runs" + (context.note.empty() ? "" : "; " + context.note));

@@ -1,7 +1,5 @@
 #include "RunSummary.h"
 
-#include <algorithm>
-
 namespace kelvane {
 
 const char* RunEndText(RunEnd end) {
@@ -16,13 +14,6 @@ const char* RunEndText(RunEnd end) {
             break;
     }
     return "ran out";
-}
-
-void RunSummary::Tally::Add(std::int32_t value) {
-    min = count == 0 ? value : std::min(min, value);
-    max = count == 0 ? value : std::max(max, value);
-    sum += value;
-    ++count;
 }
 
 void RunSummary::Add(const CycleCounts& counts) {
@@ -44,12 +35,11 @@ void RunSummary::Add(const CycleCounts& counts) {
     }
 }
 
-std::optional<PopulationSpread> RunSummary::Spread(const Tally& tally) const {
-    if (tally.count == 0) {
+std::optional<PopulationSpread> RunSummary::Spread(const BucketSpread& settled) {
+    if (settled.cycles == 0) {
         return std::nullopt;
     }
-    return PopulationSpread{tally.min, tally.max,
-                            static_cast<double>(tally.sum) / static_cast<double>(tally.count)};
+    return PopulationSpread{settled.min, settled.max, settled.Mean()};
 }
 
 }  // namespace kelvane

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "BatchRun.h"
+#include "PopulationTrack.h"
 
 namespace kelvane {
 
@@ -40,21 +41,15 @@ public:
     std::optional<PopulationSpread> Sharks() const { return Spread(sharks_); }
 
 private:
-    struct Tally {
-        std::int32_t min = 0;
-        std::int32_t max = 0;
-        std::int64_t sum = 0;
-        std::int64_t count = 0;
-        void Add(std::int32_t value);
-    };
-    std::optional<PopulationSpread> Spread(const Tally& tally) const;
+    // The cycles after the settling ones, pooled as one bucket.
+    static std::optional<PopulationSpread> Spread(const BucketSpread& settled);
 
     std::int64_t cycles_ = 0;
     RunEnd end_ = RunEnd::RanOut;
     std::int32_t endChronon_ = 0;
     std::int32_t lastChronon_ = 0;
-    Tally fish_;
-    Tally sharks_;
+    BucketSpread fish_;
+    BucketSpread sharks_;
 };
 
 }  // namespace kelvane

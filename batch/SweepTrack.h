@@ -33,7 +33,6 @@ public:
     // Points covering cycles 0 .. horizon - 1 (horizon at least the longest run), at most
     // about twice the resolution of them.
     std::vector<Point> Means(std::int64_t horizon) const;
-    std::int64_t Runs() const { return static_cast<std::int64_t>(ends_.size()); }
 
 private:
     struct Sums {
@@ -67,8 +66,9 @@ struct CombinationTrack {
     std::int64_t fishMeanRuns = 0;
     double sharksMeanSum = 0;
     std::int64_t sharksMeanRuns = 0;
-    // The panel's data: dropped once the sweep has too many combinations for panels.
-    std::unique_ptr<CarriedMean> mean = std::make_unique<CarriedMean>(kResolution);
+    // The panel's data: made at the combination's first run while the sweep has panels,
+    // dropped once it has too many combinations for them.
+    std::unique_ptr<CarriedMean> mean;
     std::vector<BucketSeries> replicates;
     std::vector<CycleCounts> replicateEnds;
 

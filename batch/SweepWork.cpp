@@ -195,17 +195,25 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         }
         return RunIntoSpill(run, folder, longTable, computed);
     };
+    // True from the first row of a run appended to the table until the run is counted:
+    // a checkpoint taken in between would count the run's rows but not the run.
+    bool delivering = false;
     auto deliver = [&](FinishedRun&& finished) {
         const std::string spill = folder.SpillPath(finished.run.number);
+        delivering = true;
         CopyInto(spill, *outputs.table);
         if (!finished.summary || outputs.plot != nullptr) {
-            std::vector<CycleCounts> cycles;
+            // The cycles go straight from the spill file into the plot: a run is never
+            // held whole, whatever its length.
+            if (outputs.plot != nullptr) {
+                outputs.plot->BeginRun(finished.run);
+            }
             RunSummary summary;
             const int error =
                 SweepCsv::ReadRows(spill, -1, [&](std::int64_t, const CycleCounts& c) {
                     summary.Add(c);
                     if (outputs.plot != nullptr) {
-                        cycles.push_back(c);
+                        outputs.plot->Cycle(c);
                     }
                 });
             if (error != 0) {
@@ -213,7 +221,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
             }
             finished.summary = summary;
             if (outputs.plot != nullptr) {
-                outputs.plot->Add(finished.run, cycles);
+                outputs.plot->EndRun();
             }
         }
         if (outputs.summary != nullptr) {
@@ -222,6 +230,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         }
         ::unlink(spill.c_str());
         ++progress.runsDone;
+        delivering = false;
         progress.cyclesOfRunsDone += finished.cycles;
         progress.cyclesComputed = computed.load(std::memory_order_relaxed);
         progressLine.Update(progress);
@@ -239,9 +248,14 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
     try {
         RunScheduler(threads, plan.ShardRunCount() - start.runs).Run(work, deliver, idle);
     } catch (...) {
-        if (folder.IsKept()) {
+        // What was delivered stays counted. A run stopped half delivered leaves the last
+        // checkpoint written as it is: one taken now would keep the run's rows in the table
+        // without counting the run, and --resume would deliver it a second time. Its spill
+        // file is still there for --resume (those of the runs delivered since that
+        // checkpoint are not: they run again).
+        if (folder.IsKept() && !delivering) {
             try {
-                checkpoint();  // what was delivered stays counted
+                checkpoint();
             } catch (const WriteFailure&) {
                 // The last checkpoint that was written still holds.
             }
@@ -257,34 +271,43 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
 
 int ReplayTable(const SweepPlan& plan, const Checkpoint& kept, const std::string& path,
                 RunPlot& plot) {
-    std::int64_t next = 0;  // the shard's next run to hand over
-    std::int64_t current = -1;
-    std::vector<CycleCounts> cycles;
-    // Hands over the runs up to run number `last` (all kept runs for -1): the one read with
-    // its cycles, those without rows (no cycles) empty.
-    auto handOverThrough = [&](std::int64_t last) {
+    std::int64_t next = 0;      // the shard's next run to hand over
+    std::int64_t current = -1;  // the run whose rows are being read
+    bool streaming = false;     // whether `current` is the run begun in the plot
+    // Ends the run being streamed, then hands over the kept runs before run number
+    // `number` (all of them for -1) as runs without cycles: they have no rows.
+    auto handOverBefore = [&](std::int64_t number) {
+        if (streaming) {
+            plot.EndRun();
+            ++next;
+            streaming = false;
+        }
         for (; next < kept.runs; ++next) {
-            const std::int64_t number = plan.ShardRun(next);
-            if (last >= 0 && number > last) {
+            const std::int64_t shardRun = plan.ShardRun(next);
+            if (number >= 0 && shardRun >= number) {
                 break;
             }
-            plot.Add(plan.Run(number), number == current ? cycles : std::vector<CycleCounts>{});
+            plot.BeginRun(plan.Run(shardRun));
+            plot.EndRun();
         }
-        cycles.clear();
     };
     const int error =
         SweepCsv::ReadRows(path, kept.tableBytes, [&](std::int64_t number, const CycleCounts& c) {
             // The three-column table has no run number: its one run.
             number = number == 0 ? plan.ShardRun(0) : number;
             if (number != current) {
-                if (current >= 0) {
-                    handOverThrough(current);
-                }
+                handOverBefore(number);
                 current = number;
+                streaming = next < kept.runs && plan.ShardRun(next) == number;
+                if (streaming) {
+                    plot.BeginRun(plan.Run(number));
+                }
             }
-            cycles.push_back(c);
+            if (streaming) {
+                plot.Cycle(c);
+            }
         });
-    handOverThrough(-1);
+    handOverBefore(-1);
     return error;
 }
 

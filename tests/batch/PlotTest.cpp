@@ -189,23 +189,40 @@ TEST(PlotLayout, RunPagesAndLargeMapsKeepTheirTextApart) {
         std::ostringstream out;
         ExpectCleanLayout(plot.Draw(out, PlotFormat::Png), c.what);
     }
-    // A map of 120 x 90 cells: labels thinned, no numbers in cells too small for them.
-    Plot map(PlotContext{3, 1, ""});
-    std::int64_t number = 0;
-    for (std::int32_t fish = 2; fish < 92; ++fish) {
-        for (std::int32_t shark = 2; shark < 122; ++shark) {
-            BatchSettings s;
-            s.fishBreed = fish;
-            s.sharkBreed = shark;
-            Stream(map, RunWith(++number, s), {{100, fish % 3}, {110, 5}, {120, shark % 2}});
+    // Maps alone, past the panel limit: labels thinned, no numbers in cells too small for
+    // them. A sweep of one parameter has its map too, of one row named beside it.
+    struct MapCase {
+        std::string what;
+        std::int32_t fishBreeds;
+        std::int32_t sharkBreeds;
+        std::string rowName;  // drawn left of the map's lowest row
+    };
+    for (const MapCase& c : {MapCase{"a map of 120 x 90 cells", 90, 120, "2"},
+                             MapCase{"one parameter's 101 values", 1, 101, "fish 50 %"}}) {
+        Plot map(PlotContext{3, 1, ""});
+        std::int64_t number = 0;
+        for (std::int32_t fish = 2; fish < 2 + c.fishBreeds; ++fish) {
+            for (std::int32_t shark = 2; shark < 2 + c.sharkBreeds; ++shark) {
+                BatchSettings s;
+                s.fishBreed = fish;
+                s.sharkBreed = shark;
+                Stream(map, RunWith(++number, s), {{100, fish % 3}, {110, 5}, {120, shark % 2}});
+            }
         }
+        EXPECT_FALSE(map.HasPanels()) << c.what;
+        std::ostringstream out;
+        const DrawnPlot drawn = map.Draw(out, PlotFormat::Pdf);
+        ExpectCleanLayout(drawn, c.what);
+        EXPECT_LT(out.str().size(), 3u << 20) << c.what << ": a map stays a few MB at most";
+        EXPECT_LT(drawn.textBoxes.size(), 400u)
+            << c.what << ": labels are thinned where cells are small";
+        const auto drew = [&](const std::string& text) {
+            return std::find(drawn.texts.begin(), drawn.texts.end(), text) != drawn.texts.end();
+        };
+        EXPECT_TRUE(drew("Outcome map: share of runs in which both species lived to the end"))
+            << c.what << ": no map drawn";
+        EXPECT_TRUE(drew(c.rowName)) << c.what;
     }
-    EXPECT_FALSE(map.HasPanels());
-    std::ostringstream out;
-    const DrawnPlot drawn = map.Draw(out, PlotFormat::Pdf);
-    ExpectCleanLayout(drawn, "a large map");
-    EXPECT_LT(out.str().size(), 3u << 20) << "a map stays a few MB at most";
-    EXPECT_LT(drawn.textBoxes.size(), 400u) << "labels are thinned where cells are small";
 }
 
 TEST(BucketSeries, TheBandHoldsEveryCycleAndTheMeanIsExact) {
@@ -315,6 +332,48 @@ std::string LongRow(int run, int fishBreed, int chronon, int fish, int sharks) {
     return std::to_string(run) + ",9,50,3," + std::to_string(fishBreed) + ",12,3,0," +
            std::to_string(chronon) + "," + std::to_string(fish) + "," + std::to_string(sharks) +
            "\n";
+}
+
+TEST(RunPlot, TheHeadingShowsOnlyWhatTheTableTells) {
+    // The three columns alone give no seed or parameters; a summary row of the run does.
+    const std::string table = "chronon,fish,sharks\n1,2592,155\n2,2760,166\n";
+    struct Case {
+        std::string what;
+        std::string summary;
+        std::vector<std::string> shown;
+        std::vector<std::string> notShown;
+    };
+    const std::vector<Case> cases = {
+        {"three columns alone",
+         "",
+         {"Kelvane run",
+          "seed and parameters unknown: a table of one run read without --summary; drawn from "
+          "t.csv"},
+         {"seed 0", "fish breed 6"}},
+        {"three columns with their summary row",
+         "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,variant2,cycles,end,"
+         "end_chronon,fish_min,fish_max,fish_mean,sharks_min,sharks_max,sharks_mean\n"
+         "1,77,50,3,9,12,3,0,2,ran out,2,,,,,,\n",
+         {"Kelvane run 1, seed 77",
+          "fish 50 %, sharks 3 %, fish breed 9, shark breed 12, fasting 3, variant 2 off; drawn "
+          "from t.csv"},
+         {"unknown"}},
+    };
+    for (const Case& c : cases) {
+        Plot plot(PlotContext{std::nullopt, std::nullopt, "drawn from t.csv"});
+        Read(plot, table, c.summary);
+        std::ostringstream out;
+        const DrawnPlot drawn = plot.Draw(out, PlotFormat::Svg);
+        for (const std::string& text : c.shown) {
+            EXPECT_NE(std::find(drawn.texts.begin(), drawn.texts.end(), text), drawn.texts.end())
+                << c.what << ": " << text;
+        }
+        for (const std::string& part : c.notShown) {
+            for (const std::string& text : drawn.texts) {
+                EXPECT_EQ(text.find(part), std::string::npos) << c.what << ": " << text;
+            }
+        }
+    }
 }
 
 TEST(SweepPlot, APanelAveragesEveryRunWithEndedRunsKeptAtTheirFinalState) {

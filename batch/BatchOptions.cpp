@@ -333,8 +333,13 @@ std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text,
             problem = "more than " + std::to_string(kMaxValues) + " values";
             return std::nullopt;
         }
-        for (std::int64_t v = from; v <= to; v += step) {
+        // from <= to here; the next value is taken only when it does not pass the end, so a
+        // step near the type's limit cannot overflow.
+        for (std::int64_t v = from;; v += step) {
             values.push_back(v);
+            if (to - v < step) {
+                break;
+            }
         }
     }
     return values;

@@ -133,10 +133,6 @@ std::string FirstDifference(const std::string& kept, const std::string& asked) {
     return "the record differs";
 }
 
-std::string Shown(const std::string& path) {
-    return path == "-" ? "standard output" : "'" + path + "'";
-}
-
 // The plan and the files, printed by --dry-run.
 void PrintPlan(std::ostream& out, const SweepPlan& plan, const std::optional<Checkpoint>& kept,
                const std::string& keptPath) {
@@ -156,7 +152,7 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const std::optional<Che
     out << "cycles: at most " << toRun * r.chronons << " (" << toRun << " runs of at most "
         << r.chronons << " chronons)\n";
     for (const NamedOutput& output : RequestedOutputs(r)) {
-        out << "writes: " << Shown(output.path) << " (" << output.flag << ")\n";
+        out << "writes: " << Shown(output) << " (" << output.flag << ")\n";
     }
     out << "nothing was run or written (--dry-run)\n";
 }

@@ -149,7 +149,7 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
               "from it",
               [&r](std::int64_t v) { r.seed = static_cast<std::uint32_t>(v); });
     AddNumber(app, "--chronons", "K", 0, kInt32Max,
-              "number of cycles of every run" + DefaultText(BatchRequest::kDefaultChronons),
+              "number of cycles of every run" + DefaultText(BatchSettings{}.chronons),
               [&r](std::int64_t v) { r.chronons = v; });
     AddValues(app, "--fish-percent", "P", RuleLimits::minPercent, kInt32Max,
               "initial fish share of the field in percent" + DefaultText(defaults.fishPercent),

@@ -17,6 +17,7 @@
 #include "Ocean.h"
 #include "OutputFiles.h"
 #include "PlotCommand.h"
+#include "RuleArithmetic.h"
 #include "RunPlot.h"
 #include "RunScheduler.h"
 #include "ShardJoin.h"
@@ -34,7 +35,7 @@ unsigned ThreadCount(const BatchRequest& request) {
 }
 
 // One line when the percentages ask for more animals than the field has cells: the model
-// then places fewer, fish first, and the runs go on with what was placed.
+// then places fewer (PlacedPopulation), and the runs go on with what was placed.
 std::string PlacementWarning(const BatchRequest& request) {
     const int edge = StandardFieldEdge;
     const std::int64_t cells = static_cast<std::int64_t>(edge) * edge;
@@ -46,8 +47,7 @@ std::string PlacementWarning(const BatchRequest& request) {
             ++pairs;
             const std::int64_t fishAsked = PopulationCount(edge, fishPercent);
             const std::int64_t sharksAsked = PopulationCount(edge, sharkPercent);
-            const std::int64_t fish = std::min(fishAsked, cells);
-            const std::int64_t sharks = std::min(sharksAsked, cells - fish);
+            const auto [fish, sharks] = PlacedPopulation(edge, fishPercent, sharkPercent);
             if (fish == fishAsked && sharks == sharksAsked) {
                 continue;
             }

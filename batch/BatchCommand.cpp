@@ -17,6 +17,7 @@
 #include "Ocean.h"
 #include "OutputFiles.h"
 #include "PlotCommand.h"
+#include "RuleArithmetic.h"
 #include "RunPlot.h"
 #include "RunScheduler.h"
 #include "ShardJoin.h"
@@ -34,7 +35,7 @@ unsigned ThreadCount(const BatchRequest& request) {
 }
 
 // One line when the percentages ask for more animals than the field has cells: the model
-// then places fewer, fish first, and the runs go on with what was placed.
+// then places fewer (PlacedPopulation), and the runs go on with what was placed.
 std::string PlacementWarning(const BatchRequest& request) {
     const int edge = StandardFieldEdge;
     const std::int64_t cells = static_cast<std::int64_t>(edge) * edge;
@@ -46,8 +47,7 @@ std::string PlacementWarning(const BatchRequest& request) {
             ++pairs;
             const std::int64_t fishAsked = PopulationCount(edge, fishPercent);
             const std::int64_t sharksAsked = PopulationCount(edge, sharkPercent);
-            const std::int64_t fish = std::min(fishAsked, cells);
-            const std::int64_t sharks = std::min(sharksAsked, cells - fish);
+            const auto [fish, sharks] = PlacedPopulation(edge, fishPercent, sharkPercent);
             if (fish == fishAsked && sharks == sharksAsked) {
                 continue;
             }
@@ -133,10 +133,6 @@ std::string FirstDifference(const std::string& kept, const std::string& asked) {
     return "the record differs";
 }
 
-std::string Shown(const std::string& path) {
-    return path == "-" ? "standard output" : "'" + path + "'";
-}
-
 // The plan and the files, printed by --dry-run.
 void PrintPlan(std::ostream& out, const SweepPlan& plan, const std::optional<Checkpoint>& kept,
                const std::string& keptPath) {
@@ -156,7 +152,7 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const std::optional<Che
     out << "cycles: at most " << toRun * r.chronons << " (" << toRun << " runs of at most "
         << r.chronons << " chronons)\n";
     for (const NamedOutput& output : RequestedOutputs(r)) {
-        out << "writes: " << Shown(output.path) << " (" << output.flag << ")\n";
+        out << "writes: " << Shown(output) << " (" << output.flag << ")\n";
     }
     out << "nothing was run or written (--dry-run)\n";
 }
@@ -383,20 +379,27 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     const unsigned threads = ThreadCount(request);
     ProgressLine progress(err, ProgressFor(request, errIsTerminal), request.chronons, threads);
     try {
-        // A kept file holds at least its header.
-        if (start.tableBytes == 0) {
-            table->Stream() << (WritesLongTable(plan) ? SweepCsv::LongHeader()
-                                                      : "chronon,fish,sharks\n");
-        }
-        if (summary && start.summaryBytes == 0) {
-            summary->Stream() << SweepCsv::SummaryHeader();
-        }
-        if (plot && start.runs > 0) {
-            if (const int error = ReplayTable(plan, start, folder.File("table"), *plot)) {
-                throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
+        {
+            // An interruption from here to the end of the runs is noticed by RunWork, which
+            // keeps the finished runs; later ones end the process at once.
+            const StopsHonoured honoured;
+            // A kept file holds at least its header.
+            if (start.tableBytes == 0) {
+                table->Stream() << (WritesLongTable(plan) ? SweepCsv::LongHeader()
+                                                          : "chronon,fish,sharks\n");
             }
+            if (summary && start.summaryBytes == 0) {
+                summary->Stream() << SweepCsv::SummaryHeader();
+            }
+            if (plot && start.runs > 0) {
+                if (const int error = ReplayTable(plan, start, folder.File("table"), *plot)) {
+                    throw WriteFailure("-o: cannot read " +
+                                       FileProblem(folder.File("table"), error));
+                }
+            }
+            RunWork(plan, folder, start, {table.get(), summary.get(), plot.get()}, threads,
+                    progress);
         }
-        RunWork(plan, folder, start, {table.get(), summary.get(), plot.get()}, threads, progress);
         if (plot) {
             plot->WriteTo(plotFile->Stream());
         }

@@ -149,7 +149,7 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
               "from it",
               [&r](std::int64_t v) { r.seed = static_cast<std::uint32_t>(v); });
     AddNumber(app, "--chronons", "K", 0, kInt32Max,
-              "number of cycles of every run" + DefaultText(BatchRequest::kDefaultChronons),
+              "number of cycles of every run" + DefaultText(BatchSettings{}.chronons),
               [&r](std::int64_t v) { r.chronons = v; });
     AddValues(app, "--fish-percent", "P", RuleLimits::minPercent, kInt32Max,
               "initial fish share of the field in percent" + DefaultText(defaults.fishPercent),
@@ -333,8 +333,13 @@ std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text,
             problem = "more than " + std::to_string(kMaxValues) + " values";
             return std::nullopt;
         }
-        for (std::int64_t v = from; v <= to; v += step) {
+        // from <= to here; the next value is taken only when it does not pass the end, so a
+        // step near the type's limit cannot overflow.
+        for (std::int64_t v = from;; v += step) {
             values.push_back(v);
+            if (to - v < step) {
+                break;
+            }
         }
     }
     return values;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BatchSettings.h"
 #include "Rules.h"
 
 namespace kelvane {
@@ -19,12 +20,10 @@ struct ShardChoice {
 
 // Everything the command line (and a --config file) asks for. Each model parameter holds
 // the values to sweep over, in the order given; a single value is a sweep of one. The
-// rules' defaults are those of `Rules`.
+// defaults are those of one run's `BatchSettings` (and its `Rules`).
 struct BatchRequest {
-    static constexpr std::int64_t kDefaultChronons = 1000;
-
     std::optional<std::uint32_t> seed;  // none: drawn from the system's entropy source
-    std::int64_t chronons = kDefaultChronons;
+    std::int64_t chronons = BatchSettings{}.chronons;
     std::vector<std::int32_t> fishPercent{Rules{}.fishPercent};
     std::vector<std::int32_t> sharkPercent{Rules{}.sharkPercent};
     std::vector<std::int32_t> fishBreed{Rules{}.fishBreed};

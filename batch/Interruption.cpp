@@ -8,6 +8,8 @@ namespace {
 
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<bool> stopsHonoured{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
@@ -22,6 +24,18 @@ int StopRequested() {
 
 void ClearStopRequest() {
     stopSignal.store(0);
+}
+
+StopsHonoured::StopsHonoured() {
+    stopsHonoured.store(true);
+}
+
+StopsHonoured::~StopsHonoured() {
+    stopsHonoured.store(false);
+}
+
+bool AreStopsHonoured() {
+    return stopsHonoured.load();
 }
 
 }  // namespace kelvane

@@ -88,11 +88,11 @@ Resolved Resolve(const std::string& path) {
     return resolved;
 }
 
+}  // namespace
+
 std::string Shown(const NamedOutput& output) {
     return output.path == "-" ? std::string("standard output") : "'" + output.path + "'";
 }
-
-}  // namespace
 
 std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
     std::vector<NamedOutput> outputs;

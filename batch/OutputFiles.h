@@ -19,6 +19,9 @@ struct NamedOutput {
 // joins, so that it is checked with the others before any run.
 std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request);
 
+// The output as a message names it: 'path' in quotes, or "standard output" for "-".
+std::string Shown(const NamedOutput& output);
+
 // Checks the outputs before any run and returns the one line that refuses the command, or
 // nothing. Each output is resolved to what it really is: an existing file by its device
 // and inode (so a symbolic link, a hard link, "./x" and "/abs/x" are the same file, and

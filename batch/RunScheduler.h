@@ -10,12 +10,12 @@
 
 namespace kelvane {
 
-// What a finished run hands to the writers: its rows are in its spill file; its summary
-// when this process ran it (a run kept from an earlier process has none yet).
 // Every core this process may run on: its CPU set (taskset, a cluster's allocation), at
 // least 1. The thread count of a sweep that names none.
 unsigned UsableCores();
 
+// What a finished run hands to the writers: its rows are in its spill file; its summary
+// when this process ran it (a run kept from an earlier process has none yet).
 struct FinishedRun {
     PlannedRun run;
     std::optional<RunSummary> summary;

@@ -352,7 +352,7 @@ void ShardJoin::Copy(std::ostream& out, const char* header,
             left -= chunk;
         }
         if (!out) {
-            throw std::runtime_error("could not write the joined file");
+            return;  // the caller's check names the output, its file and the system's reason
         }
     }
 }

@@ -43,7 +43,6 @@ public:
     // errno on failure (EWOULDBLOCK: another process holds it).
     int OpenKept(const std::string& path);
 
-    const std::string& Path() const { return path_; }
     bool IsKept() const { return kept_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     std::string SpillPath(std::int64_t run) const;

@@ -9,17 +9,19 @@
 
 namespace {
 
-// The first interruption asks the work to stop: it ends the runs under way, keeps the
-// finished ones and removes its unfinished files. A second one ends the process at once,
-// leaving what a killed process leaves (the next --resume tidies it).
+// The first interruption during the runs asks the work to stop: it ends the runs under
+// way, keeps the finished ones and removes its unfinished files. A second one, or any
+// where nothing checks for a request (a join, a plot from a table), ends the process at
+// once with its unfinished files removed, leaving what a killed process leaves otherwise
+// (the next --resume tidies it).
 extern "C" void Interrupt(int signal) {
-    if (kelvane::StopRequested() != 0) {
-        kelvane::StagedFile::RemoveTemporariesNow();
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+    if (kelvane::AreStopsHonoured() && kelvane::StopRequested() == 0) {
+        kelvane::RequestStop(signal);
         return;
     }
-    kelvane::RequestStop(signal);
+    kelvane::StagedFile::RemoveTemporariesNow();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 }  // namespace

@@ -667,12 +667,10 @@ void Ocean::Populate() {
     World& w = world_;
     const int n = FieldEdge();
     const auto side = static_cast<std::uint32_t>(n);
-    const std::int64_t cells = static_cast<std::int64_t>(n) * n;
+    const PlacedCounts wanted = PlacedPopulation(n, rules_.fishPercent, rules_.sharkPercent);
 
-    const std::int64_t fishWanted =
-        std::clamp<std::int64_t>(PopulationCount(n, rules_.fishPercent), 0, cells);
     const auto fishBreed = static_cast<std::uint32_t>(BreedTime(rules_.fishBreed));
-    for (std::int64_t placed = 0; placed < fishWanted;) {
+    for (std::int64_t placed = 0; placed < wanted.fish;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
         const auto i = static_cast<std::size_t>(CellIndex(x, y));
@@ -684,10 +682,8 @@ void Ocean::Populate() {
         ++placed;
     }
 
-    const std::int64_t sharkWanted =
-        std::clamp<std::int64_t>(PopulationCount(n, rules_.sharkPercent), 0, cells - fishWanted);
     const auto sharkBreed = static_cast<std::uint32_t>(BreedTime(rules_.sharkBreed));
-    for (std::int64_t placed = 0; placed < sharkWanted;) {
+    for (std::int64_t placed = 0; placed < wanted.sharks;) {
         const int x = static_cast<int>(random_.Random(side)) + 1;
         const int y = static_cast<int>(random_.Random(side)) + 1;
         const auto i = static_cast<std::size_t>(CellIndex(x, y));

@@ -50,4 +50,18 @@ constexpr std::int64_t PopulationCount(int n, std::int32_t percent) {
     return static_cast<std::int64_t>(n) * n * percent / 100;
 }
 
+// The animals a placement puts on a field of edge n: the fish the percentage asks for, up
+// to every cell, then the sharks asked for, up to the cells the fish left. A negative
+// share places none.
+struct PlacedCounts {
+    std::int64_t fish = 0;
+    std::int64_t sharks = 0;
+};
+constexpr PlacedCounts PlacedPopulation(int n, std::int32_t fishPercent,
+                                        std::int32_t sharkPercent) {
+    const std::int64_t cells = static_cast<std::int64_t>(n) * n;
+    const std::int64_t fish = std::clamp<std::int64_t>(PopulationCount(n, fishPercent), 0, cells);
+    return {fish, std::clamp<std::int64_t>(PopulationCount(n, sharkPercent), 0, cells - fish)};
+}
+
 }  // namespace kelvane

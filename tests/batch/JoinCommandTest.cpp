@@ -83,6 +83,34 @@ TEST_F(JoinCommandTest, ARefusedJoinExitsWithTwoAndWritesNothing) {
     }
 }
 
+// A join that cannot write names the flag, the file and the system's reason, as a sweep
+// does, also when its parts are larger than what the output buffers at once.
+TEST_F(JoinCommandTest, AFailedWriteNamesTheFileAndTheCause) {
+    const std::vector<std::string> sweep = {"--seed",     "4",    "--runs",   "2",
+                                            "--chronons", "2000", "--no-stop"};
+    for (const char* shard : {"1", "2"}) {
+        const Outcome o = Run(With(sweep, {"--shard", std::string(shard) + "/2", "-o",
+                                           "DIR/part-" + std::string(shard) + ".csv", "--summary",
+                                           "DIR/summary-" + std::string(shard) + ".csv"}));
+        ASSERT_EQ(o.exit, 0) << o.err;
+    }
+    ASSERT_GT(fs::file_size(dir_ / "part-1.csv"), 1u << 16);
+    const std::vector<std::string> parts = {"--join", "DIR/part-1.csv", "DIR/part-2.csv",
+                                            "DIR/summary-1.csv", "DIR/summary-2.csv"};
+    const std::vector<std::string> before = Files();
+    for (const char* flag : {"-o", "--summary"}) {
+        const std::string f = flag;
+        const Outcome o = Run(With(
+            With(sweep, parts),
+            f == "-o" ? std::vector<std::string>{"-o", "/dev/full", "--summary", "DIR/s.csv"}
+                      : std::vector<std::string>{"-o", "DIR/t.csv", "--summary", "/dev/full"}));
+        EXPECT_EQ(o.exit, 1) << flag;
+        EXPECT_EQ(o.err,
+                  "kelvane-batch: " + f + ": cannot write '/dev/full': No space left on device\n");
+        EXPECT_EQ(Files(), before) << "an incomplete file under its name";
+    }
+}
+
 // In a log (standard error not a terminal) progress shows only when asked for, as plain
 // lines; on a terminal --progress changes nothing.
 TEST_F(JoinCommandTest, ProgressGoesToALogOnlyWhenAskedFor) {

@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include "CommandFixture.h"
@@ -47,6 +50,21 @@ public:
     int Wait() const {
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        return status;
+    }
+    // The wait status, or nothing when the process still runs after `limit`: then it is
+    // killed, so that a failing test leaves no process behind.
+    std::optional<int> WaitAtMost(std::chrono::seconds limit) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                Signal(SIGKILL);
+                Wait();
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         return status;
     }
 
@@ -141,6 +159,52 @@ TEST_F(ResumeTest, TheLeftoverOfAKilledProcessIsResumed) {
     EXPECT_EQ(Read("p.svg"), Read("ref.svg"));
     EXPECT_EQ(Files(), (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref.csv",
                                                  "ref.svg", "s.csv", "t.csv"}));
+}
+
+// Opens the FIFO at `path` for writing as soon as a reader has opened it, -1 when none
+// has within a generous limit.
+int OpenWhenRead(const fs::path& path) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int writer = -1;
+    while ((writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+           errno == ENXIO && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return writer;
+}
+
+// Where nothing checks for a stop request (a join reading its parts, a plot reading its
+// table), the first Ctrl-C ends the command as the signal does and leaves nothing under
+// the output names. The input here is a pipe that is never written: without the signal
+// the command would wait for ever.
+TEST_F(ResumeTest, CtrlCEndsACommandThatRunsNothingAtOnce) {
+    ASSERT_EQ(::mkfifo((dir_ / "part.csv").c_str(), 0600), 0);
+    const std::vector<std::pair<const char*, std::vector<std::string>>> commands = {
+        {"--join",
+         With(kSweep, {"--join", "DIR/part.csv", "-o", "DIR/out.csv", "--summary", "DIR/s.csv"})},
+        {"--from", {"--from", "DIR/part.csv", "--plot", "DIR/out.svg"}}};
+    for (const auto& [what, command] : commands) {
+        SCOPED_TRACE(what);
+        std::vector<std::string> expanded;
+        for (const std::string& a : command) {
+            expanded.push_back(Expand(a));
+        }
+        const Program program(expanded, dir_ / "log.txt");
+        // Once the command reads the pipe, its signal handlers are in place.
+        const int writer = OpenWhenRead(dir_ / "part.csv");
+        if (writer < 0) {
+            program.Signal(SIGKILL);
+            program.Wait();
+            FAIL() << "the command never opened its input: " << Read("log.txt");
+        }
+        program.Signal(SIGINT);
+        const std::optional<int> status = program.WaitAtMost(std::chrono::seconds(60));
+        ::close(writer);
+        ASSERT_TRUE(status.has_value()) << "Ctrl-C did not end the command";
+        ASSERT_TRUE(WIFSIGNALED(*status)) << Read("log.txt");
+        EXPECT_EQ(WTERMSIG(*status), SIGINT);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"log.txt", "part.csv"}));
+    }
 }
 
 struct ChangedPlan {

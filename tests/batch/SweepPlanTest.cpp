@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"8:15:2", {8, 10, 12, 14}, ""},  // the end is not a step
         ListCase{"7:7", {7}, ""}, ListCase{"7:7:100", {7}, ""},
         ListCase{"2,10:20:5,255", {2, 10, 15, 20, 255}, ""}, ListCase{"2:255:253", {2, 255}, ""},
+        ListCase{"2:5:9223372036854775807", {2}, ""},  // a step that would overflow
         ListCase{"", {}, "missing"}, ListCase{"3,", {}, "missing"}, ListCase{",3", {}, "missing"},
         ListCase{"3,,4", {}, "missing"}, ListCase{"x", {}, "not a whole number"},
         ListCase{"3.5", {}, "not a whole number"}, ListCase{"3-5", {}, "not a whole number"},

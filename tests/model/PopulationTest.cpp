@@ -49,6 +49,11 @@ TEST_P(PlacementCountTest, PlacesExactlyTheAskedNumberOrFillsTheField) {
     EXPECT_EQ(c.sharks, GetParam().sharks);
     EXPECT_EQ(c.empty, GetParam().empty);
     EXPECT_EQ(c.both, 0);
+    // The numbers the batch runner's warning reports are the ones placed.
+    const PlacedCounts placed =
+        PlacedPopulation(72, GetParam().fishPercent, GetParam().sharkPercent);
+    EXPECT_EQ(placed.fish, GetParam().fish);
+    EXPECT_EQ(placed.sharks, GetParam().sharks);
 }
 
 INSTANTIATE_TEST_SUITE_P(

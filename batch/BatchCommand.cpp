@@ -378,28 +378,25 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
 
     const unsigned threads = ThreadCount(request);
     ProgressLine progress(err, ProgressFor(request, errIsTerminal), request.chronons, threads);
+    // From here on an interruption is only recorded: during the runs RunWork notices it and
+    // keeps the finished runs; once they are done the outputs are finished and committed,
+    // which ending the process at once could leave half-made.
+    const StopsHonoured honoured;
     try {
-        {
-            // An interruption from here to the end of the runs is noticed by RunWork, which
-            // keeps the finished runs; later ones end the process at once.
-            const StopsHonoured honoured;
-            // A kept file holds at least its header.
-            if (start.tableBytes == 0) {
-                table->Stream() << (WritesLongTable(plan) ? SweepCsv::LongHeader()
-                                                          : "chronon,fish,sharks\n");
-            }
-            if (summary && start.summaryBytes == 0) {
-                summary->Stream() << SweepCsv::SummaryHeader();
-            }
-            if (plot && start.runs > 0) {
-                if (const int error = ReplayTable(plan, start, folder.File("table"), *plot)) {
-                    throw WriteFailure("-o: cannot read " +
-                                       FileProblem(folder.File("table"), error));
-                }
-            }
-            RunWork(plan, folder, start, {table.get(), summary.get(), plot.get()}, threads,
-                    progress);
+        // A kept file holds at least its header.
+        if (start.tableBytes == 0) {
+            table->Stream() << (WritesLongTable(plan) ? SweepCsv::LongHeader()
+                                                      : "chronon,fish,sharks\n");
         }
+        if (summary && start.summaryBytes == 0) {
+            summary->Stream() << SweepCsv::SummaryHeader();
+        }
+        if (plot && start.runs > 0) {
+            if (const int error = ReplayTable(plan, start, folder.File("table"), *plot)) {
+                throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
+            }
+        }
+        RunWork(plan, folder, start, {table.get(), summary.get(), plot.get()}, threads, progress);
         if (plot) {
             plot->WriteTo(plotFile->Stream());
         }

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The first interruption during the runs asks the work to stop: it ends the runs under
+// The first interruption of a sweep asks the work to stop: it ends the runs under
 // way, keeps the finished ones and removes its unfinished files. A second one, or any
 // where nothing checks for a request (a join, a plot from a table), ends the process at
 // once with its unfinished files removed, leaving what a killed process leaves otherwise

@@ -1,6 +1,7 @@
 #include "Random.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace kelvane {
 
@@ -13,6 +14,13 @@ constexpr std::uint32_t Twist = 0x9908B0DFu;
 constexpr std::uint32_t Recur(std::uint32_t far, std::uint32_t word, std::uint32_t following) {
     const std::uint32_t y = (word & 0x80000000u) | (following & 0x7FFFFFFFu);
     return far ^ (y >> 1) ^ ((0u - (y & 1u)) & Twist);
+}
+
+constexpr std::uint32_t Temper(std::uint32_t y) {
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    return y ^ (y >> 18);
 }
 
 // The whole state advances at once; words then holds its 624 tempered words. Each loop
@@ -32,12 +40,7 @@ void AdvanceBlock(std::uint32_t* __restrict s, std::uint32_t* __restrict words) 
     }
     s[n - 1] = Recur(s[Shift - 1], s[n - 1], s[0]);
     for (int k = 0; k < n; ++k) {
-        std::uint32_t y = s[k];
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
-        y ^= y >> 18;
-        words[k] = y;
+        words[k] = Temper(s[k]);
     }
 }
 
@@ -49,6 +52,20 @@ MersenneRandom::MersenneRandom(std::uint32_t seed) {
         const std::uint32_t previous = state_[i - 1];
         state_[i] = 1812433253u * (previous ^ (previous >> 30)) + i;
     }
+}
+
+MersenneRandom MersenneRandom::FromState(const State& saved) {
+    if (saved.used > StateSize) {
+        throw std::invalid_argument("a generator's state has used words above 624");
+    }
+    MersenneRandom random(0);
+    random.state_ = saved.recurrence;
+    for (int k = 0; k < StateSize; ++k) {
+        random.words_[static_cast<std::size_t>(k)] =
+            Temper(saved.recurrence[static_cast<std::size_t>(k)]);
+    }
+    random.next_ = static_cast<int>(saved.used);
+    return random;
 }
 
 void MersenneRandom::Refill() {

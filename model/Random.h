@@ -53,6 +53,17 @@ public:
         return static_cast<std::uint32_t>((static_cast<std::uint64_t>(word) * n) >> 32);
     }
 
+    // The generator's place in its word sequence as plain numbers, for a host that stores
+    // a world to continue it later (a pickled ocean, a snapshot file): FromState gives a
+    // generator that yields the same words from there on as this one.
+    struct State {
+        std::array<std::uint32_t, 624> recurrence{};  // the state after its latest pass
+        std::uint32_t used = 624;  // words of that pass handed out already, 0..624
+    };
+    State SavedState() const { return {state_, static_cast<std::uint32_t>(next_)}; }
+    // Throws std::invalid_argument when used is above 624.
+    static MersenneRandom FromState(const State& saved);
+
     // Two generators are equal when they will yield the same words from now on.
     friend bool operator==(const MersenneRandom& a, const MersenneRandom& b) {
         const MersenneRandom x = a.Refilled();

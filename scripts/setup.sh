@@ -9,10 +9,14 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # whose daemons the tests start and stop themselves).
 KELVANE_BUILD_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
                         qt6-base-dev libcairo2-dev fonts-dejavu-core libx11-dev
-                        pybind11-dev python3-dev python3-numpy help2man gzip)
+                        pybind11-dev python3-dev python3-numpy help2man gzip
+                        zlib1g-dev libzstd-dev libhdf5-dev libgif-dev libvpx-dev libwebm-dev
+                        libkissfft-dev libboost-math-dev)
 KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        clang libclang-rt-dev clang-format git
-                       python3-pytest python3-pandas
+                       python3-pytest python3-pandas python3-scipy python3-statsmodels
+                       python3-h5py python3-matplotlib python3-tqdm jupyter-nbconvert
+                       python3-ipykernel zstd ffmpeg
                        dpkg-dev file lintian appstream desktop-file-utils
                        slurm-wlm munge parallel)
 

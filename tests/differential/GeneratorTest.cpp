@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <span>
+#include <stdexcept>
 
 #include "Random.h"
 
@@ -48,6 +49,28 @@ TEST_P(GeneratorTest, WordsTakenFromTheBlockContinueTheSequence) {
         random.Consume(taken);
         ASSERT_TRUE(random == twin) << "round " << round;
     }
+}
+
+// A saved state, taken anywhere in a block (before the first word, mid-block, at its
+// end), gives a generator that continues with the words of the standard engine.
+TEST_P(GeneratorTest, ASavedStateContinuesTheSequence) {
+    std::mt19937 engine(GetParam());
+    MersenneRandom random(GetParam());
+    for (const int drawsBefore : {0, 1, 623, 1, 700}) {
+        for (int i = 0; i < drawsBefore; ++i) {
+            random.Random(3);
+            engine();
+        }
+        MersenneRandom restored = MersenneRandom::FromState(random.SavedState());
+        std::mt19937 twin = engine;
+        for (int i = 0; i < 1300; ++i) {
+            ASSERT_EQ(restored.NextWord(), static_cast<std::uint32_t>(twin()))
+                << drawsBefore << " then word " << i;
+        }
+    }
+    MersenneRandom::State bad = random.SavedState();
+    bad.used = 625;
+    EXPECT_THROW(MersenneRandom::FromState(bad), std::invalid_argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneratorTest, ::testing::Values(0u, 1u, 5489u, 4294967295u));

@@ -49,9 +49,16 @@ int PageOcean::RunCycles(int count) {
     return done;
 }
 
+bool PageOcean::EndRun() {
+    if (flags_.Halted) {
+        return false;
+    }
+    flags_.Halted = true;
+    return true;
+}
+
 bool PageOcean::SingleStep() {
-    if (!flags_.Halted) {
-        flags_.Halted = true;
+    if (EndRun()) {
         return false;
     }
     flags_.StepRequested = true;
@@ -60,8 +67,7 @@ bool PageOcean::SingleStep() {
 }
 
 bool PageOcean::InitialSituation() {
-    if (!flags_.Halted) {
-        flags_.Halted = true;
+    if (EndRun()) {
         return false;
     }
     // The window's order: init resets and shows the new population; the clear and the
@@ -74,8 +80,7 @@ bool PageOcean::InitialSituation() {
 }
 
 bool PageOcean::DeleteField() {
-    if (!flags_.Halted) {
-        flags_.Halted = true;
+    if (EndRun()) {
         return false;
     }
     cycle_.DeleteField();

@@ -79,6 +79,9 @@ public:
     void DrawCells(const Ocean& ocean, bool drawThisChronon) override;
 
 private:
+    // The run guard of the commands: ends a run in progress; false when there was none.
+    bool EndRun();
+
     MersenneRandom random_;
     Ocean ocean_;
     RunFlags flags_;

@@ -179,21 +179,23 @@ class Page {
     this.showRunState();
   }
 
-  singleStep() {
+  // During a run a single step, a new situation or clearing the field only ends the run,
+  // as in the window; given again then, they act.
+  unlessRunning(command) {
     if (this.run.running) {
       this.run.stop();
     } else {
-      this.model.singleStep();
+      command();
       this.takeShown();
     }
   }
 
+  singleStep() {
+    this.unlessRunning(() => this.model.singleStep());
+  }
+
   initialSituation() {
-    if (this.run.running) {
-      this.run.stop();
-    } else {
-      this.newSituation(drawSeed());
-    }
+    this.unlessRunning(() => this.newSituation(drawSeed()));
   }
 
   // A new population from this seed: the run kelvane-batch --seed makes with the same
@@ -208,12 +210,7 @@ class Page {
   }
 
   deleteField() {
-    if (this.run.running) {
-      this.run.stop();
-    } else {
-      this.model.deleteField();
-      this.takeShown();
-    }
+    this.unlessRunning(() => this.model.deleteField());
   }
 
   switchGuideLines() {
@@ -300,8 +297,11 @@ class Page {
   frame() {
     const version = this.model.pictureVersion();
     if (version !== this.drawnVersion) {
-      this.field.draw(this.model.picture());
+      const picture = this.model.picture();
+      this.field.draw(picture);
       this.drawnVersion = version;
+      // The chronon on screen, for scripts that compare the picture with the counts.
+      element("field").dataset.chronon = picture.blank ? "" : String(picture.chronon);
     }
     this.showCounts();
     const now = performance.now();

@@ -68,7 +68,8 @@ export class PopulationGraph {
       fishTop = Math.max(fishTop, record.fish(k));
       sharkTop = Math.max(sharkTop, record.sharks(k));
     }
-    const columns = Math.max(1, Math.floor(area.width));
+    // One column per chronon while they fit, else buckets of chronons per pixel column.
+    const columns = Math.max(1, Math.min(n, Math.floor(area.width)));
     const species = [[COLOURS.fish, (k) => record.fish(k), fishTop],
                      [COLOURS.shark, (k) => record.sharks(k), sharkTop]];
     for (const [colour, count, top] of species) {
@@ -81,16 +82,13 @@ export class PopulationGraph {
         // The rows this column covers, drawn from their lowest to their highest count.
         const from = Math.floor((column * n) / columns);
         const to = Math.max(from + 1, Math.floor(((column + 1) * n) / columns));
-        if (from >= n) {
-          break;
-        }
         let low = Infinity;
         let high = -Infinity;
         for (let k = from; k < Math.min(to, n); ++k) {
           low = Math.min(low, count(k));
           high = Math.max(high, count(k));
         }
-        const x = area.left + ((column + 0.5) * area.width) / Math.min(columns, n);
+        const x = area.left + ((column + 0.5) * area.width) / columns;
         if (column === 0) {
           context.moveTo(x, y(high));
         } else {

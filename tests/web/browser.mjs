@@ -32,6 +32,8 @@ export class Browser {
       deviceScaleFactor: 1,
       acceptDownloads: true,
     });
+    // A waiting limit for a machine shared with others, not a timing of the page.
+    this.context.setDefaultTimeout(120_000);
     this.errors = [];
   }
 

@@ -5,9 +5,8 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <stdexcept>
 
-#include "BatchCommand.h"
+#include "BatchError.h"
 #include "FileBuffer.h"
 #include "OutputFiles.h"
 #include "Plot.h"
@@ -19,17 +18,16 @@ namespace kelvane {
 
 namespace {
 
-// Opens an input named by `flag`; the error line when it cannot.
-std::optional<std::string> OpenInput(std::ifstream& in, const std::string& path, const char* flag) {
+// Opens an input named by `flag`; refuses the command when it cannot.
+void OpenInput(std::ifstream& in, const std::string& path, const char* flag) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        return std::string(flag) + ": cannot read " + FileProblem(path, EISDIR);
+        throw Refusal(std::string(flag) + ": cannot read " + FileProblem(path, EISDIR));
     }
     in.open(path, std::ios::binary);
     if (!in) {
-        return std::string(flag) + ": cannot read " + FileProblem(path, errno);
+        throw Refusal(std::string(flag) + ": cannot read " + FileProblem(path, errno));
     }
-    return std::nullopt;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -39,18 +37,14 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-int PlotFromTable(const BatchRequest& request, std::ostream& err) {
-    auto refuse = [&err](const std::string& line) {
-        err << "kelvane-batch: " << line << '\n';
-        return kBatchBadInput;
-    };
+void PlotFromTable(const BatchRequest& request) {
     if (const auto refused = RefusedOutputs({{"--plot", request.plotPath}})) {
-        return refuse(*refused);
+        throw Refusal(*refused);
     }
     for (const auto& [flag, input] :
          {std::pair{"--from", request.fromPath}, std::pair{"--summary", request.summaryPath}}) {
         if (!input.empty() && SameFile(input, request.plotPath)) {
-            return refuse(std::string(flag) + " '" + input + "' and --plot '" + request.plotPath +
+            throw Refusal(std::string(flag) + " '" + input + "' and --plot '" + request.plotPath +
                           "' name the same file; the plot would replace its own table");
         }
     }
@@ -59,17 +53,13 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
     try {
         if (!request.summaryPath.empty()) {
             std::ifstream in;
-            if (const auto problem = OpenInput(in, request.summaryPath, "--summary")) {
-                return refuse(*problem);
-            }
+            OpenInput(in, request.summaryPath, "--summary");
             summary = ReadSummaryTable(in, request.summaryPath);
         }
-        if (const auto problem = OpenInput(table, request.fromPath, "--from")) {
-            return refuse(*problem);
-        }
     } catch (const TableError& error) {
-        return refuse(std::string("--summary: ") + error.what());
+        throw Refusal(std::string("--summary: ") + error.what());
     }
+    OpenInput(table, request.fromPath, "--from");
 
     PlotContext context;
     context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
@@ -82,25 +72,17 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
         const std::string what = error.what();
         const bool inSummary =
             !request.summaryPath.empty() && what.rfind(request.summaryPath + ":", 0) == 0;
-        return refuse((inSummary ? "--summary: " : "--from: ") + what);
+        throw Refusal((inSummary ? "--summary: " : "--from: ") + what);
     }
 
     StagedFile file(request.plotPath);
-    try {
-        if (!file.IsOpen()) {
-            throw std::runtime_error("--plot: cannot write " +
-                                     FileProblem(request.plotPath, file.Error()));
-        }
-        DrawPlot(plot, file.Stream(), request.plotPath);
-        if (!file.Close() || !file.Commit()) {
-            throw std::runtime_error("--plot: cannot write " +
-                                     FileProblem(request.plotPath, file.Error()));
-        }
-    } catch (const std::exception& failure) {
-        err << "kelvane-batch: " << failure.what() << '\n';
-        return kBatchWriteFailed;
+    if (!file.IsOpen()) {
+        throw WriteFailure("--plot: cannot write " + FileProblem(request.plotPath, file.Error()));
     }
-    return kBatchOk;
+    DrawPlot(plot, file.Stream(), request.plotPath);
+    if (!file.Close() || !file.Commit()) {
+        throw WriteFailure("--plot: cannot write " + FileProblem(request.plotPath, file.Error()));
+    }
 }
 
 }  // namespace kelvane

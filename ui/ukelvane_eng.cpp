@@ -66,8 +66,7 @@ Tfkelvane::Tfkelvane(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Tfkelva
     ui_->Label5->SetCaption("Game field ", 0, MaxFieldSize);
     ui_->Label1->SetCaption("Fish ", 0, MaxAnimals);
     ui_->Label2->SetCaption("Sharks ", 0, MaxAnimals);
-    frames_ = std::make_unique<ScreenFrames>(
-        std::vector<QWidget*>{ui_->Label7, ui_->Label5, ui_->Label1, ui_->Label2});
+    frames_ = std::make_unique<ScreenFrames>(ui_->Label7, [this] { PublishCounts(); });
 
     ui_->UpDown1->Bind(ui_->Edit1);
     ui_->UpDown2->Bind(ui_->Edit2);
@@ -101,11 +100,20 @@ void Tfkelvane::PreparePicture(int fieldEdge) {
     renderer_.PreparePicture(drawing_, fieldEdge, ui_->PB1->size());
 }
 
+// Written on every call; shown at once outside a run and at the screen's pace in one.
 void Tfkelvane::ShowCounts(const Ocean& ocean) {
-    ui_->Label7->ShowCount(ocean.world().Chronon);
-    ui_->Label5->ShowCount(ocean.FieldEdge());
-    ui_->Label1->ShowCount(ocean.world().FishCount);
-    ui_->Label2->ShowCount(ocean.world().SharkCount);
+    ui_->Label7->WriteCount(ocean.world().Chronon);
+    ui_->Label5->WriteCount(ocean.FieldEdge());
+    ui_->Label1->WriteCount(ocean.world().FishCount);
+    ui_->Label2->WriteCount(ocean.world().SharkCount);
+    frames_->Written();
+}
+
+void Tfkelvane::PublishCounts() {
+    ui_->Label7->Publish();
+    ui_->Label5->Publish();
+    ui_->Label1->Publish();
+    ui_->Label2->Publish();
 }
 
 void Tfkelvane::DrawCells(const Ocean& ocean, bool drawThisChronon) {
@@ -153,11 +161,13 @@ void Tfkelvane::init() {
 }
 
 // The shown picture is dropped first: when the current chronon is not a drawn one the
-// drawing area stays white until the next drawn chronon.
+// drawing area stays white until the next drawn chronon. The counts are shown at once, also
+// during a run: the window was just exposed and is repainted now.
 void Tfkelvane::PB1P() {
     ui_->PB1->ForgetPicture();
     ClearBitmap();
     RunCycle();
+    PublishCounts();
 }
 
 bool Tfkelvane::event(QEvent* event) {

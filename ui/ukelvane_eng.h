@@ -51,7 +51,7 @@ class ShortcutPrecedence;
 //
 // Every command that shows or advances the world goes through RunCycle. A run is the loop
 // inside button1click, which lets pending events be handled after every cycle (the count
-// labels painted at most once per screen refresh, see ScreenFrames) and waits while a menu
+// labels rewritten at most once per screen refresh, see ScreenFrames) and waits while a menu
 // of the window is open; the other handlers therefore run between two cycles, and during a
 // run most commands only set Halted, which ends the loop at its next test.
 class Tfkelvane : public QMainWindow, public CycleView {
@@ -137,6 +137,8 @@ private:
     void HoldWhileMenuOpen();
     void ShowIdle();
     void PlaceFrame();
+    // Shows the counts written last in the status labels.
+    void PublishCounts();
 
     std::unique_ptr<Ui::Tfkelvane> ui_;
     RunFlags flags_;

@@ -57,9 +57,11 @@ Chart DrawAxes(QPainter& painter, const QRect& place, double xLow, double xHigh,
     const QFontMetrics metrics = painter.fontMetrics();
     const int numberWidth = metrics.horizontalAdvance(QStringLiteral("00000"));
     const int line = metrics.height();
+    // Room on the left for the numbers, on the right for half of the last one, above for
+    // the title and below for the numbers and the axis title, each on a line of its own.
     const QRectF area(place.left() + numberWidth + TickLength + 4, place.top() + line,
-                      place.width() - numberWidth - TickLength - 4 - 4,
-                      place.height() - 2 * line - TickLength - 2);
+                      place.width() - numberWidth - TickLength - 4 - numberWidth / 2,
+                      place.height() - 3 * line - TickLength - 2);
     const Chart chart{area, xLow, xHigh, 0.0, yTop};
 
     painter.setPen(QPen(GridColour, 0));
@@ -112,7 +114,7 @@ void DrawTrack(QPainter& painter, const Chart& chart, const std::vector<Populati
         }
         line << chart.At(span.lastChronon, span.*last);
     }
-    painter.setPen(QPen(colour, 1.5));
+    painter.setPen(QPen(colour, 0));
     painter.drawPolyline(line);
 }
 
@@ -136,7 +138,9 @@ void PopulationGraph::Refresh() {
 void PopulationGraph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Lines without antialiasing: a run repaints the graph at the screen's rate, and
+    // antialiased paths of a thousand points would cost the run most of its speed.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     const int line = painter.fontMetrics().height();
     const std::vector<PopulationSpan>& spans = series_.Spans();
 
@@ -184,9 +188,10 @@ void PopulationGraph::paintEvent(QPaintEvent*) {
     for (const PopulationSpan& span : spans) {
         path << phase.At(span.fishLast, span.sharksLast);
     }
-    painter.setPen(QPen(PathColour, 1));
+    painter.setPen(QPen(PathColour, 0));
     painter.drawPolyline(path);
     if (!spans.empty()) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         painter.drawEllipse(path.back(), 3.5, 3.5);

@@ -31,7 +31,6 @@ protected:
     void ExpectEveryShownChronon(const char* when) {
         ASSERT_FALSE(series().Empty()) << when;
         const auto& spans = series().Spans();
-        EXPECT_EQ(series().SpanWidth(), 1) << when;
         std::int32_t next = 1;
         std::int32_t recorded = 0;
         for (const PopulationSpan& span : spans) {

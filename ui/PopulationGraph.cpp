@@ -1,5 +1,6 @@
 #include "PopulationGraph.h"
 
+#include <QLineF>
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
@@ -38,22 +39,11 @@ double AxisTop(double peak) {
     return std::max(step, std::ceil(peak / step) * step);
 }
 
-// One chart: its plotting rectangle and the ranges it maps onto it.
-struct Chart {
-    QRectF area;
-    double xLow, xHigh, yLow, yHigh;
-
-    QPointF At(double x, double y) const {
-        const double fx = (x - xLow) / std::max(xHigh - xLow, 1e-9);
-        const double fy = (y - yLow) / std::max(yHigh - yLow, 1e-9);
-        return {area.left() + fx * area.width(), area.bottom() - fy * area.height()};
-    }
-};
-
 // Frame, grid, ticks with their numbers and the two axis titles. The rectangle given is
 // the chart's whole place; the plotting area inside it leaves room for the numbers.
-Chart DrawAxes(QPainter& painter, const QRect& place, double xLow, double xHigh, double yTop,
-               const QString& xTitle, const QString& yTitle, const QColor& yColour) {
+PopulationGraph::Chart DrawAxes(QPainter& painter, const QRect& place, double xLow, double xHigh,
+                                double yTop, const QString& xTitle, const QString& yTitle,
+                                const QColor& yColour) {
     const QFontMetrics metrics = painter.fontMetrics();
     const int numberWidth = metrics.horizontalAdvance(QStringLiteral("00000"));
     const int line = metrics.height();
@@ -62,7 +52,7 @@ Chart DrawAxes(QPainter& painter, const QRect& place, double xLow, double xHigh,
     const QRectF area(place.left() + numberWidth + TickLength + 4, place.top() + line,
                       place.width() - numberWidth - TickLength - 4 - numberWidth / 2,
                       place.height() - 3 * line - TickLength - 2);
-    const Chart chart{area, xLow, xHigh, 0.0, yTop};
+    const PopulationGraph::Chart chart{area, xLow, xHigh, 0.0, yTop};
 
     painter.setPen(QPen(GridColour, 0));
     const double yStep = NiceStep(yTop);
@@ -99,26 +89,35 @@ Chart DrawAxes(QPainter& painter, const QRect& place, double xLow, double xHigh,
 
 // One species over time: a band from the lowest to the highest count of every span that
 // covers several chronons, and the line through the spans' last counts.
-void DrawTrack(QPainter& painter, const Chart& chart, const std::vector<PopulationSpan>& spans,
-               std::int32_t PopulationSpan::*lowest, std::int32_t PopulationSpan::*highest,
-               std::int32_t PopulationSpan::*last, const QColor& colour) {
+void DrawTrack(QPainter& painter, const PopulationGraph::Chart& chart,
+               const std::vector<PopulationSpan>& spans, std::int32_t PopulationSpan::*lowest,
+               std::int32_t PopulationSpan::*highest, std::int32_t PopulationSpan::*last,
+               const QColor& colour) {
     QPolygonF line;
     line.reserve(static_cast<qsizetype>(spans.size()));
-    QColor band = colour;
-    band.setAlpha(90);
-    painter.setPen(QPen(band, 0));
+    std::vector<QLineF> bands;  // drawn in one call: a call per span costs a run its speed
     for (const PopulationSpan& span : spans) {
         if (span.*lowest != span.*highest) {
-            painter.drawLine(chart.At(span.lastChronon, span.*lowest),
-                             chart.At(span.lastChronon, span.*highest));
+            bands.emplace_back(chart.At(span.lastChronon, span.*lowest),
+                               chart.At(span.lastChronon, span.*highest));
         }
         line << chart.At(span.lastChronon, span.*last);
     }
+    QColor band = colour;
+    band.setAlpha(90);
+    painter.setPen(QPen(band, 0));
+    painter.drawLines(bands.data(), static_cast<int>(bands.size()));
     painter.setPen(QPen(colour, 0));
     painter.drawPolyline(line);
 }
 
 }  // namespace
+
+QPointF PopulationGraph::Chart::At(double x, double y) const {
+    const double fx = (x - xLow) / std::max(xHigh - xLow, 1e-9);
+    const double fy = (y - yLow) / std::max(yHigh - yLow, 1e-9);
+    return {area.left() + fx * area.width(), area.bottom() - fy * area.height()};
+}
 
 PopulationGraph::PopulationGraph(const PopulationSeries& series, QWidget* parent)
     : QWidget(parent), series_(series) {
@@ -137,7 +136,6 @@ void PopulationGraph::Refresh() {
 
 void PopulationGraph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
     // Lines without antialiasing: a run repaints the graph at the screen's rate, and
     // antialiased paths of a thousand points would cost the run most of its speed.
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -152,8 +150,6 @@ void PopulationGraph::paintEvent(QPaintEvent*) {
                       .arg(now.fishLast)
                       .arg(now.sharksLast);
     }
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(Gap, Gap / 2, width() - 2 * Gap, line), Qt::AlignLeft, heading);
 
     // Over time on the left, one above the other; the phase plot on the right.
     const QRect body(Gap, Gap / 2 + line + Gap / 2, width() - 2 * Gap,
@@ -165,24 +161,37 @@ void PopulationGraph::paintEvent(QPaintEvent*) {
     const QRect phasePlace(body.left() + timeWidth + Gap, body.top(),
                            body.width() - timeWidth - Gap, body.height());
 
+    // The time axis ends at a whole step, so that the axes change only now and then: they
+    // are drawn into a picture of their own and drawn again only when they change.
     const double first = spans.empty() ? 1 : spans.front().firstChronon;
     const double last = spans.empty() ? 1 : spans.back().lastChronon;
-    const double xHigh = std::max(last, first + 10);
-    const double fishTop = AxisTop(series_.FishPeak());
-    const double sharkTop = AxisTop(series_.SharkPeak());
-    const QString chronon = QStringLiteral("chronon");
-
-    const Chart fish = DrawAxes(painter, fishPlace, first, xHigh, fishTop, chronon,
-                                QStringLiteral("fish"), FishColour);
-    DrawTrack(painter, fish, spans, &PopulationSpan::fishLowest, &PopulationSpan::fishHighest,
+    const double xHigh = first + AxisTop(std::max(last - first, 10.0));
+    const AxesKey key{size(), first, xHigh, AxisTop(series_.FishPeak()),
+                      AxisTop(series_.SharkPeak())};
+    if (axes_.isNull() || !(key == axesKey_)) {
+        axesKey_ = key;
+        axes_ = QPixmap(size() * devicePixelRatio());
+        axes_.setDevicePixelRatio(devicePixelRatio());
+        axes_.fill(Qt::white);
+        QPainter axesPainter(&axes_);
+        axesPainter.setFont(font());
+        const QString chronon = QStringLiteral("chronon");
+        fish_ = DrawAxes(axesPainter, fishPlace, first, xHigh, key.fishTop, chronon,
+                         QStringLiteral("fish"), FishColour);
+        sharks_ = DrawAxes(axesPainter, sharkPlace, first, xHigh, key.sharkTop, chronon,
+                           QStringLiteral("sharks"), SharkColour);
+        phase_ = DrawAxes(axesPainter, phasePlace, 0, key.fishTop, key.sharkTop,
+                          QStringLiteral("fish"), QStringLiteral("sharks against fish"), Qt::black);
+    }
+    painter.drawPixmap(0, 0, axes_);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(Gap, Gap / 2, width() - 2 * Gap, line), Qt::AlignLeft, heading);
+    DrawTrack(painter, fish_, spans, &PopulationSpan::fishLowest, &PopulationSpan::fishHighest,
               &PopulationSpan::fishLast, FishColour);
-    const Chart sharks = DrawAxes(painter, sharkPlace, first, xHigh, sharkTop, chronon,
-                                  QStringLiteral("sharks"), SharkColour);
-    DrawTrack(painter, sharks, spans, &PopulationSpan::sharksLowest, &PopulationSpan::sharksHighest,
-              &PopulationSpan::sharksLast, SharkColour);
+    DrawTrack(painter, sharks_, spans, &PopulationSpan::sharksLowest,
+              &PopulationSpan::sharksHighest, &PopulationSpan::sharksLast, SharkColour);
+    const Chart& phase = phase_;
 
-    const Chart phase = DrawAxes(painter, phasePlace, 0, fishTop, sharkTop, QStringLiteral("fish"),
-                                 QStringLiteral("sharks against fish"), Qt::black);
     QPolygonF path;
     path.reserve(static_cast<qsizetype>(spans.size()));
     for (const PopulationSpan& span : spans) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
 #include <QWidget>
 #include <cstdint>
 
@@ -22,12 +25,29 @@ public:
     // Repaints when the series changed since the graph last asked for a repaint.
     void Refresh();
 
+    // One chart: its plotting rectangle and the ranges it maps onto it.
+    struct Chart {
+        QRectF area;
+        double xLow = 0, xHigh = 1, yLow = 0, yHigh = 1;
+        QPointF At(double x, double y) const;
+    };
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const PopulationSeries& series_;
     std::uint64_t requested_ = 0;
+
+    // What the axes were drawn for: they are drawn again only when it changes.
+    struct AxesKey {
+        QSize size;
+        double first = 0, xHigh = 0, fishTop = 0, sharkTop = 0;
+        friend bool operator==(const AxesKey&, const AxesKey&) = default;
+    };
+    QPixmap axes_;
+    AxesKey axesKey_;
+    Chart fish_, sharks_, phase_;
 };
 
 }  // namespace kelvane

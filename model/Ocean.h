@@ -81,13 +81,17 @@ public:
     void SharkPhase();
 
 private:
+    // mirrored: the borders of FishNow and SharkNow copy the live cells.
     template <typename Source>
-    void FishPhaseWith(Source& source);
+    void FishPhaseWith(Source& source, bool mirrored);
+    template <typename Source>
+    void FishPhaseAnyBorder(Source& source);
+    bool BordersMirrored() const;
     template <typename Source>
     void SharkPhaseWith(Source& source);
 
     const std::uint8_t* EdgeCells(int n);
-    const std::uint8_t* FishAges(std::int32_t breed);
+    const std::uint32_t* FishAges(std::int32_t breed);
     void CountAndWrapAges(int n);
     void Starve(int n);
 
@@ -104,8 +108,8 @@ private:
     std::array<std::int32_t, 4 * GridExtent> unmirrored_{};
     AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_
     int edgeCellsField_ = -1;
-    std::array<std::uint8_t, 512> fishAges_{};  // the new age of a fish of age a: stays, moves
-    std::int32_t fishAgesBreed_ = 0;            // the breeding age fishAges_ is made for
+    std::array<std::uint32_t, 512> fishAges_{};  // a fish of age a: stays, moves (FishAges)
+    std::int32_t fishAgesBreed_ = 0;             // the breeding age fishAges_ is made for
 };
 
 }  // namespace kelvane

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+// KELVANE_PORTABLE_MODEL builds the portable form on x86 too (for tests of it).
+#if defined(__SSE2__) && !defined(KELVANE_PORTABLE_MODEL)
+#define KELVANE_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -469,7 +471,7 @@ struct InnerBlock {
     unsigned fish;
     bool anyOldest;  // a fish of age 255, which moves to age 0 and leaves its target free
 };
-#if defined(__SSE2__)
+#if defined(KELVANE_SSE2)
 inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
                                  unsigned rows, std::uint8_t* free) {
     const __m128i zero = _mm_setzero_si128();

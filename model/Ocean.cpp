@@ -89,15 +89,17 @@ struct FlagTable {
     std::array<std::array<int, 4>, 16> offset{};
     // For a fish inside the field (see FishPhaseWith): the offset of the cell it enters
     // (0 when it stays), where it marks that cell in taken (past the live planes when it
-    // stays) and the mask that takes the up flag from the row below the cell it enters
-    // by a down move (all bits kept otherwise).
+    // stays) and, added to its row, the row it enters by a down move (far above the
+    // column otherwise).
     struct InnerFishMove {
         int offset;
         int mark;
-        std::uint8_t keep;
+        int down;
     };
     std::array<std::array<InnerFishMove, 4>, 16> innerFish{};
 };
+constexpr int NoDownMove = -4 * GridExtent;
+
 constexpr FlagTable MakeFlagTable() {
     FlagTable table;
     for (unsigned flags = 0; flags < 16; ++flags) {
@@ -116,9 +118,8 @@ constexpr FlagTable MakeFlagTable() {
             const int offset = flags != 0 ? Offset[d] : 0;
             table.offset[flags][r] = offset;
             const bool down = flags != 0 && d == Down;
-            table.innerFish[flags][r] = {
-                offset, flags != 0 ? offset : GridCells,
-                static_cast<std::uint8_t>(down ? ~FlagOf(Up) & 0xFFu : 0xFFu)};
+            table.innerFish[flags][r] = {offset, flags != 0 ? offset : GridCells,
+                                         down ? 1 : NoDownMove};
         }
     }
     return table;
@@ -220,6 +221,15 @@ constexpr std::array<std::uint8_t, 256> MakeBitCount() {
     return counts;
 }
 constexpr std::array<std::uint8_t, 256> BitCount = MakeBitCount();
+
+// Keeps a rare correction a branch: without it the compiler may make it a conditional
+// move, whose result then waits for what the condition waits for (a draw), while a
+// predicted branch lets the work after it go on.
+inline void KeepBranch([[maybe_unused]] unsigned& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+    asm volatile("" : "+r"(value));
+#endif
+}
 
 // The rows of the cells in column base (base = CellIndex(x, 0)) of the plane that are not
 // 0, for y = 1 .. n, in increasing order; rows must hold n + 8 bytes. Returns how many.
@@ -609,7 +619,7 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
         }
     };
 
-    alignas(16) std::array<std::uint8_t, 16 + 2> free{};
+    alignas(16) std::array<std::uint8_t, 16> free{};
     for (int x = 1; x <= n; ++x) {
         const int base = CellIndex(x, 0);
         draws.Begin(2 * n);
@@ -641,11 +651,16 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
             // The loop works on a copy of the draws, which stays in registers.
             ColumnDraws<Source> blockDraws = draws;
             unsigned moved = 0;
+            int downTo = NoDownMove;  // the row the fish before has entered by a down move
             for (unsigned fish = block.fish; fish != 0; fish &= fish - 1) {
                 const int r = std::countr_zero(fish);
                 const int i = i0 + r;
                 const std::uint8_t a = now[i];
-                const unsigned flags = free[static_cast<std::size_t>(r)];
+                unsigned flags = free[static_cast<std::size_t>(r)];
+                if (downTo == r - 1) [[unlikely]] {
+                    flags &= ~FlagOf(Up);
+                    KeepBranch(flags);
+                }
                 const unsigned moves = flags != 0 ? 1u : 0u;
                 const std::uint32_t entry = ages[moves * 256 + a];
                 const unsigned breeds = (entry >> 8) & 1u;
@@ -657,7 +672,7 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
                 next[i] = AgeByte(pair.newborn + breeds);
                 next[i + move.offset] = age;
                 taken[i + move.mark] = age;
-                free[static_cast<std::size_t>(r + 2)] &= move.keep;
+                downTo = r + move.down;
                 moved |= flags;
             }
             draws = blockDraws;

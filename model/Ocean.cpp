@@ -480,6 +480,7 @@ namespace {
 struct InnerBlock {
     unsigned fish;
     bool anyOldest;  // a fish of age 255, which moves to age 0 and leaves its target free
+    bool anyMoves;   // a fish with a free neighbour: some fish of the block will move
 };
 #if defined(KELVANE_SSE2)
 inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
@@ -492,7 +493,7 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
     const auto fish =
         ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(fishBytes, zero))) & rows;
     if (fish == 0) {
-        return {0, false};
+        return {0, false, false};
     }
     const auto oldest = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(fishBytes, _mm_set1_epi8(static_cast<char>(0xFF)))));
@@ -503,7 +504,8 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
     const __m128i flags = _mm_or_si128(_mm_or_si128(flag(-GridExtent, Left), flag(-1, Up)),
                                        _mm_or_si128(flag(1, Down), flag(GridExtent, Right)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(free), flags);
-    return {fish, (oldest & fish) != 0};
+    const auto closedIn = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero)));
+    return {fish, (oldest & fish) != 0, (~closedIn & fish) != 0};
 }
 #else
 // The same without SSE2 (the WebAssembly build): byte by byte.
@@ -518,16 +520,18 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
     }
     fish &= rows;
     if (fish == 0) {
-        return {0, false};
+        return {0, false, false};
     }
+    bool moves = false;
     for (int r = 0; r < 16; ++r) {
         const int i = i0 + r;
         free[r] = static_cast<std::uint8_t>((taken[i - GridExtent] == 0 ? FlagOf(Left) : 0u) |
                                             (taken[i - 1] == 0 ? FlagOf(Up) : 0u) |
                                             (taken[i + 1] == 0 ? FlagOf(Down) : 0u) |
                                             (taken[i + GridExtent] == 0 ? FlagOf(Right) : 0u));
+        moves |= ((fish >> r) & 1u) != 0 && free[r] != 0;
     }
-    return {fish, oldest};
+    return {fish, oldest, moves};
 }
 #endif
 
@@ -650,7 +654,6 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
             }
             // The loop works on a copy of the draws, which stays in registers.
             ColumnDraws<Source> blockDraws = draws;
-            unsigned moved = 0;
             int downTo = NoDownMove;  // the row the fish before has entered by a down move
             for (unsigned fish = block.fish; fish != 0; fish &= fish - 1) {
                 const int r = std::countr_zero(fish);
@@ -673,10 +676,10 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
                 next[i + move.offset] = age;
                 taken[i + move.mark] = age;
                 downTo = r + move.down;
-                moved |= flags;
             }
             draws = blockDraws;
-            if (moved != 0) {
+            // A fish whose flags are made free moves: the up flag is taken only after a move.
+            if (block.anyMoves) {
                 pendingCount = 0;
                 anyMoved = true;
             }

@@ -11,20 +11,25 @@
 #endif
 
 // How the rules are made fast without changing what they produce:
-// - A border refresh after a move copies only the edge cells written since the previous
-//   refresh of that layer (the cell just entered, and the stays and newborns before it).
-//   Every other border cell already holds what a whole-perimeter copy would write. The
-//   first refresh of a phase whose layer may hold an older border copies the whole
-//   perimeter once.
-// - The animals of a column are listed from bit masks of eight cells at a time; an
-//   animal's four neighbour tests read the four neighbour bytes as one word and become
-//   one set of flags, and whether a word of the generator is used is computed rather
-//   than branched on.
-// - The fish inside the field, nine in ten, take a loop of their own without the edge's
-//   bookkeeping, whose tests never read a byte written by the fish just before (see
-//   FishPhaseWith), so that fish need not wait for one another.
-// - With the usual MersenneRandom the phases take its words straight from its block
-//   (inlined, position in registers); the sequence of draws is the same either way.
+// - The fish phase refreshes no border while it runs: a test across the edge reads the
+//   live cell the border cell copies (with a list of the edge cells written since the
+//   latest move, whose copies still hold 0), and the border of FishNext is refreshed once
+//   at the end (see FishPhaseWith). In the shark phase a border refresh after a move
+//   copies only the edge cells written since the previous refresh of that layer (the cell
+//   just entered, and the stays and newborns before it); every other border cell already
+//   holds what a whole-perimeter copy would write. The first refresh of a phase whose
+//   layer may hold an older border copies the whole perimeter once.
+// - The fish inside the field, nine in ten, go through blocks of 16 rows whose free
+//   flags are made at once (SSE2 where there is SSE2, byte by byte elsewhere, the same
+//   flags); no fish's tests or place in the generator's words wait for a draw of the fish
+//   before it (see FishPhaseWith), so that fish need not wait for one another.
+// - The sharks of a column are listed from bit masks of eight cells at a time; a shark's
+//   four neighbour tests read the four neighbour bytes as one word and become one set of
+//   flags.
+// - With the usual MersenneRandom each column first makes enough words ready in one
+//   piece (MersenneRandom::Reserve) and the phases take them straight from its buffer,
+//   with no test for the end of a block; whether a word is used is computed rather than
+//   branched on. The sequence of draws is the same either way.
 // - Counting and the age wrap are one pass over the current layers, which runs on
 //   sixteen cells at a time; settling then copies the current layers to the next ones
 //   whole, since a host may have edited either.

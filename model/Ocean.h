@@ -101,9 +101,9 @@ private:
     World world_;
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds
-    // taken (see FishPhaseWith; the second half takes marks that nobody reads), and the
-    // edge cells written since the last border refresh of the layers they were written to
-    // (each live cell is visited once per phase, so there are fewer than 4 * GridExtent).
+    // taken (see FishPhaseWith; the second half takes the marks of fish that stay, which
+    // nobody reads), and the edge cells written since the latest move of the phase (each
+    // live cell is visited once per phase, so there are fewer than 4 * GridExtent).
     std::array<std::uint8_t, 2 * GridCells> takenByFish_{};
     std::array<std::int32_t, 4 * GridExtent> unmirrored_{};
     AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 // KELVANE_PORTABLE_MODEL builds the portable form on x86 too (for tests of it).
 #if defined(__SSE2__) && !defined(KELVANE_PORTABLE_MODEL)
@@ -489,7 +490,7 @@ struct InnerBlock {
 };
 #if defined(KELVANE_SSE2)
 inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
-                                 unsigned rows, std::uint8_t* free) {
+                                 int left, int right, unsigned rows, std::uint8_t* free) {
     const __m128i zero = _mm_setzero_si128();
     auto load = [](const std::uint8_t* at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -506,8 +507,8 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
         return _mm_and_si128(_mm_cmpeq_epi8(load(taken + i0 + offset), zero),
                              _mm_set1_epi8(static_cast<char>(FlagOf(d))));
     };
-    const __m128i flags = _mm_or_si128(_mm_or_si128(flag(-GridExtent, Left), flag(-1, Up)),
-                                       _mm_or_si128(flag(1, Down), flag(GridExtent, Right)));
+    const __m128i flags = _mm_or_si128(_mm_or_si128(flag(left, Left), flag(-1, Up)),
+                                       _mm_or_si128(flag(1, Down), flag(right, Right)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(free), flags);
     const auto closedIn = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero)));
     return {fish, (oldest & fish) != 0, (~closedIn & fish) != 0};
@@ -515,7 +516,7 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
 #else
 // The same without SSE2 (the WebAssembly build): byte by byte.
 inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
-                                 unsigned rows, std::uint8_t* free) {
+                                 int left, int right, unsigned rows, std::uint8_t* free) {
     unsigned fish = 0;
     bool oldest = false;
     for (int r = 0; r < 16; ++r) {
@@ -530,10 +531,9 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
     bool moves = false;
     for (int r = 0; r < 16; ++r) {
         const int i = i0 + r;
-        free[r] = static_cast<std::uint8_t>((taken[i - GridExtent] == 0 ? FlagOf(Left) : 0u) |
-                                            (taken[i - 1] == 0 ? FlagOf(Up) : 0u) |
-                                            (taken[i + 1] == 0 ? FlagOf(Down) : 0u) |
-                                            (taken[i + GridExtent] == 0 ? FlagOf(Right) : 0u));
+        free[r] = static_cast<std::uint8_t>(
+            (taken[i + left] == 0 ? FlagOf(Left) : 0u) | (taken[i - 1] == 0 ? FlagOf(Up) : 0u) |
+            (taken[i + 1] == 0 ? FlagOf(Down) : 0u) | (taken[i + right] == 0 ? FlagOf(Right) : 0u));
         moves |= ((fish >> r) & 1u) != 0 && free[r] != 0;
     }
     return {fish, oldest, moves};
@@ -628,26 +628,33 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
         }
     };
 
-    alignas(16) std::array<std::uint8_t, 16> free{};
-    for (int x = 1; x <= n; ++x) {
-        const int base = CellIndex(x, 0);
-        draws.Begin(2 * n);
-        if ((x == 1) | (x == n)) {
-            for (int y = 1; y <= n; ++y) {
-                if (now[base + y] != 0) {
-                    visit(x, y);
-                }
+    // The moves of the fish in columns 1 and n, whose left or right neighbour is the live
+    // cell across the edge.
+    using MoveTable = std::array<std::array<FlagTable::InnerFishMove, 4>, 16>;
+    MoveTable firstColumn = Flags.innerFish;
+    MoveTable lastColumn = Flags.innerFish;
+    const int across = (n - 1) * GridExtent;
+    for (unsigned flags = 1; flags < 16; ++flags) {
+        for (std::size_t r = 0; r < 4; ++r) {
+            const unsigned d = Flags.nth[flags][r];
+            if (d == Left) {
+                firstColumn[flags][r].offset = firstColumn[flags][r].mark = across;
             }
-            draws.End();
-            continue;
+            if (d == Right) {
+                lastColumn[flags][r].offset = lastColumn[flags][r].mark = -across;
+            }
         }
-        if (now[base + 1] != 0) {
-            visit(x, 1);
-        }
+    }
+
+    // The fish of rows 2 .. n - 1 of column x (n >= 3). In columns 1 and n (Edge) the stays
+    // and newborns are edge cells and go on the pending list.
+    alignas(16) std::array<std::uint8_t, 16> free{};
+    auto blocks = [&](auto edge, int x, const MoveTable& table, int left, int right) {
+        const int base = CellIndex(x, 0);
         for (int y0 = 2; y0 < n; y0 += 16) {
             const int i0 = base + y0;
             const unsigned rows = (1u << std::min(16, n - y0)) - 1;
-            const InnerBlock block = MakeInnerBlock(now, taken, i0, rows, free.data());
+            const InnerBlock block = MakeInnerBlock(now, taken, i0, left, right, rows, free.data());
             if (block.fish == 0) {
                 continue;
             }
@@ -673,7 +680,7 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
                 const std::uint32_t entry = ages[moves * 256 + a];
                 const unsigned breeds = (entry >> 8) & 1u;
                 const auto pair = blockDraws.Take(Flags.count[flags], entry >> 16, moves, breeds);
-                const auto& move = Flags.innerFish[flags][pair.choice];
+                const auto& move = table[flags][pair.choice];
                 const auto age = static_cast<std::uint8_t>(entry);
                 // The cell left gets the newborn, if any, before the cell entered gets the
                 // fish: for a fish that stays they are one cell, which keeps the fish.
@@ -681,13 +688,44 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
                 next[i + move.offset] = age;
                 taken[i + move.mark] = age;
                 downTo = r + move.down;
+                if constexpr (decltype(edge)::value) {
+                    pendingCount = moves != 0 ? 0 : pendingCount;
+                    pending[pendingCount] = i;
+                    pendingCount += ((moves == 0) | (breeds != 0)) ? 1 : 0;
+                }
             }
             draws = blockDraws;
             // A fish whose flags are made free moves: the up flag is taken only after a move.
             if (block.anyMoves) {
-                pendingCount = 0;
+                if constexpr (!decltype(edge)::value) {
+                    pendingCount = 0;
+                }
                 anyMoved = true;
             }
+        }
+    };
+
+    for (int x = 1; x <= n; ++x) {
+        const int base = CellIndex(x, 0);
+        draws.Begin(2 * n);
+        if (n < 3) {  // every cell on the edge
+            for (int y = 1; y <= n; ++y) {
+                if (now[base + y] != 0) {
+                    visit(x, y);
+                }
+            }
+            draws.End();
+            continue;
+        }
+        if (now[base + 1] != 0) {
+            visit(x, 1);
+        }
+        if (x == 1) {
+            blocks(std::true_type{}, x, firstColumn, across, GridExtent);
+        } else if (x == n) {
+            blocks(std::true_type{}, x, lastColumn, -GridExtent, -across);
+        } else {
+            blocks(std::false_type{}, x, Flags.innerFish, -GridExtent, GridExtent);
         }
         if (now[base + n] != 0) {
             visit(x, n);

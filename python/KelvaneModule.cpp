@@ -3,14 +3,21 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CallArguments.h"
 #include "LiveOcean.h"
+#include "OceanBinding.h"
+#include "PlacementWarning.h"
+#include "RuleKeywords.h"
 #include "RunScheduler.h"
 #include "SettingValues.h"
 #include "SweepRuns.h"
@@ -167,6 +174,11 @@ SweepTable MakeSweepTable(const SweepPlan& plan, const std::vector<RunRows>& run
                                          sharkBreed, fasting, variant2, chronon, fish, sharks});
 }
 
+// The bytes of one row of a sweep's table: run, seed, five settings, variant2 and the counts.
+constexpr std::size_t kSweepRowBytes = sizeof(std::int64_t) + sizeof(std::uint32_t) +
+                                       5 * sizeof(std::int32_t) + sizeof(bool) +
+                                       3 * sizeof(std::int32_t);
+
 // ---- Runs -----------------------------------------------------------------------------
 
 // Runs the plan on worker threads with the interpreter lock released. The calling thread
@@ -206,90 +218,93 @@ void CheckRunCount(const SweepRequest& request) {
     }
 }
 
-RunTable Run(const py::object& seed, const py::object& chronons, const RuleArguments& arguments,
-             const py::object& stopAtExtinction) {
-    const Rules rules = ReadRules(arguments, Rules{});
+// The memory a sweep's table may need at most: every run to its last chronon, each row
+// kept as the runs deliver it and then in the table's columns. A plan that needs more than
+// the machine has is refused before it starts.
+void CheckTableSize(std::int64_t runs, std::int64_t chronons, std::size_t rowBytes) {
+    const long double rows = static_cast<long double>(runs) * static_cast<long double>(chronons);
+    const long double bytes = rows * static_cast<long double>(rowBytes + sizeof(CycleCounts));
+    const long double memory = static_cast<long double>(sysconf(_SC_PHYS_PAGES)) *
+                               static_cast<long double>(sysconf(_SC_PAGE_SIZE));
+    if (memory <= 0 || bytes <= memory) {
+        return;
+    }
+    auto gigabytes = [](long double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(value / 1e9));
+        return std::string(text);
+    };
+    throw py::value_error(
+        "the table would take up to " + gigabytes(bytes) + " (" + std::to_string(runs) +
+        (runs == 1 ? " run" : " runs") + " of up to " + std::to_string(chronons) +
+        " chronons) and this machine has " + gigabytes(memory) +
+        " of memory: ask for fewer runs or chronons, or let kelvane-batch write the rows to a "
+        "file as they come (-o sweep.csv, and --summary summary.csv for one row per run)");
+}
+
+bool ReadStop(const py::object& value) {
+    return value.is_none() ? Rules{}.stopAtExtinction : ReadSwitch(value, "stop_at_extinction");
+}
+
+RunTable Run(const CallArguments& a) {
+    const Rules rules = ReadRules(RuleArgumentsOf(a), Rules{});
     SweepRequest request;
-    request.seed = static_cast<std::uint32_t>(ReadWhole(seed, kSeedRange));
-    request.chronons = ReadWhole(chronons, kChrononsRange);
-    request.stopAtExtinction = ReadSwitch(stopAtExtinction, "stop_at_extinction");
+    request.seed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
+    request.chronons = ReadWhole(a["chronons"], kChrononsRange);
+    request.stopAtExtinction = ReadStop(a["stop_at_extinction"]);
     request.rules = SweptRules{{rules.fishPercent}, {rules.sharkPercent}, {rules.fishBreed},
                                {rules.sharkBreed},  {rules.fasting},      {rules.variant2}};
+    CheckTableSize(1, request.chronons, 3 * sizeof(std::int32_t));
+    WarnOfPlacement(request.rules.fishPercent, request.rules.sharkPercent);
     const std::vector<RunRows> rows = RunWithoutLock(PlanSweep(request), 1);
     return MakeRunTable(rows.front());
 }
 
-SweepTable Sweep(const py::object& seed, const py::object& chronons, const py::object& runs,
-                 const py::object& threads, const py::object& stopAtExtinction,
-                 const RuleArguments& arguments) {
+// variant2 of a sweep: a switch, a sequence of switches, or "both" (False, then True), as
+// the batch runner's --variant2 both.
+std::vector<bool> ReadVariant2Values(const py::object& value) {
+    if (value.is_none()) {
+        return {Rules{}.variant2};
+    }
+    if (py::isinstance<py::str>(value)) {
+        if (value.cast<std::string>() == "both") {
+            return {false, true};
+        }
+        throw py::value_error(
+            "variant2 must be True, False, \"both\" or a sequence of True and "
+            "False, not " +
+            std::string(py::repr(value)));
+    }
+    return ReadSwitchValues(value, "variant2");
+}
+
+SweepTable Sweep(const CallArguments& a) {
     SweepRequest request;
-    request.seed = static_cast<std::uint32_t>(ReadWhole(seed, kSeedRange));
-    request.chronons = ReadWhole(chronons, kChrononsRange);
-    request.runs = ReadWhole(runs, kRunsRange);
-    const unsigned threadCount = ReadThreads(threads);
-    request.stopAtExtinction = ReadSwitch(stopAtExtinction, "stop_at_extinction");
+    request.seed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
+    request.chronons = ReadWhole(a["chronons"], kChrononsRange);
+    request.runs = a["runs"].is_none() ? 1 : ReadWhole(a["runs"], kRunsRange);
+    const unsigned threadCount = ReadThreads(a["threads"]);
+    request.stopAtExtinction = ReadStop(a["stop_at_extinction"]);
     const Rules defaults;
     auto values = [](const py::object& value, const SettingRange& range, std::int32_t fallback) {
         return value.is_none() ? std::vector<std::int32_t>{fallback}
                                : ReadWholeValues(value, range);
     };
     SweptRules& r = request.rules;
-    r.fishPercent = values(arguments.fishPercent, kFishPercentRange, defaults.fishPercent);
-    r.sharkPercent = values(arguments.sharkPercent, kSharkPercentRange, defaults.sharkPercent);
-    r.fishBreed = values(arguments.fishBreed, kFishBreedRange, defaults.fishBreed);
-    r.sharkBreed = values(arguments.sharkBreed, kSharkBreedRange, defaults.sharkBreed);
-    r.fasting = values(arguments.fasting, kFastingRange, defaults.fasting);
-    r.variant2 = arguments.variant2.is_none() ? std::vector<bool>{defaults.variant2}
-                                              : ReadSwitchValues(arguments.variant2, "variant2");
+    r.fishPercent = values(a["fish_percent"], kFishPercentRange, defaults.fishPercent);
+    r.sharkPercent = values(a["shark_percent"], kSharkPercentRange, defaults.sharkPercent);
+    r.fishBreed = values(a["fish_breed"], kFishBreedRange, defaults.fishBreed);
+    r.sharkBreed = values(a["shark_breed"], kSharkBreedRange, defaults.sharkBreed);
+    r.fasting = values(a["fasting"], kFastingRange, defaults.fasting);
+    r.variant2 = ReadVariant2Values(a["variant2"]);
     CheckRunCount(request);
     const SweepPlan plan = PlanSweep(request);
+    CheckTableSize(plan.RunCount(), request.chronons, kSweepRowBytes);
+    WarnOfPlacement(r.fishPercent, r.sharkPercent);
     return MakeSweepTable(plan, RunWithoutLock(plan, threadCount));
 }
 
-// ---- The ocean ------------------------------------------------------------------------
-
-template <typename T>
-py::array_t<T> Layer(const LiveOcean& ocean, void (LiveOcean::*copy)(T*) const) {
-    py::array_t<T> layer({LiveOcean::Edge, LiveOcean::Edge});
-    (ocean.*copy)(layer.mutable_data());
-    return layer;
-}
-
-py::dict SettingsOf(const Rules& rules) {
-    return py::dict("fish_percent"_a = rules.fishPercent, "shark_percent"_a = rules.sharkPercent,
-                    "fish_breed"_a = rules.fishBreed, "shark_breed"_a = rules.sharkBreed,
-                    "fasting"_a = rules.fasting, "variant2"_a = rules.variant2);
-}
-
-void Step(LiveOcean& ocean, const py::object& count) {
-    const std::int64_t steps = ReadWhole(count, kStepCountRange);
-    for (std::int64_t done = 0; done < steps; ++done) {
-        // A long stepping loop answers Ctrl-C; the ocean stays at the chronon it reached.
-        if (done % 256 == 255 && PyErr_CheckSignals() != 0) {
-            throw py::error_already_set();
-        }
-        ocean.Step();
-    }
-}
-
 // ---- Docstrings -----------------------------------------------------------------------
-
-// A docstring that starts with the call's signature in the form Python's inspect reads
-// (name(arguments), a line "--", an empty line), so that help(), editors and notebooks show
-// the arguments with their defaults.
-std::string WithSignature(const std::string& signature, const char* text) {
-    return signature + "\n--\n\n" + text;
-}
-
-// The rules' keyword arguments with their defaults, as a signature lists them.
-std::string RuleParameters(const Rules& d) {
-    auto b = [](bool value) { return value ? "True" : "False"; };
-    return "fish_percent=" + std::to_string(d.fishPercent) +
-           ", shark_percent=" + std::to_string(d.sharkPercent) +
-           ", fish_breed=" + std::to_string(d.fishBreed) +
-           ", shark_breed=" + std::to_string(d.sharkBreed) +
-           ", fasting=" + std::to_string(d.fasting) + ", variant2=" + b(d.variant2);
-}
 
 constexpr const char* kModuleDoc =
     R"doc(The Kelvane ocean for Python: fish and sharks on a 72 x 72 field whose edges wrap around.
@@ -305,14 +320,6 @@ and shark_breed (breeding ages, 2..255), fasting (the fasting counter at which a
 starves, 1..255) and variant2 (a meal lowers the fasting counter by 4 instead of resetting
 it). A bad value raises ValueError naming the setting and its range; a value of the wrong
 type raises TypeError.
-)doc";
-
-constexpr const char* kOceanDoc = R"doc(An ocean with its population placed, at chronon 1.
-
-The population and every later chronon are drawn from a generator seeded with seed
-(0..4294967295). After k calls of step(), (chronon, fish_count, shark_count) equals row k + 1
-of `kelvane-batch --no-stop` with the same seed and settings. The settings can be changed
-between steps with set(), as in the window.
 )doc";
 
 constexpr const char* kRunDoc = R"doc(Runs one ocean and returns its counts per cycle (a RunTable).
@@ -358,7 +365,7 @@ PYBIND11_MODULE(kelvane, m) {
     m.attr("__version__") = KELVANE_VERSION;
     m.attr("FIELD_EDGE") = LiveOcean::Edge;
     const Rules defaults;
-    const std::string ruleParameters = RuleParameters(defaults);
+    const std::string ruleParameters = RuleParameters();
     const std::string stop =
         std::string("stop_at_extinction=") + (defaults.stopAtExtinction ? "True" : "False");
 
@@ -417,124 +424,32 @@ PYBIND11_MODULE(kelvane, m) {
         ++index;
     }
 
-    py::class_<LiveOcean>(m, "Ocean", kOceanDoc)
-        .def(py::init([](const py::object& seed, const py::object& fishPercent,
-                         const py::object& sharkPercent, const py::object& fishBreed,
-                         const py::object& sharkBreed, const py::object& fasting,
-                         const py::object& variant2) {
-                 const auto s = static_cast<std::uint32_t>(ReadWhole(seed, kSeedRange));
-                 const Rules rules = ReadRules(
-                     {fishPercent, sharkPercent, fishBreed, sharkBreed, fasting, variant2},
-                     Rules{});
-                 return std::make_unique<LiveOcean>(s, rules);
-             }),
-             py::arg("seed"), py::arg("fish_percent") = defaults.fishPercent,
-             py::arg("shark_percent") = defaults.sharkPercent,
-             py::arg("fish_breed") = defaults.fishBreed,
-             py::arg("shark_breed") = defaults.sharkBreed, py::arg("fasting") = defaults.fasting,
-             py::arg("variant2") = defaults.variant2,
-             WithSignature("__init__(self, seed, " + ruleParameters + ")", kOceanDoc).c_str())
-        .def("step", &Step, py::arg("count") = 1,
-             "step($self, count=1)\n--\n\nComputes `count` chronons (0..2147483647). Ctrl-C "
-             "ends a long call between two chronons with KeyboardInterrupt.")
-        .def(
-            "place",
-            [](LiveOcean& ocean, const py::object& seed) {
-                if (seed.is_none()) {
-                    ocean.Place();
-                } else {
-                    ocean.Place(static_cast<std::uint32_t>(ReadWhole(seed, kSeedRange)));
-                }
-            },
-            py::arg("seed") = py::none(),
-            "place($self, seed=None)\n--\n\nPlaces a fresh population with the current settings, "
-            "at chronon 1: drawn from "
-            "the ocean's generator as it stands (the window's \"Initial situation\"), or from "
-            "a new one seeded with `seed`. Ocean(s, ...) equals Ocean(any, ...).place(s).")
-        .def(
-            "set",
-            [](LiveOcean& ocean, const py::object& fishPercent, const py::object& sharkPercent,
-               const py::object& fishBreed, const py::object& sharkBreed, const py::object& fasting,
-               const py::object& variant2) {
-                ocean.SetRules(
-                    ReadRules({fishPercent, sharkPercent, fishBreed, sharkBreed, fasting, variant2},
-                              ocean.CurrentRules()));
-            },
-            py::kw_only(), py::arg("fish_percent") = py::none(),
-            py::arg("shark_percent") = py::none(), py::arg("fish_breed") = py::none(),
-            py::arg("shark_breed") = py::none(), py::arg("fasting") = py::none(),
-            py::arg("variant2") = py::none(),
-            "set($self, *, fish_percent=None, shark_percent=None, fish_breed=None, "
-            "shark_breed=None, fasting=None, variant2=None)\n--\n\n"
-            "Changes the settings given (the others stay); they act from the next step on, "
-            "the percentages at the next place(). All are checked before any changes.")
-        .def_property_readonly(
-            "settings", [](const LiveOcean& ocean) { return SettingsOf(ocean.CurrentRules()); },
-            "The current settings as a dict, keyed like the constructor's arguments.")
-        .def_property_readonly("chronon", &LiveOcean::Chronon, "The number of the chronon shown.")
-        .def_property_readonly("fish_count", &LiveOcean::FishCount, "The number of fish.")
-        .def_property_readonly("shark_count", &LiveOcean::SharkCount,
-                               "The number of sharks (a fish wins a cell it shares with one).")
-        .def_property_readonly("extinct", &LiveOcean::FishExtinctOrFull,
-                               "True when no fish are left or fish fill the field: a run with "
-                               "stop_at_extinction ends at such a chronon.")
-        .def_property_readonly(
-            "fish_ages",
-            [](const LiveOcean& ocean) { return Layer(ocean, &LiveOcean::CopyFishAges); },
-            "A new 72 x 72 uint8 array of the fish's ages, indexed [y, x] like an image (row 0 "
-            "at the top); 0 where there is no fish.")
-        .def_property_readonly(
-            "shark_ages",
-            [](const LiveOcean& ocean) { return Layer(ocean, &LiveOcean::CopySharkAges); },
-            "A new 72 x 72 uint8 array of the sharks' ages, indexed [y, x]; 0 where no shark "
-            "is shown (a fish wins a cell it shares with a shark).")
-        .def_property_readonly(
-            "fasting", [](const LiveOcean& ocean) { return Layer(ocean, &LiveOcean::CopyFasting); },
-            "A new 72 x 72 int32 array of the sharks' fasting counters, indexed [y, x]; 0 where "
-            "no shark is shown.")
-        .def("__repr__", [](const LiveOcean& ocean) {
-            return "<kelvane.Ocean chronon=" + std::to_string(ocean.Chronon()) +
-                   " fish=" + std::to_string(ocean.FishCount()) +
-                   " sharks=" + std::to_string(ocean.SharkCount()) + ">";
-        });
+    BindOcean(m);
 
+    static const CallForm runForm{
+        "run", {"seed", "chronons"}, 2, Joined(RuleKeywords(), {"stop_at_extinction"}), 0};
     m.def(
         "run",
-        [](const py::object& seed, const py::object& chronons, const py::object& fishPercent,
-           const py::object& sharkPercent, const py::object& fishBreed,
-           const py::object& sharkBreed, const py::object& fasting, const py::object& variant2,
-           const py::object& stopAtExtinction) {
-            return Run(seed, chronons,
-                       {fishPercent, sharkPercent, fishBreed, sharkBreed, fasting, variant2},
-                       stopAtExtinction);
+        [](const py::args& args, const py::kwargs& kwargs) {
+            return Run(CallArguments(runForm, args, kwargs));
         },
-        py::arg("seed"), py::arg("chronons"), py::kw_only(),
-        py::arg("fish_percent") = defaults.fishPercent,
-        py::arg("shark_percent") = defaults.sharkPercent,
-        py::arg("fish_breed") = defaults.fishBreed, py::arg("shark_breed") = defaults.sharkBreed,
-        py::arg("fasting") = defaults.fasting, py::arg("variant2") = defaults.variant2,
-        py::arg("stop_at_extinction") = defaults.stopAtExtinction,
         WithSignature("run(seed, chronons, *, " + ruleParameters + ", " + stop + ")", kRunDoc)
             .c_str());
 
+    // runs, threads and stop_at_extinction were once taken by position too.
+    static const CallForm sweepForm{
+        "sweep",
+        {"seed", "chronons"},
+        2,
+        Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()),
+        3};
     m.def(
         "sweep",
-        [](const py::object& seed, const py::object& chronons, const py::object& runs,
-           const py::object& threads, const py::object& stopAtExtinction,
-           const py::object& fishPercent, const py::object& sharkPercent,
-           const py::object& fishBreed, const py::object& sharkBreed, const py::object& fasting,
-           const py::object& variant2) {
-            return Sweep(seed, chronons, runs, threads, stopAtExtinction,
-                         {fishPercent, sharkPercent, fishBreed, sharkBreed, fasting, variant2});
+        [](const py::args& args, const py::kwargs& kwargs) {
+            return Sweep(CallArguments(sweepForm, args, kwargs));
         },
-        py::arg("seed"), py::arg("chronons"), py::arg("runs") = 1, py::arg("threads") = py::none(),
-        py::arg("stop_at_extinction") = defaults.stopAtExtinction, py::kw_only(),
-        py::arg("fish_percent") = defaults.fishPercent,
-        py::arg("shark_percent") = defaults.sharkPercent,
-        py::arg("fish_breed") = defaults.fishBreed, py::arg("shark_breed") = defaults.sharkBreed,
-        py::arg("fasting") = defaults.fasting, py::arg("variant2") = defaults.variant2,
         WithSignature(
-            "sweep(seed, chronons, runs=1, threads=None, " + stop + ", *, " + ruleParameters + ")",
+            "sweep(seed, chronons, *, runs=1, threads=None, " + stop + ", " + ruleParameters + ")",
             kSweepDoc)
             .c_str());
 }

@@ -1,0 +1,29 @@
+#include "RuleKeywords.h"
+
+#include "Rules.h"
+
+namespace kelvane {
+
+const std::vector<std::string>& RuleKeywords() {
+    static const std::vector<std::string> keywords = {
+        kFishPercentRange.name, kSharkPercentRange.name, kFishBreedRange.name,
+        kSharkBreedRange.name,  kFastingRange.name,      "variant2"};
+    return keywords;
+}
+
+std::string RuleParameters() {
+    const Rules d;
+    auto b = [](bool value) { return value ? "True" : "False"; };
+    return "fish_percent=" + std::to_string(d.fishPercent) +
+           ", shark_percent=" + std::to_string(d.sharkPercent) +
+           ", fish_breed=" + std::to_string(d.fishBreed) +
+           ", shark_breed=" + std::to_string(d.sharkBreed) +
+           ", fasting=" + std::to_string(d.fasting) + ", variant2=" + b(d.variant2);
+}
+
+RuleArguments RuleArgumentsOf(const CallArguments& a) {
+    return {a["fish_percent"], a["shark_percent"], a["fish_breed"],
+            a["shark_breed"],  a["fasting"],       a["variant2"]};
+}
+
+}  // namespace kelvane

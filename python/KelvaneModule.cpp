@@ -21,6 +21,7 @@
 #include "RunScheduler.h"
 #include "SettingValues.h"
 #include "SweepRuns.h"
+#include "TableBinding.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -31,79 +32,11 @@ namespace {
 
 // ---- Tables ---------------------------------------------------------------------------
 
-// Named numpy columns of equal length, in the order kelvane-batch writes them.
-class Table {
-public:
-    Table(std::vector<std::string> names, std::vector<py::array> columns)
-        : names_(std::move(names)), columns_(std::move(columns)) {}
-
-    const std::vector<std::string>& Names() const { return names_; }
-    const py::array& Column(std::size_t i) const { return columns_[i]; }
-    py::array Column(const std::string& name) const {
-        const auto found = std::find(names_.begin(), names_.end(), name);
-        if (found == names_.end()) {
-            throw py::key_error("no column '" + name + "'");
-        }
-        return columns_[static_cast<std::size_t>(found - names_.begin())];
-    }
-    py::ssize_t Rows() const { return columns_.empty() ? 0 : columns_.front().shape(0); }
-
-    py::dict ToDict() const {
-        py::dict columns;
-        for (std::size_t i = 0; i < names_.size(); ++i) {
-            columns[py::str(names_[i])] = columns_[i];
-        }
-        return columns;
-    }
-    py::object ToPandas() const {
-        py::module_ pandas;
-        try {
-            pandas = py::module_::import("pandas");
-        } catch (py::error_already_set& missing) {
-            if (!missing.matches(PyExc_ImportError)) {
-                throw;
-            }
-            throw py::import_error("to_pandas needs pandas (Debian: python3-pandas)");
-        }
-        return pandas.attr("DataFrame")(ToDict());
-    }
-
-private:
-    std::vector<std::string> names_;
-    std::vector<py::array> columns_;
-};
-
-// The two shapes of table, distinct types so that each names its columns.
-class RunTable : public Table {
-public:
-    using Table::Table;
-};
-class SweepTable : public Table {
-public:
-    using Table::Table;
-};
-
-struct ColumnDoc {
-    const char* name;
-    const char* doc;
-};
-
-constexpr ColumnDoc kCycleColumns[] = {
-    {"chronon", "The chronon shown in each cycle (int32)."},
-    {"fish", "The number of fish in each cycle (int32)."},
-    {"sharks", "The number of sharks in each cycle (int32)."},
-};
-constexpr ColumnDoc kRunColumns[] = {
-    {"run", "The run number, from 1, in the batch runner's order (int64)."},
-    {"seed",
-     "The run's seed: kelvane.run with it and the row's settings repeats the run (uint32)."},
-    {"fish_percent", "The run's initial fish share of the field in percent (int32)."},
-    {"shark_percent", "The run's initial shark share of the field in percent (int32)."},
-    {"fish_breed", "The run's breeding age of fish (int32)."},
-    {"shark_breed", "The run's breeding age of sharks (int32)."},
-    {"fasting", "The run's fasting time of sharks (int32)."},
-    {"variant2", "Whether a meal lowers the fasting counter by 4 in the run (bool)."},
-};
+// The columns of the long table, in the order kelvane-batch writes them: a run's, then a
+// cycle's.
+constexpr const char* kRunColumns[] = {"run",        "seed",        "fish_percent", "shark_percent",
+                                       "fish_breed", "shark_breed", "fasting",      "variant2"};
+constexpr const char* kCycleColumns[] = {"chronon", "fish", "sharks"};
 
 template <typename T>
 std::pair<py::array, T*> NewColumn(std::size_t rows) {
@@ -112,7 +45,7 @@ std::pair<py::array, T*> NewColumn(std::size_t rows) {
     return {std::move(column), data};
 }
 
-RunTable MakeRunTable(const RunRows& rows) {
+py::object MakeRunTable(const RunRows& rows, const py::dict& record) {
     auto [chronon, c] = NewColumn<std::int32_t>(rows.size());
     auto [fish, f] = NewColumn<std::int32_t>(rows.size());
     auto [sharks, s] = NewColumn<std::int32_t>(rows.size());
@@ -121,10 +54,45 @@ RunTable MakeRunTable(const RunRows& rows) {
         *f++ = counts.fish;
         *s++ = counts.sharks;
     }
-    return RunTable({"chronon", "fish", "sharks"}, {chronon, fish, sharks});
+    return MakeTable(TableKind::Run, {{"chronon", chronon}, {"fish", fish}, {"sharks", sharks}},
+                     record);
 }
 
-SweepTable MakeSweepTable(const SweepPlan& plan, const std::vector<RunRows>& runs) {
+// One row per planned run: its number, seed and settings, as the long table repeats them.
+py::dict PlanColumns(const SweepPlan& plan) {
+    const auto runs = static_cast<std::size_t>(plan.RunCount());
+    auto [run, r] = NewColumn<std::int64_t>(runs);
+    auto [seed, sd] = NewColumn<std::uint32_t>(runs);
+    auto [fishPercent, fp] = NewColumn<std::int32_t>(runs);
+    auto [sharkPercent, sp] = NewColumn<std::int32_t>(runs);
+    auto [fishBreed, fb] = NewColumn<std::int32_t>(runs);
+    auto [sharkBreed, sb] = NewColumn<std::int32_t>(runs);
+    auto [fasting, ft] = NewColumn<std::int32_t>(runs);
+    auto [variant2, v2] = NewColumn<bool>(runs);
+    for (std::size_t k = 0; k < runs; ++k) {
+        const PlannedRun planned = plan.Run(static_cast<std::int64_t>(k) + 1);
+        const BatchSettings& settings = planned.settings;
+        r[k] = planned.number;
+        sd[k] = planned.seed;
+        fp[k] = settings.fishPercent;
+        sp[k] = settings.sharkPercent;
+        fb[k] = settings.fishBreed;
+        sb[k] = settings.sharkBreed;
+        ft[k] = settings.fasting;
+        v2[k] = settings.variant2;
+    }
+    py::dict columns;
+    std::size_t i = 0;
+    for (const py::array& column :
+         {run, seed, fishPercent, sharkPercent, fishBreed, sharkBreed, fasting, variant2}) {
+        column.attr("flags").attr("writeable") = false;
+        columns[kRunColumns[i++]] = column;
+    }
+    return columns;
+}
+
+py::object MakeSweepTable(const SweepPlan& plan, const std::vector<RunRows>& runs,
+                          const py::dict& record) {
     std::size_t total = 0;
     for (const RunRows& rows : runs) {
         total += rows.size();
@@ -163,15 +131,17 @@ SweepTable MakeSweepTable(const SweepPlan& plan, const std::vector<RunRows>& run
             }
         }
     }
-    std::vector<std::string> names;
-    for (const ColumnDoc& column : kRunColumns) {
-        names.emplace_back(column.name);
+    std::vector<NamedColumn> columns;
+    std::size_t i = 0;
+    for (const py::array& column :
+         {run, seed, fishPercent, sharkPercent, fishBreed, sharkBreed, fasting, variant2}) {
+        columns.emplace_back(kRunColumns[i++], column);
     }
-    for (const ColumnDoc& column : kCycleColumns) {
-        names.emplace_back(column.name);
+    i = 0;
+    for (const py::array& column : {chronon, fish, sharks}) {
+        columns.emplace_back(kCycleColumns[i++], column);
     }
-    return SweepTable(std::move(names), {run, seed, fishPercent, sharkPercent, fishBreed,
-                                         sharkBreed, fasting, variant2, chronon, fish, sharks});
+    return MakeTable(TableKind::Sweep, columns, record);
 }
 
 // The bytes of one row of a sweep's table: run, seed, five settings, variant2 and the counts.
@@ -246,7 +216,7 @@ bool ReadStop(const py::object& value) {
     return value.is_none() ? Rules{}.stopAtExtinction : ReadSwitch(value, "stop_at_extinction");
 }
 
-RunTable Run(const CallArguments& a) {
+py::object Run(const CallArguments& a) {
     const Rules rules = ReadRules(RuleArgumentsOf(a), Rules{});
     SweepRequest request;
     request.seed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
@@ -256,8 +226,12 @@ RunTable Run(const CallArguments& a) {
                                {rules.sharkBreed},  {rules.fasting},      {rules.variant2}};
     CheckTableSize(1, request.chronons, 3 * sizeof(std::int32_t));
     WarnOfPlacement(request.rules.fishPercent, request.rules.sharkPercent);
-    const std::vector<RunRows> rows = RunWithoutLock(PlanSweep(request), 1);
-    return MakeRunTable(rows.front());
+    const SweepPlan plan = PlanSweep(request);
+    const std::vector<RunRows> rows = RunWithoutLock(plan, 1);
+    return MakeRunTable(rows.front(),
+                        py::dict("seed"_a = request.seed, "chronons"_a = request.chronons,
+                                 "stop_at_extinction"_a = request.stopAtExtinction,
+                                 "settings"_a = SettingsOf(rules), "plan"_a = PlanColumns(plan)));
 }
 
 // variant2 of a sweep: a switch, a sequence of switches, or "both" (False, then True), as
@@ -278,7 +252,7 @@ std::vector<bool> ReadVariant2Values(const py::object& value) {
     return ReadSwitchValues(value, "variant2");
 }
 
-SweepTable Sweep(const CallArguments& a) {
+py::object Sweep(const CallArguments& a) {
     SweepRequest request;
     request.seed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
     request.chronons = ReadWhole(a["chronons"], kChrononsRange);
@@ -301,7 +275,22 @@ SweepTable Sweep(const CallArguments& a) {
     const SweepPlan plan = PlanSweep(request);
     CheckTableSize(plan.RunCount(), request.chronons, kSweepRowBytes);
     WarnOfPlacement(r.fishPercent, r.sharkPercent);
-    return MakeSweepTable(plan, RunWithoutLock(plan, threadCount));
+    auto list = [](const auto& swept) {  // a tuple: the record cannot be changed through it
+        py::list items;
+        for (const auto value : swept) {
+            items.append(value);
+        }
+        return py::tuple(items);
+    };
+    const py::dict settings(
+        "fish_percent"_a = list(r.fishPercent), "shark_percent"_a = list(r.sharkPercent),
+        "fish_breed"_a = list(r.fishBreed), "shark_breed"_a = list(r.sharkBreed),
+        "fasting"_a = list(r.fasting), "variant2"_a = list(r.variant2));
+    return MakeSweepTable(
+        plan, RunWithoutLock(plan, threadCount),
+        py::dict("base_seed"_a = request.seed, "runs"_a = request.runs,
+                 "chronons"_a = request.chronons, "stop_at_extinction"_a = request.stopAtExtinction,
+                 "settings"_a = settings, "plan"_a = PlanColumns(plan)));
 }
 
 // ---- Docstrings -----------------------------------------------------------------------
@@ -346,13 +335,6 @@ The runs go on worker threads with the interpreter lock released, so other Pytho
 keep running; Ctrl-C stops the sweep within a fraction of a second with KeyboardInterrupt.
 )doc";
 
-constexpr const char* kTableDoc =
-    R"doc(Named numpy columns of equal length, in kelvane-batch's column order.
-
-len(table) is the number of rows, table["fish"] or table.fish a column, table.columns the
-names in order; to_pandas() makes a pandas DataFrame, to_dict() a dict of the arrays.
-)doc";
-
 }  // namespace
 
 }  // namespace kelvane
@@ -369,61 +351,7 @@ PYBIND11_MODULE(kelvane, m) {
     const std::string stop =
         std::string("stop_at_extinction=") + (defaults.stopAtExtinction ? "True" : "False");
 
-    py::class_<Table> table(m, "Table", kTableDoc);
-    table
-        .def_property_readonly(
-            "columns",
-            [](const Table& t) {
-                py::tuple names(t.Names().size());
-                for (std::size_t i = 0; i < t.Names().size(); ++i) {
-                    names[i] = py::str(t.Names()[i]);
-                }
-                return names;
-            },
-            "The column names, in order.")
-        .def("__len__", &Table::Rows, "__len__($self)\n--\n\nThe number of rows.")
-        .def(
-            "__getitem__", [](const Table& t, const std::string& name) { return t.Column(name); },
-            py::arg("name"),
-            "__getitem__($self, name)\n--\n\nThe column with that name; KeyError for an "
-            "unknown name.")
-        .def("to_pandas", &Table::ToPandas,
-             "to_pandas($self)\n--\n\nThe table as a pandas DataFrame (needs pandas; the "
-             "columns are copied).")
-        .def("to_dict", &Table::ToDict,
-             "to_dict($self)\n--\n\nThe columns as a dict of numpy arrays, in order.")
-        .def("__repr__", [](const py::object& self) {
-            const auto& t = self.cast<const Table&>();
-            std::string names;
-            for (const std::string& name : t.Names()) {
-                names += (names.empty() ? "" : ", ") + name;
-            }
-            const std::string type = py::str(self.get_type().attr("__name__"));
-            return "<kelvane." + type + " of " + std::to_string(t.Rows()) + " rows: " + names + ">";
-        });
-
-    py::class_<RunTable, Table> runTable(m, "RunTable",
-                                         "One run's counts per cycle: chronon, fish, sharks.");
-    py::class_<SweepTable, Table> sweepTable(
-        m, "SweepTable",
-        "A sweep's long table: run, seed, fish_percent, shark_percent, fish_breed, "
-        "shark_breed, fasting, variant2, chronon, fish, sharks; one row per run and cycle.");
-    std::size_t index = 0;
-    for (const ColumnDoc& column : kRunColumns) {
-        sweepTable.def_property_readonly(
-            column.name, [index](const Table& t) { return t.Column(index); }, column.doc);
-        ++index;
-    }
-    for (const ColumnDoc& column : kCycleColumns) {
-        sweepTable.def_property_readonly(
-            column.name, [index](const Table& t) { return t.Column(index); }, column.doc);
-        runTable.def_property_readonly(
-            column.name,
-            [index](const Table& t) { return t.Column(index - std::size(kRunColumns)); },
-            column.doc);
-        ++index;
-    }
-
+    BindTables(m);
     BindOcean(m);
 
     static const CallForm runForm{

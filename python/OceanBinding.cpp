@@ -74,7 +74,6 @@ constexpr SettingRange kChrononRange{"chronon", 1, kInt32Max};
 constexpr SettingRange kCellSizeRange{"cell_size", 2, 32};
 constexpr SettingRange kEveryRange{"every", 1, kInt32Max};
 constexpr SettingRange kIntervalRange{"interval", 1, 60000};
-constexpr SettingRange kFramesRange{"chronons", 0, 100000};  // frames of an animation, kept
 
 std::int64_t WholeOr(const py::object& value, const SettingRange& range, std::int64_t fallback) {
     return value.is_none() ? fallback : ReadWhole(value, range);
@@ -170,12 +169,6 @@ std::unique_ptr<PythonOcean> FromLayers(const CallArguments& a) {
 }
 
 // ---- Pickling -------------------------------------------------------------------------
-
-py::dict SettingsOf(const Rules& rules) {
-    return py::dict("fish_percent"_a = rules.fishPercent, "shark_percent"_a = rules.sharkPercent,
-                    "fish_breed"_a = rules.fishBreed, "shark_breed"_a = rules.sharkBreed,
-                    "fasting"_a = rules.fasting, "variant2"_a = rules.variant2);
-}
 
 // The whole state as plain Python values and numpy arrays: the layers as they are (a fish
 // and a shark in one cell included), the rules, the seed and the generator's place.
@@ -539,7 +532,7 @@ void BindOcean(py::module_& m) {
             [](const PythonOcean& self, const py::args& args, const py::kwargs& kwargs) {
                 const CallArguments a(kAnimateForm, args, kwargs);
                 return Animate(
-                    self.Use(), ReadWhole(a["chronons"], kFramesRange),
+                    self.Use(), ReadWhole(a["chronons"], kChrononsRange),
                     WholeOr(a["every"], kEveryRange, 1),
                     WholeOr(a["interval"], kIntervalRange, 100),
                     static_cast<int>(WholeOr(a["cell_size"], kCellSizeRange, kDefaultCellSize)));

@@ -1,7 +1,5 @@
 #include "RuleKeywords.h"
 
-#include "Rules.h"
-
 namespace kelvane {
 
 const std::vector<std::string>& RuleKeywords() {
@@ -19,6 +17,14 @@ std::string RuleParameters() {
            ", fish_breed=" + std::to_string(d.fishBreed) +
            ", shark_breed=" + std::to_string(d.sharkBreed) +
            ", fasting=" + std::to_string(d.fasting) + ", variant2=" + b(d.variant2);
+}
+
+pybind11::dict SettingsOf(const Rules& rules) {
+    using namespace pybind11::literals;
+    return pybind11::dict("fish_percent"_a = rules.fishPercent,
+                          "shark_percent"_a = rules.sharkPercent, "fish_breed"_a = rules.fishBreed,
+                          "shark_breed"_a = rules.sharkBreed, "fasting"_a = rules.fasting,
+                          "variant2"_a = rules.variant2);
 }
 
 RuleArguments RuleArgumentsOf(const CallArguments& a) {

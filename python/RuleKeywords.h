@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CallArguments.h"
+#include "Rules.h"
 #include "SettingValues.h"
 
 namespace kelvane {
@@ -13,6 +14,8 @@ namespace kelvane {
 const std::vector<std::string>& RuleKeywords();
 // The same with their defaults, as a signature lists them ("fish_percent=50, ...").
 std::string RuleParameters();
+// The rules as a dict keyed by their keywords.
+pybind11::dict SettingsOf(const Rules& rules);
 // The rules' arguments of a call, None where not given.
 RuleArguments RuleArgumentsOf(const CallArguments& arguments);
 

@@ -24,25 +24,53 @@ class Ocean:
     """An ocean with its population placed, at chronon 1.
 
     The population and every later chronon are drawn from a generator seeded with seed
-    (0..4294967295). After k calls of step(), (chronon, fish_count, shark_count) equals row
-    k + 1 of `kelvane-batch --no-stop` with the same seed and settings. The settings can be
-    changed between steps with set(), as in the window.
+    (0..4294967295). After k steps, (chronon, fish_count, shark_count) equals row k + 1 of
+    `kelvane-batch --no-stop` with the same seed and settings. The settings are keywords;
+    set() changes them between steps, as in the window. Settings that ask for more animals
+    than the field holds place fewer, with a UserWarning saying so.
+
+    copy.copy, copy.deepcopy and pickle give an ocean that goes on exactly as this one
+    would, generator included. In a notebook an ocean shows itself as a picture of its field.
     """
 
     def __init__(
         self,
         seed: _Whole,
+        *,
         fish_percent: _Whole | None = 50,
         shark_percent: _Whole | None = 3,
         fish_breed: _Whole | None = 6,
         shark_breed: _Whole | None = 12,
         fasting: _Whole | None = 3,
         variant2: _Switch | None = False,
-    ) -> None: ...
+    ) -> None:
+        """The settings may still be given by position after the seed, with a
+        DeprecationWarning, until the next release."""
+    @staticmethod
+    def from_layers(
+        fish_ages: npt.ArrayLike,
+        shark_ages: npt.ArrayLike,
+        fasting_counters: npt.ArrayLike | None = None,
+        *,
+        seed: _Whole,
+        chronon: _Whole = 1,
+        fish_percent: _Whole | None = 50,
+        shark_percent: _Whole | None = 3,
+        fish_breed: _Whole | None = 6,
+        shark_breed: _Whole | None = 12,
+        fasting: _Whole | None = 3,
+        variant2: _Switch | None = False,
+    ) -> Ocean:
+        """An ocean that starts from the given 72 x 72 layers (indexed [y, x]): ages from 1 to
+        the breeding age where an animal is, 0 elsewhere; one animal per cell; fasting
+        counters below the fasting time under the sharks only (None: 1 under each shark).
+        The chronons that follow draw from a generator seeded with `seed`. ValueError names
+        the first cell that breaks a rule."""
     def step(self, count: _Whole = 1) -> None:
-        """Computes `count` chronons (0..2147483647).
+        """Computes `count` chronons (0..2147483647) with the interpreter lock released.
 
-        Ctrl-C ends a long call between two chronons with KeyboardInterrupt.
+        Other threads run meanwhile; calls on this ocean from them raise RuntimeError until
+        it returns. Ctrl-C ends a long call between two chronons with KeyboardInterrupt.
         """
     def place(self, seed: _Whole | None = None) -> None:
         """Places a fresh population with the current settings, at chronon 1.
@@ -62,9 +90,35 @@ class Ocean:
     ) -> None:
         """Changes the settings given (the others stay); they act from the next step on,
         the percentages at the next place(). All are checked before any changes."""
+    def picture(self, *, cell_size: _Whole = 6) -> npt.NDArray[np.uint8]:
+        """The field as the window draws it (fish blue, sharks dark red, white between), each
+        cell cell_size pixels (2..32): a new (72 * cell_size + 1)-square array of RGB pixels."""
+    def animate(
+        self, chronons: _Whole, *, every: _Whole = 1, interval: _Whole = 100, cell_size: _Whole = 6
+    ) -> Any:
+        """A matplotlib FuncAnimation of the field for the next `chronons` chronons, a frame
+        every `every` chronons, computed from a copy (the ocean does not move). Needs
+        matplotlib."""
+    def _repr_png_(self) -> bytes:
+        """The field as a PNG image, which notebooks show."""
+    def __copy__(self) -> Ocean: ...
+    def __deepcopy__(self, memo: Any) -> Ocean: ...
+    @property
+    def seed(self) -> int:
+        """The seed the ocean's generator was last started from (Ocean() or place(seed))."""
     @property
     def settings(self) -> dict[str, int | bool]:
         """The current settings as a dict, keyed like the constructor's arguments."""
+    @property
+    def fish_percent(self) -> int: ...
+    @property
+    def shark_percent(self) -> int: ...
+    @property
+    def fish_breed(self) -> int: ...
+    @property
+    def shark_breed(self) -> int: ...
+    @property
+    def variant2(self) -> bool: ...
     @property
     def chronon(self) -> int:
         """The number of the chronon shown."""
@@ -84,8 +138,11 @@ class Ocean:
     def shark_ages(self) -> npt.NDArray[np.uint8]:
         """A new 72 x 72 array of the sharks' ages, indexed [y, x]; 0 where no shark is shown."""
     @property
-    def fasting(self) -> npt.NDArray[np.int32]:
+    def fasting_counters(self) -> npt.NDArray[np.int32]:
         """A new 72 x 72 array of the sharks' fasting counters, indexed [y, x]; 0: no shark."""
+    @property
+    def fasting(self) -> npt.NDArray[np.int32]:
+        """Deprecated: fasting_counters. In the next release the fasting setting."""
 
 class Table:
     """Named numpy columns of equal length, in kelvane-batch's column order."""

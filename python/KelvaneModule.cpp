@@ -20,6 +20,7 @@
 #include "RuleKeywords.h"
 #include "RunScheduler.h"
 #include "SettingValues.h"
+#include "SweepProgress.h"
 #include "SweepRuns.h"
 #include "TableBinding.h"
 
@@ -153,19 +154,35 @@ constexpr std::size_t kSweepRowBytes = sizeof(std::int64_t) + sizeof(std::uint32
 
 // Runs the plan on worker threads with the interpreter lock released. The calling thread
 // takes the lock back briefly to look for signals, so that Ctrl-C (KeyboardInterrupt) or
-// any other exception a signal handler raises ends the sweep promptly and is raised here.
-std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, unsigned threads) {
+// any other exception a signal handler raises ends the sweep promptly and is raised here,
+// and to show the progress (whose errors end the sweep too).
+std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, unsigned threads,
+                                    SweepProgress& progress) {
+    progress.Start(plan.RunCount());
     std::optional<std::vector<RunRows>> rows;
     {
         py::gil_scoped_release release;
-        rows = RunSweepPlan(plan, threads, [] {
+        rows = RunSweepPlan(plan, threads, [&progress](std::int64_t finished) {
             py::gil_scoped_acquire acquire;
-            return PyErr_CheckSignals() != 0;
+            if (PyErr_CheckSignals() != 0) {
+                return true;
+            }
+            try {
+                progress.Show(finished);
+            } catch (py::error_already_set& error) {
+                error.restore();
+                return true;
+            }
+            return false;
         });
     }
     if (!rows) {
-        throw py::error_already_set();  // the exception the signal handler raised
+        py::error_already_set stopped;  // what the signal handler or the progress raised
+        progress.Finish();
+        throw stopped;
     }
+    progress.Show(plan.RunCount());
+    progress.Finish();
     return std::move(*rows);
 }
 
@@ -176,11 +193,9 @@ unsigned ReadThreads(const py::object& threads) {
 
 // Refuses a sweep whose run numbers would not fit the 32 bits that seeds are derived from.
 void CheckRunCount(const SweepRequest& request) {
-    const SweptRules& r = request.rules;
     long double runs = static_cast<long double>(request.runs);
-    for (const std::size_t count : {r.fishPercent.size(), r.sharkPercent.size(), r.fishBreed.size(),
-                                    r.sharkBreed.size(), r.fasting.size(), r.variant2.size()}) {
-        runs *= static_cast<long double>(count);
+    for (const Parameter parameter : kParameters) {
+        runs *= static_cast<long double>(request.Values(parameter).size());
     }
     if (runs > static_cast<long double>(kUint32Max)) {
         throw py::value_error("the sweep has more than " + std::to_string(kUint32Max) +
@@ -218,20 +233,23 @@ bool ReadStop(const py::object& value) {
 
 py::object Run(const CallArguments& a) {
     const Rules rules = ReadRules(RuleArgumentsOf(a), Rules{});
+    const auto baseSeed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
     SweepRequest request;
-    request.seed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
     request.chronons = ReadWhole(a["chronons"], kChrononsRange);
-    request.stopAtExtinction = ReadStop(a["stop_at_extinction"]);
-    request.rules = SweptRules{{rules.fishPercent}, {rules.sharkPercent}, {rules.fishBreed},
-                               {rules.sharkBreed},  {rules.fasting},      {rules.variant2}};
+    const bool stop = ReadStop(a["stop_at_extinction"]);
+    request.noStop = !stop;
+    for (const RuleParameter& p : kRuleParameters) {
+        request.SetValues(p.parameter, {p.get(rules)});
+    }
     CheckTableSize(1, request.chronons, 3 * sizeof(std::int32_t));
-    WarnOfPlacement(request.rules.fishPercent, request.rules.sharkPercent);
-    const SweepPlan plan = PlanSweep(request);
-    const std::vector<RunRows> rows = RunWithoutLock(plan, 1);
+    WarnOfPlacement(request.fishPercent, request.sharkPercent);
+    const SweepPlan plan(request, baseSeed);
+    SweepProgress quiet{py::none()};
+    const std::vector<RunRows> rows = RunWithoutLock(plan, 1, quiet);
     return MakeRunTable(rows.front(),
-                        py::dict("seed"_a = request.seed, "chronons"_a = request.chronons,
-                                 "stop_at_extinction"_a = request.stopAtExtinction,
-                                 "settings"_a = SettingsOf(rules), "plan"_a = PlanColumns(plan)));
+                        py::dict("seed"_a = baseSeed, "chronons"_a = request.chronons,
+                                 "stop_at_extinction"_a = stop, "settings"_a = SettingsOf(rules),
+                                 "plan"_a = PlanColumns(plan)));
 }
 
 // variant2 of a sweep: a switch, a sequence of switches, or "both" (False, then True), as
@@ -254,17 +272,19 @@ std::vector<bool> ReadVariant2Values(const py::object& value) {
 
 py::object Sweep(const CallArguments& a) {
     SweepRequest request;
-    request.seed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
+    const auto baseSeed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
     request.chronons = ReadWhole(a["chronons"], kChrononsRange);
     request.runs = a["runs"].is_none() ? 1 : ReadWhole(a["runs"], kRunsRange);
     const unsigned threadCount = ReadThreads(a["threads"]);
-    request.stopAtExtinction = ReadStop(a["stop_at_extinction"]);
+    const bool stop = ReadStop(a["stop_at_extinction"]);
+    request.noStop = !stop;
+    SweepProgress progress(a["progress"]);
     const Rules defaults;
     auto values = [](const py::object& value, const SettingRange& range, std::int32_t fallback) {
         return value.is_none() ? std::vector<std::int32_t>{fallback}
                                : ReadWholeValues(value, range);
     };
-    SweptRules& r = request.rules;
+    SweepRequest& r = request;
     r.fishPercent = values(a["fish_percent"], kFishPercentRange, defaults.fishPercent);
     r.sharkPercent = values(a["shark_percent"], kSharkPercentRange, defaults.sharkPercent);
     r.fishBreed = values(a["fish_breed"], kFishBreedRange, defaults.fishBreed);
@@ -272,7 +292,7 @@ py::object Sweep(const CallArguments& a) {
     r.fasting = values(a["fasting"], kFastingRange, defaults.fasting);
     r.variant2 = ReadVariant2Values(a["variant2"]);
     CheckRunCount(request);
-    const SweepPlan plan = PlanSweep(request);
+    const SweepPlan plan(request, baseSeed);
     CheckTableSize(plan.RunCount(), request.chronons, kSweepRowBytes);
     WarnOfPlacement(r.fishPercent, r.sharkPercent);
     auto list = [](const auto& swept) {  // a tuple: the record cannot be changed through it
@@ -286,11 +306,10 @@ py::object Sweep(const CallArguments& a) {
         "fish_percent"_a = list(r.fishPercent), "shark_percent"_a = list(r.sharkPercent),
         "fish_breed"_a = list(r.fishBreed), "shark_breed"_a = list(r.sharkBreed),
         "fasting"_a = list(r.fasting), "variant2"_a = list(r.variant2));
-    return MakeSweepTable(
-        plan, RunWithoutLock(plan, threadCount),
-        py::dict("base_seed"_a = request.seed, "runs"_a = request.runs,
-                 "chronons"_a = request.chronons, "stop_at_extinction"_a = request.stopAtExtinction,
-                 "settings"_a = settings, "plan"_a = PlanColumns(plan)));
+    return MakeSweepTable(plan, RunWithoutLock(plan, threadCount, progress),
+                          py::dict("base_seed"_a = baseSeed, "runs"_a = request.runs,
+                                   "chronons"_a = request.chronons, "stop_at_extinction"_a = stop,
+                                   "settings"_a = settings, "plan"_a = PlanColumns(plan)));
 }
 
 // ---- Docstrings -----------------------------------------------------------------------
@@ -369,15 +388,15 @@ PYBIND11_MODULE(kelvane, m) {
         "sweep",
         {"seed", "chronons"},
         2,
-        Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()),
+        Joined(Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()), {"progress"}),
         3};
     m.def(
         "sweep",
         [](const py::args& args, const py::kwargs& kwargs) {
             return Sweep(CallArguments(sweepForm, args, kwargs));
         },
-        WithSignature(
-            "sweep(seed, chronons, *, runs=1, threads=None, " + stop + ", " + ruleParameters + ")",
-            kSweepDoc)
+        WithSignature("sweep(seed, chronons, *, runs=1, threads=None, " + stop + ", " +
+                          ruleParameters + ", progress=None)",
+                      kSweepDoc)
             .c_str());
 }

@@ -1,30 +1,46 @@
 #include "RuleKeywords.h"
 
+#include "RuleParameters.h"
+
 namespace kelvane {
 
 const std::vector<std::string>& RuleKeywords() {
-    static const std::vector<std::string> keywords = {
-        kFishPercentRange.name, kSharkPercentRange.name, kFishBreedRange.name,
-        kSharkBreedRange.name,  kFastingRange.name,      "variant2"};
+    static const std::vector<std::string> keywords = [] {
+        std::vector<std::string> names;
+        for (const RuleParameter& p : kRuleParameters) {
+            names.emplace_back(p.column);
+        }
+        return names;
+    }();
     return keywords;
 }
 
+// A switch's value as Python writes it, a number's in decimal.
+namespace {
+pybind11::object ValueOf(const RuleParameter& p, const Rules& rules) {
+    const std::int32_t value = p.get(rules);
+    if (p.variation == Variation::Switch) {
+        return pybind11::bool_(value != 0);
+    }
+    return pybind11::int_(value);
+}
+}  // namespace
+
 std::string RuleParameters() {
-    const Rules d;
-    auto b = [](bool value) { return value ? "True" : "False"; };
-    return "fish_percent=" + std::to_string(d.fishPercent) +
-           ", shark_percent=" + std::to_string(d.sharkPercent) +
-           ", fish_breed=" + std::to_string(d.fishBreed) +
-           ", shark_breed=" + std::to_string(d.sharkBreed) +
-           ", fasting=" + std::to_string(d.fasting) + ", variant2=" + b(d.variant2);
+    std::string text;
+    for (const RuleParameter& p : kRuleParameters) {
+        text += (text.empty() ? "" : ", ") + std::string(p.column) + "=" +
+                std::string(pybind11::str(ValueOf(p, Rules{})));
+    }
+    return text;
 }
 
 pybind11::dict SettingsOf(const Rules& rules) {
-    using namespace pybind11::literals;
-    return pybind11::dict("fish_percent"_a = rules.fishPercent,
-                          "shark_percent"_a = rules.sharkPercent, "fish_breed"_a = rules.fishBreed,
-                          "shark_breed"_a = rules.sharkBreed, "fasting"_a = rules.fasting,
-                          "variant2"_a = rules.variant2);
+    pybind11::dict settings;
+    for (const RuleParameter& p : kRuleParameters) {
+        settings[pybind11::str(std::string(p.column))] = ValueOf(p, rules);
+    }
+    return settings;
 }
 
 RuleArguments RuleArgumentsOf(const CallArguments& a) {

@@ -205,3 +205,37 @@ def test_tables_keep_the_batch_runners_rows(batch, sweep):
     _, rows = batch("--long", "--seed", 8, "--chronons", 150, "--runs", 2, "--fish-breed",
                     "3,5", "--variant2", "both")
     assert table_rows(sweep) == rows
+
+
+# ---- Progress ---------------------------------------------------------------------------
+
+def test_progress_calls_a_function_with_the_runs_finished():
+    seen = []
+    table = kelvane.sweep(3, 200, runs=6, threads=2, progress=lambda done, runs: seen.append(
+        (done, runs)))
+    assert seen[0] == (0, 6) and seen[-1] == (6, 6)
+    assert [done for done, _ in seen] == sorted({done for done, _ in seen}), "rising, no repeats"
+    assert table == kelvane.sweep(3, 200, runs=6, threads=2)
+
+
+def test_progress_true_shows_a_bar(capsys):
+    pytest.importorskip("tqdm")
+    kelvane.sweep(3, 50, runs=4, progress=True)
+    err = capsys.readouterr().err
+    assert "sweep" in err and "4/4" in err and "run" in err
+
+
+def test_an_error_in_the_progress_function_stops_the_sweep():
+    def failing(done, runs):
+        if done > 0:
+            raise RuntimeError("enough")
+
+    with pytest.raises(RuntimeError, match="enough"):
+        kelvane.sweep(3, 20000, runs=40, threads=2, stop_at_extinction=False, progress=failing)
+    assert len(kelvane.sweep(3, 10, runs=2)) == 20, "nothing left running"
+
+
+@pytest.mark.parametrize("value", [1, "yes", [True]])
+def test_progress_takes_a_switch_or_a_function(value):
+    with pytest.raises(TypeError, match="progress must be True, False, None or a function"):
+        kelvane.sweep(3, 10, progress=value)

@@ -322,6 +322,9 @@ constexpr const char* kModuleDoc =
 - sweep: many runs over settings and replicates, row for row kelvane-batch's long table,
   computed on all cores with the interpreter lock released.
 
+Tables are read-only mappings of numpy columns (pandas.DataFrame(table) takes them) that
+know their seeds and settings; summary() gives kelvane-batch's summary rows.
+
 The same seed and settings give the same numbers on every machine and in every host.
 Settings: fish_percent and shark_percent (initial shares of the field, from 1), fish_breed
 and shark_breed (breeding ages, 2..255), fasting (the fasting counter at which a shark
@@ -344,7 +347,7 @@ constexpr const char* kSweepDoc =
 table (a SweepTable): one row per run and cycle.
 
 Each setting is a number or a sequence of numbers (a list, tuple, range or numpy array;
-variant2: True, False or a sequence of them such as (False, True)). Runs are numbered from 1
+variant2: True, False, "both" or a sequence of them such as (False, True)). Runs are numbered from 1
 with fish_percent varying slowest, then shark_percent, fish_breed, shark_breed, fasting,
 variant2, and the replicate fastest; run i gets the seed kelvane-batch derives from seed and
 i (a sweep of one run uses seed itself). The rows equal `kelvane-batch --long` with the same
@@ -352,6 +355,8 @@ options, whatever the number of threads (None or 0: every core this process may 
 
 The runs go on worker threads with the interpreter lock released, so other Python threads
 keep running; Ctrl-C stops the sweep within a fraction of a second with KeyboardInterrupt.
+progress=True shows a tqdm bar; a function is called with (runs finished, runs). A sweep
+whose table would not fit in the machine's memory is refused before any run.
 )doc";
 
 }  // namespace

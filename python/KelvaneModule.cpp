@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,12 +33,6 @@ namespace kelvane {
 namespace {
 
 // ---- Tables ---------------------------------------------------------------------------
-
-// The columns of the long table, in the order kelvane-batch writes them: a run's, then a
-// cycle's.
-constexpr const char* kRunColumns[] = {"run",        "seed",        "fish_percent", "shark_percent",
-                                       "fish_breed", "shark_breed", "fasting",      "variant2"};
-constexpr const char* kCycleColumns[] = {"chronon", "fish", "sharks"};
 
 template <typename T>
 std::pair<py::array, T*> NewColumn(std::size_t rows) {
@@ -368,6 +363,19 @@ PYBIND11_MODULE(kelvane, m) {
     py::options options;
     options.disable_function_signatures();  // every docstring starts with its own
     m.doc() = kModuleDoc;
+    // Memory running out while a table is made says so in the module's words, not as
+    // "std::bad_alloc".
+    py::register_exception_translator([](std::exception_ptr error) {
+        try {
+            if (error) {
+                std::rethrow_exception(error);
+            }
+        } catch (const std::bad_alloc&) {
+            PyErr_SetString(PyExc_MemoryError,
+                            "kelvane ran out of memory: ask for fewer runs or chronons, or let "
+                            "kelvane-batch write the rows to a file as they come (-o sweep.csv)");
+        }
+    });
     m.attr("__version__") = KELVANE_VERSION;
     m.attr("FIELD_EDGE") = LiveOcean::Edge;
     const Rules defaults;

@@ -372,6 +372,20 @@ void BindTables(py::module_& m) {
                 py::tuple());
     const py::object& run = types.run;
     const py::object& sweep = types.sweep;
+    // The columns every table of a kind has are properties too: found at once, where
+    // __getattr__ is asked only after the whole lookup has failed.
+    auto columnProperty = [](const py::object& type, const char* name) {
+        Property(
+            type, name, [name](const py::dict& self) { return ColumnNamed(self, py::str(name)); },
+            "A column of the table.");
+    };
+    for (const char* name : kRunColumns) {
+        columnProperty(sweep, name);
+    }
+    for (const char* name : kCycleColumns) {
+        columnProperty(sweep, name);
+        columnProperty(run, name);
+    }
     RecordProperty(run, "seed", "The run's seed: kelvane.run with it and the settings repeats it.");
     Property(
         run, "settings", [](const py::dict& self) { return PlainCopy(RecordOf(self)["settings"]); },

@@ -37,13 +37,15 @@ TEST_P(WilsonTest, GivesTheScoreInterval) {
     EXPECT_LE(interval.high, 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WilsonTest,
-                         ::testing::Values(WilsonCase{0, 1, 0.0, 0.793450},  // one run, no event
-                                           WilsonCase{1, 1, 0.206549, 1.0},  // one run, the event
-                                           WilsonCase{0, 50, 0.0, 0.071348},
-                                           WilsonCase{50, 50, 0.928652, 1.0},
-                                           WilsonCase{5, 10, 0.236593, 0.763407},
-                                           WilsonCase{3, 50, 0.020615, 0.162171}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WilsonTest,
+    ::testing::Values(WilsonCase{0, 1, 0.0, 0.793450},  // one run, no event
+                      WilsonCase{1, 1, 0.206549, 1.0},  // one run, the event
+                      WilsonCase{0, 50, 0.0, 0.071348}, WilsonCase{50, 50, 0.928652, 1.0},
+                      WilsonCase{5, 10, 0.236593, 0.763407}, WilsonCase{3, 50, 0.020615, 0.162171}),
+    [](const auto& param) {
+        return std::to_string(param.param.events) + "of" + std::to_string(param.param.trials);
+    });
 
 TEST(WilsonTest, EndsAreExact) {
     for (const std::int64_t n : {1, 2, 7, 1000}) {

@@ -26,21 +26,28 @@ std::optional<double> Chronon(std::optional<std::int32_t> chronon) {
 
 }  // namespace
 
-const std::vector<std::string>& StatsColumns() {
-    static const std::vector<std::string> columns = [] {
-        std::vector<std::string> names = {"runs"};
-        for (const char* event : kEventColumns) {
+const std::vector<StatsColumn>& StatsColumns() {
+    static const std::vector<StatsColumn> columns = [] {
+        std::vector<StatsColumn> names = {{"runs", true}};
+        for (const std::string event : kEventColumns) {
             names.insert(names.end(),
-                         {event, std::string(event) + "_low", std::string(event) + "_high"});
+                         {{event, true}, {event + "_low", false}, {event + "_high", false}});
         }
-        names.push_back("settled_runs");
-        for (const char* species : {"fish", "sharks"}) {
-            const std::string s = species;
-            names.insert(names.end(), {s + "_mean", s + "_sd", s + "_mean_low", s + "_mean_high"});
+        names.push_back({"settled_runs", true});
+        for (const std::string s : {"fish", "sharks"}) {
+            names.insert(names.end(), {{s + "_mean", false},
+                                       {s + "_sd", false},
+                                       {s + "_mean_low", false},
+                                       {s + "_mean_high", false}});
         }
-        names.insert(names.end(), {"fish_survival_median", "fish_survival_median_low",
-                                   "fish_survival_median_high", "period_runs", "period",
-                                   "period_sd", "amplitude", "lag"});
+        names.insert(names.end(), {{"fish_survival_median", false},
+                                   {"fish_survival_median_low", false},
+                                   {"fish_survival_median_high", false},
+                                   {"period_runs", true},
+                                   {"period", false},
+                                   {"period_sd", false},
+                                   {"amplitude", false},
+                                   {"lag", false}});
         return names;
     }();
     return columns;
@@ -84,8 +91,8 @@ void WriteStatsTable(std::ostream& out, const std::vector<std::string>& paramete
     for (const std::string& name : parameterColumns) {
         line += name + ',';
     }
-    for (const std::string& name : StatsColumns()) {
-        line += name + ',';
+    for (const StatsColumn& column : StatsColumns()) {
+        line += column.name + ',';
     }
     line.back() = '\n';
     out << line;

@@ -13,8 +13,13 @@
 
 namespace kelvane::stats {
 
+struct StatsColumn {
+    std::string name;
+    bool count;  // always present and a whole number (runs, events), else any double or none
+};
+
 // runs, fish_extinct, fish_extinct_low, fish_extinct_high, ..., lag.
-const std::vector<std::string>& StatsColumns();
+const std::vector<StatsColumn>& StatsColumns();
 
 // The values of StatsColumns for one combination; nothing where a value does not exist (an
 // interval from fewer than 2 values, a median the curve does not reach, a period no run

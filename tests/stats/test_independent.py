@@ -8,9 +8,11 @@ import subprocess
 
 import numpy as np
 import pytest
-from scipy import signal, stats
+from scipy import stats
 from statsmodels.duration.survfunc import SurvfuncRight
 from statsmodels.stats.proportion import proportion_confint
+
+from reference_stats import oscillation
 
 
 def probe(mode, text):
@@ -131,24 +133,11 @@ def test_period_amplitude_and_lag_match_scipy(name):
     fish, sharks = oscillation_fixtures()[name]
     [[period, amplitude, lag]] = probe(
         "oscillation", " ".join(map(str, fish)) + "\n" + " ".join(map(str, sharks)) + "\n")
-    n = len(fish)
-    size = 1 << math.ceil(math.log2(4 * n))
-    frequencies, power = signal.periodogram(fish, detrend="linear", nfft=size)
-    peak = int(np.argmax(power[1:-1])) + 1  # neither the mean nor the Nyquist bin
-    want_period = 1 / frequencies[peak]
-    assert 2 * want_period <= n
+    want_period, want_amplitude, want_lag = oscillation(fish, sharks)
+    assert want_period is not None and want_lag is not None  # the fixtures do oscillate
     assert same(period, want_period)
-
-    window = round(want_period)
-    windows = np.asarray(fish[: n // window * window]).reshape(-1, window)
-    assert same(amplitude, float(np.mean(windows.max(axis=1) - windows.min(axis=1))))
-
-    correlation = signal.correlate(signal.detrend(sharks.astype(float)),
-                                   signal.detrend(fish.astype(float)), mode="full")
-    lags = signal.correlation_lags(n, n, mode="full")
-    reach = math.floor(want_period / 2)
-    near = np.abs(lags) <= reach
-    assert lag == lags[near][np.argmax(correlation[near])]
+    assert same(amplitude, want_amplitude)
+    assert lag == want_lag
 
 
 def test_series_without_a_cycle_give_nothing():

@@ -374,7 +374,13 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         plotFile = OpenOutput("--plot", request.plotPath, out, folder, "", 0);
         plot = RunPlot::For(plan, request.plotPath);
     }
-    for (const Output* file : {table.get(), summary.get(), plotFile.get()}) {
+    std::unique_ptr<Output> statsFile;
+    std::unique_ptr<StatsStream> stats;
+    if (!request.statsPath.empty()) {
+        statsFile = OpenOutput("--stats", request.statsPath, out, folder, "", 0);
+        stats = std::make_unique<StatsStream>();
+    }
+    for (const Output* file : {table.get(), summary.get(), plotFile.get(), statsFile.get()}) {
         if (file != nullptr && !file->IsOpen()) {
             return Refuse(err, file->Problem());
         }
@@ -395,18 +401,22 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         if (summary && start.summaryBytes == 0) {
             summary->Stream() << SweepCsv::SummaryHeader();
         }
-        if (plot && start.runs > 0) {
-            if (const int error = ReplayTable(plan, start, folder.File("table"), *plot)) {
+        const WorkOutputs outputs{table.get(), WritesLongTable(plan, request), summary.get(),
+                                  plot.get(), stats.get()};
+        if ((plot || stats) && start.runs > 0) {
+            if (const int error = ReplayTable(plan, start, folder.File("table"), outputs)) {
                 throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
             }
         }
-        RunWork(plan, folder, start,
-                {table.get(), WritesLongTable(plan, request), summary.get(), plot.get()}, threads,
-                progress);
+        RunWork(plan, folder, start, outputs, threads, progress);
         if (plot) {
             plot->WriteTo(plotFile->Stream());
         }
-        const std::vector<Output*> all = {table.get(), summary.get(), plotFile.get()};
+        if (stats) {
+            stats->Write(statsFile->Stream());
+        }
+        const std::vector<Output*> all = {table.get(), summary.get(), plotFile.get(),
+                                          statsFile.get()};
         for (Output* file : all) {
             if (file != nullptr) {
                 file->Close();

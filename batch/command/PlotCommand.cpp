@@ -14,6 +14,7 @@
 #include "RunPlot.h"
 #include "RunTable.h"
 #include "StagedFile.h"
+#include "StatsStream.h"
 
 namespace kelvane {
 
@@ -37,6 +38,30 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+// The runs of a table handed to each of the outputs asked for.
+class OutputStreams : public RunStream {
+public:
+    explicit OutputStreams(std::vector<RunStream*> streams) : streams_(std::move(streams)) {}
+    void BeginRun(const PlotRun& run) override {
+        for (RunStream* s : streams_) {
+            s->BeginRun(run);
+        }
+    }
+    void Cycle(const CycleCounts& counts) override {
+        for (RunStream* s : streams_) {
+            s->Cycle(counts);
+        }
+    }
+    void EndRun(const std::optional<RunOutcome>& known) override {
+        for (RunStream* s : streams_) {
+            s->EndRun(known);
+        }
+    }
+
+private:
+    std::vector<RunStream*> streams_;
+};
+
 }  // namespace
 
 int PlotFromTable(const BatchRequest& request, std::ostream& err) {
@@ -44,14 +69,24 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
         err << "kelvane-batch: " << line << '\n';
         return kBatchBadInput;
     };
-    if (const auto refused = RefusedOutputs({{"--plot", request.plotPath}})) {
+    std::vector<NamedOutput> outputs;
+    for (const NamedOutput& output : RequestedOutputs(request)) {
+        if (output.flag == "--plot" || output.flag == "--stats") {
+            outputs.push_back(output);
+        }
+    }
+    if (const auto refused = RefusedOutputs(outputs)) {
         return refuse(*refused);
     }
     for (const auto& [flag, input] :
          {std::pair{"--from", request.fromPath}, std::pair{"--summary", request.summaryPath}}) {
-        if (!input.empty() && SameFile(input, request.plotPath)) {
-            return refuse(std::string(flag) + " '" + input + "' and --plot '" + request.plotPath +
-                          "' name the same file; the plot would replace its own table");
+        for (const NamedOutput& output : outputs) {
+            if (!input.empty() && SameFile(input, output.path)) {
+                return refuse(std::string(flag) + " '" + input + "' and " + output.flag + " '" +
+                              output.path + "' name the same file; the " +
+                              (output.flag == "--plot" ? "plot" : "statistics") +
+                              " would replace the file read");
+            }
         }
     }
     std::map<std::int64_t, SummaryRow> summary;
@@ -74,8 +109,17 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
     PlotContext context;
     context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
     Plot plot(context);
+    StatsStream stats;
+    std::vector<RunStream*> readers;
+    if (!request.plotPath.empty()) {
+        readers.push_back(&plot);
+    }
+    if (!request.statsPath.empty()) {
+        readers.push_back(&stats);
+    }
+    OutputStreams streams(readers);
     try {
-        ReadRunTable(table, request.fromPath, plot, summary.empty() ? nullptr : &summary,
+        ReadRunTable(table, request.fromPath, streams, summary.empty() ? nullptr : &summary,
                      request.summaryPath);
     } catch (const TableError& error) {
         // The summary's problems name the summary file, the table's the table.
@@ -85,16 +129,29 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
         return refuse((inSummary ? "--summary: " : "--from: ") + what);
     }
 
-    StagedFile file(request.plotPath);
+    std::vector<std::unique_ptr<StagedFile>> files;
     try {
-        if (!file.IsOpen()) {
-            throw std::runtime_error("--plot: cannot write " +
-                                     FileProblem(request.plotPath, file.Error()));
+        for (const NamedOutput& output : outputs) {
+            auto& file = *files.emplace_back(std::make_unique<StagedFile>(output.path));
+            if (!file.IsOpen()) {
+                throw std::runtime_error(output.flag + ": cannot write " +
+                                         FileProblem(output.path, file.Error()));
+            }
+            if (output.flag == "--plot") {
+                DrawPlot(plot, file.Stream(), output.path);
+            } else {
+                stats.Write(file.Stream());
+            }
+            if (!file.Close()) {
+                throw std::runtime_error(output.flag + ": cannot write " +
+                                         FileProblem(output.path, file.Error()));
+            }
         }
-        DrawPlot(plot, file.Stream(), request.plotPath);
-        if (!file.Close() || !file.Commit()) {
-            throw std::runtime_error("--plot: cannot write " +
-                                     FileProblem(request.plotPath, file.Error()));
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (!files[k]->Commit()) {
+                throw std::runtime_error(outputs[k].flag + ": cannot write " +
+                                         FileProblem(outputs[k].path, files[k]->Error()));
+            }
         }
     } catch (const std::exception& failure) {
         err << "kelvane-batch: " << failure.what() << '\n';

@@ -21,6 +21,12 @@ void ReplicateStatistics::BeginRun(const std::vector<std::int32_t>& parameters) 
     sharks_.clear();
 }
 
+const CombinationStatistics* ReplicateStatistics::Find(
+    const std::vector<std::int32_t>& parameters) const {
+    const auto found = index_.find(parameters);
+    return found == index_.end() ? nullptr : &combinations_[found->second];
+}
+
 void ReplicateStatistics::Cycle(std::int32_t fish, std::int32_t sharks) {
     if (++cycles_ > settlingCycles_) {
         fish_.push_back(fish);

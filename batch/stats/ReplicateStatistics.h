@@ -62,6 +62,8 @@ public:
     void EndRun(const RunEnding& ending);
 
     const std::vector<CombinationStatistics>& Combinations() const { return combinations_; }
+    // The combination with these parameters, or null when no run of it was fed.
+    const CombinationStatistics* Find(const std::vector<std::int32_t>& parameters) const;
 
 private:
     std::int64_t settlingCycles_;

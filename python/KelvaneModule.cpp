@@ -13,6 +13,7 @@
 #include "LiveOcean.h"
 #include "RunScheduler.h"
 #include "SettingValues.h"
+#include "StatsBinding.h"
 #include "SweepRuns.h"
 
 namespace py = pybind11;
@@ -415,6 +416,7 @@ PYBIND11_MODULE(kelvane, m) {
             column.doc);
         ++index;
     }
+    RegisterStats(m);
 
     py::class_<LiveOcean>(m, "Ocean", kOceanDoc)
         .def(py::init([](const py::object& seed, const py::object& fishPercent,

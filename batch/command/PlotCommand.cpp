@@ -1,5 +1,6 @@
 #include "PlotCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,10 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
 
     PlotContext context;
     context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
+    // The summary tells the runs' length before their rows: the panels' bands need it.
+    for (const auto& [number, row] : summary) {
+        context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);
+    }
     Plot plot(context);
     StatsStream stats;
     std::vector<RunStream*> readers;
@@ -127,6 +132,11 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
         const bool inSummary =
             !request.summaryPath.empty() && what.rfind(request.summaryPath + ":", 0) == 0;
         return refuse((inSummary ? "--summary: " : "--from: ") + what);
+    }
+    if (!request.statsPath.empty() && !stats.Described()) {
+        return refuse("--stats: '" + request.fromPath +
+                      "' holds one run's three columns without its parameters: give its "
+                      "--summary, or write the table with --long");
     }
 
     std::vector<std::unique_ptr<StagedFile>> files;

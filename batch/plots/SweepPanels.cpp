@@ -245,18 +245,25 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
     }
     double y = DrawHeading(canvas, 14, title, {setting, TotalOutcomes(plot), panelsNote});
     if (plot.HasPanels()) {
-        DrawLegend(
-            canvas, kPageMargin, y + 4, canvas.Width() - 2 * kPageMargin,
-            {{LegendEntry::Mark::BoldLine, kFishColour, "fish"},
-             {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
-             {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
-              "bold: mean of all runs, an ended run counted at its final state"},
-             {LegendEntry::Mark::Swatch, Colour::Hex(0x555555), "band: its 95 % interval", 0.28},
-             {LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
-              "thin: single runs (up to " + std::to_string(CombinationTrack::kShownReplicates) +
-                  ")",
-              0.6}},
-            {11, false});
+        const bool banded = std::any_of(
+            plot.Combinations().begin(), plot.Combinations().end(), [](const auto& entry) {
+                return entry.second.band && !entry.second.band->Intervals().empty();
+            });
+        std::vector<LegendEntry> legend = {
+            {LegendEntry::Mark::BoldLine, kFishColour, "fish"},
+            {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
+            {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
+             "bold: mean of all runs, an ended run counted at its final state"}};
+        if (banded) {
+            legend.push_back({LegendEntry::Mark::Swatch, Colour::Hex(0x555555),
+                              "band: its 95 % interval", 0.28});
+        }
+        legend.push_back(
+            {LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
+             "thin: single runs (up to " + std::to_string(CombinationTrack::kShownReplicates) + ")",
+             0.6});
+        DrawLegend(canvas, kPageMargin, y + 4, canvas.Width() - 2 * kPageMargin, legend,
+                   {11, false});
         const std::int64_t columns = PanelColumns(plot);
         const PanelScales scales = Scales(plot);
         std::int64_t index = 0;

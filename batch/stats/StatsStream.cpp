@@ -44,6 +44,7 @@ const std::vector<std::string>& StatsParameterColumns() {
 }
 
 void StatsStream::BeginRun(const PlotRun& run) {
+    described_ = described_ && run.described;
     summary_ = RunSummary{};
     statistics_.BeginRun(StatsParameters(run.settings));
 }

@@ -33,12 +33,16 @@ public:
     void EndRun(const std::optional<RunOutcome>& known = std::nullopt) override;
 
     const stats::ReplicateStatistics& Statistics() const { return statistics_; }
+    // False once a run came without its parameters (a three-column table read alone): its
+    // row would name parameters no one knows.
+    bool Described() const { return described_; }
     // The header and a row per combination streamed so far.
     void Write(std::ostream& out) const;
 
 private:
     stats::ReplicateStatistics statistics_{RunSummary::kSettlingCycles};
     RunSummary summary_;
+    bool described_ = true;
 };
 
 }  // namespace kelvane

@@ -15,7 +15,7 @@ namespace kelvane {
 
 namespace {
 
-constexpr double kBlockHeading = 58;
+constexpr double kBlockHeading = 76;
 constexpr double kMapTitle = 20;
 constexpr double kMaxBlockWidth = 2400;
 const Font kValueFont{9, false};
@@ -88,8 +88,8 @@ std::optional<MapLayout> Layout(const Plot& plot) {
     const auto nx = static_cast<double>(layout.xs.size());
     const auto ny = static_cast<double>(layout.ys.size());
     // Room for the cells of one map: the block's width shared by its columns.
-    const double room =
-        std::min(450.0, kMaxBlockWidth / static_cast<double>(2 * layout.columns) - 110);
+    // (The period maps beside them take as much again: the cells keep their outcome maps' size.)
+    const double room = std::min(900.0, kMaxBlockWidth / static_cast<double>(layout.columns) - 110);
     layout.cellWidth = std::clamp(room / nx, 3.0, 72.0);
     // A single row is kept tall enough to be seen as a row.
     layout.cellHeight = std::clamp(std::min(layout.cellWidth * 0.75, room * 0.8 / ny),
@@ -331,13 +331,15 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
         return;
     }
     const double width = canvas.Width() - 2 * kPageMargin;
+    canvas.Text("Outcome map: share of runs in which both species lived to the end", kPageMargin,
+                top + 4, width, {13, true}, Align::Centre, kTextColour);
     canvas.Text(
-        "Outcome maps (left): share of runs in which both species lived to the end; "
-        "period maps (right): the fish's cycle in chronons, mean over the runs that show one",
-        kPageMargin, top + 4, width, {13, true}, Align::Centre, kTextColour);
+        "and beside it the period map: the fish's cycle in chronons, mean over the runs "
+        "that show one",
+        kPageMargin, top + 22, width, {11, true}, Align::Centre, kTextColour);
     // The two colour scales side by side, each with its ends labelled.
     const double barWidth = 200;
-    const double barTop = top + 24;
+    const double barTop = top + 42;
     const Font scaleFont{9, false};
     const auto range = PeriodRange(plot);
     const std::string shortest = range ? std::to_string(std::llround(range->first)) : "\u2013";

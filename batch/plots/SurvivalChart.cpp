@@ -13,7 +13,7 @@ namespace {
 constexpr double kChartHeight = 300;
 constexpr std::size_t kLegendColumns = 2;
 constexpr std::size_t kColouredCurves = 10;
-const Font kTickFont{9, false};
+const Font kTickFont{8.5, false};  // as the panels: the corner labels keep apart
 const Font kLegendFont{10, false};
 
 // Ten colours told apart also by most colour-blind readers.

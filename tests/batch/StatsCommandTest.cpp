@@ -8,7 +8,7 @@ namespace {
 using StatsCommandTest = CommandTest;
 
 // The statistics' columns are checked against independent implementations by the
-// stats tests; here: where the file goes, and what is refused.
+// stats tests; here: where the file goes (what is refused is with the plot's refusals).
 TEST_F(StatsCommandTest, ASweepAndItsStoredFilesGiveOneRowPerCombination) {
     ASSERT_EQ(Run(With(kSweep, {"-o", "DIR/t.csv", "--summary", "DIR/s.csv", "--stats",
                                 "DIR/st.csv", "--threads", "2"}))
@@ -41,35 +41,6 @@ TEST_F(StatsCommandTest, ASweepAndItsStoredFilesGiveOneRowPerCombination) {
     const std::string one = Read("one-st.csv");
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 2) << one;
 }
-
-struct BadStats {
-    std::vector<std::string> arguments;
-    std::string mentions;
-};
-
-class StatsRefusalTest : public CommandTest, public ::testing::WithParamInterface<BadStats> {};
-
-TEST_P(StatsRefusalTest, RefusedWithOneLineExitTwoAndNothingWritten) {
-    std::ofstream(dir_ / "t.csv") << "chronon,fish,sharks\n1,2592,155\n2,2760,166\n";
-    const std::vector<std::string> before = Files();
-    const Outcome o = Run(GetParam().arguments);
-    EXPECT_EQ(o.exit, 2);
-    EXPECT_NE(o.err.find(Expand(GetParam().mentions)), std::string::npos) << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    EXPECT_EQ(Files(), before) << "a file was written or removed";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StatsRefusalTest,
-    ::testing::Values(
-        BadStats{With(kSweep, {"-o", "DIR/x.csv", "--stats", "DIR/x.csv"}), "--stats"},
-        BadStats{With(kSweep, {"--join", "DIR/t.csv", "--stats", "DIR/s.csv"}),
-                 "--stats does not go with --join"},
-        BadStats{{"--from", "DIR/t.csv", "--stats", "DIR/t.csv"}, "--stats"},
-        BadStats{{"--from", "DIR/t.csv", "--stats", "DIR/missing/s.csv"}, "--stats"},
-        // One run's three columns do not say its parameters.
-        BadStats{{"--from", "DIR/t.csv", "--stats", "DIR/s.csv"},
-                 "--stats: 'DIR/t.csv' holds one run's three columns without its parameters"}));
 
 }  // namespace
 }  // namespace kelvane

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "PlotFormat.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -31,19 +32,6 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
-        if (at == std::string_view::npos) {
-            return parts;
-        }
-        start = at + 1;
-    }
 }
 
 std::string Accepts(std::int64_t low, std::int64_t high) {
@@ -214,7 +202,7 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
                  if (text.empty()) {
                      Refuse("--shard needs a value: " + accepts);
                  }
-                 const std::vector<std::string_view> parts = SplitAt(text, '/');
+                 const std::vector<std::string_view> parts = SplitFields(text, '/');
                  const auto index = parts.size() == 2 ? ParseWholeNumber(parts[0]) : std::nullopt;
                  const auto count = parts.size() == 2 ? ParseWholeNumber(parts[1]) : std::nullopt;
                  if (!index || !count || *count < 1 || *count > kInt32Max || *index < 1 ||
@@ -299,8 +287,8 @@ std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text,
     // A sweep beyond this many values of one parameter is a typing error, not a plan.
     constexpr std::int64_t kMaxValues = 1000000;
     std::vector<std::int64_t> values;
-    for (const std::string_view item : SplitAt(text, ',')) {
-        const std::vector<std::string_view> bounds = SplitAt(item, ':');
+    for (const std::string_view item : SplitFields(text, ',')) {
+        const std::vector<std::string_view> bounds = SplitFields(item, ':');
         if (bounds.size() > 3) {
             problem = "a range is from:to or from:to:step";
             return std::nullopt;

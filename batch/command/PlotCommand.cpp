@@ -6,9 +6,8 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <stdexcept>
 
-#include "BatchCommand.h"
+#include "BatchError.h"
 #include "FileBuffer.h"
 #include "OutputFiles.h"
 #include "Plot.h"
@@ -21,17 +20,16 @@ namespace kelvane {
 
 namespace {
 
-// Opens an input named by `flag`; the error line when it cannot.
-std::optional<std::string> OpenInput(std::ifstream& in, const std::string& path, const char* flag) {
+// Opens an input named by `flag`; refuses the command when it cannot.
+void OpenInput(std::ifstream& in, const std::string& path, const char* flag) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        return std::string(flag) + ": cannot read " + FileProblem(path, EISDIR);
+        throw Refusal(std::string(flag) + ": cannot read " + FileProblem(path, EISDIR));
     }
     in.open(path, std::ios::binary);
     if (!in) {
-        return std::string(flag) + ": cannot read " + FileProblem(path, errno);
+        throw Refusal(std::string(flag) + ": cannot read " + FileProblem(path, errno));
     }
-    return std::nullopt;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -65,11 +63,7 @@ private:
 
 }  // namespace
 
-int PlotFromTable(const BatchRequest& request, std::ostream& err) {
-    auto refuse = [&err](const std::string& line) {
-        err << "kelvane-batch: " << line << '\n';
-        return kBatchBadInput;
-    };
+void PlotFromTable(const BatchRequest& request) {
     std::vector<NamedOutput> outputs;
     for (const NamedOutput& output : RequestedOutputs(request)) {
         if (output.flag == "--plot" || output.flag == "--stats") {
@@ -77,13 +71,13 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
         }
     }
     if (const auto refused = RefusedOutputs(outputs)) {
-        return refuse(*refused);
+        throw Refusal(*refused);
     }
     for (const auto& [flag, input] :
          {std::pair{"--from", request.fromPath}, std::pair{"--summary", request.summaryPath}}) {
         for (const NamedOutput& output : outputs) {
             if (!input.empty() && SameFile(input, output.path)) {
-                return refuse(std::string(flag) + " '" + input + "' and " + output.flag + " '" +
+                throw Refusal(std::string(flag) + " '" + input + "' and " + output.flag + " '" +
                               output.path + "' name the same file; the " +
                               (output.flag == "--plot" ? "plot" : "statistics") +
                               " would replace the file read");
@@ -95,17 +89,13 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
     try {
         if (!request.summaryPath.empty()) {
             std::ifstream in;
-            if (const auto problem = OpenInput(in, request.summaryPath, "--summary")) {
-                return refuse(*problem);
-            }
+            OpenInput(in, request.summaryPath, "--summary");
             summary = ReadSummaryTable(in, request.summaryPath);
         }
-        if (const auto problem = OpenInput(table, request.fromPath, "--from")) {
-            return refuse(*problem);
-        }
     } catch (const TableError& error) {
-        return refuse(std::string("--summary: ") + error.what());
+        throw Refusal(std::string("--summary: ") + error.what());
     }
+    OpenInput(table, request.fromPath, "--from");
 
     PlotContext context;
     context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
@@ -131,43 +121,38 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
         const std::string what = error.what();
         const bool inSummary =
             !request.summaryPath.empty() && what.rfind(request.summaryPath + ":", 0) == 0;
-        return refuse((inSummary ? "--summary: " : "--from: ") + what);
+        throw Refusal((inSummary ? "--summary: " : "--from: ") + what);
     }
     if (!request.statsPath.empty() && !stats.Described()) {
-        return refuse("--stats: '" + request.fromPath +
+        throw Refusal("--stats: '" + request.fromPath +
                       "' holds one run's three columns without its parameters: give its "
                       "--summary, or write the table with --long");
     }
 
+    // Every output is written and closed before any is committed under its name.
     std::vector<std::unique_ptr<StagedFile>> files;
-    try {
-        for (const NamedOutput& output : outputs) {
-            auto& file = *files.emplace_back(std::make_unique<StagedFile>(output.path));
-            if (!file.IsOpen()) {
-                throw std::runtime_error(output.flag + ": cannot write " +
-                                         FileProblem(output.path, file.Error()));
-            }
-            if (output.flag == "--plot") {
-                DrawPlot(plot, file.Stream(), output.path);
-            } else {
-                stats.Write(file.Stream());
-            }
-            if (!file.Close()) {
-                throw std::runtime_error(output.flag + ": cannot write " +
-                                         FileProblem(output.path, file.Error()));
-            }
+    for (const NamedOutput& output : outputs) {
+        auto& file = *files.emplace_back(std::make_unique<StagedFile>(output.path));
+        if (!file.IsOpen()) {
+            throw WriteFailure(output.flag + ": cannot write " +
+                               FileProblem(output.path, file.Error()));
         }
-        for (std::size_t k = 0; k < files.size(); ++k) {
-            if (!files[k]->Commit()) {
-                throw std::runtime_error(outputs[k].flag + ": cannot write " +
-                                         FileProblem(outputs[k].path, files[k]->Error()));
-            }
+        if (output.flag == "--plot") {
+            DrawPlot(plot, file.Stream(), output.path);
+        } else {
+            stats.Write(file.Stream());
         }
-    } catch (const std::exception& failure) {
-        err << "kelvane-batch: " << failure.what() << '\n';
-        return kBatchWriteFailed;
+        if (!file.Close()) {
+            throw WriteFailure(output.flag + ": cannot write " +
+                               FileProblem(output.path, file.Error()));
+        }
     }
-    return kBatchOk;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (!files[k]->Commit()) {
+            throw WriteFailure(outputs[k].flag + ": cannot write " +
+                               FileProblem(outputs[k].path, files[k]->Error()));
+        }
+    }
 }
 
 }  // namespace kelvane

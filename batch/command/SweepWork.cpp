@@ -14,6 +14,7 @@
 #include "PlotCommand.h"
 #include "RunScheduler.h"
 #include "SweepCsv.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -141,27 +142,11 @@ FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool 
 
 // Appends the file at `path` to `out`.
 void CopyInto(const std::string& path, Output& out) {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        throw WriteFailure("-o: cannot read " + FileProblem(path, errno));
+    if (const int error = ReadBlocks(path, -1, [&out](std::string_view block) {
+            out.Stream().write(block.data(), static_cast<std::streamsize>(block.size()));
+        })) {
+        throw WriteFailure("-o: cannot read " + FileProblem(path, error));
     }
-    std::vector<char> buffer(1 << 16);
-    while (true) {
-        const ssize_t got = ::read(file, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            ::close(file);
-            throw WriteFailure("-o: cannot read " + FileProblem(path, error));
-        }
-        if (got == 0) {
-            break;
-        }
-        out.Stream().write(buffer.data(), got);
-    }
-    ::close(file);
     out.Check();
 }
 

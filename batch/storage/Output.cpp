@@ -8,6 +8,20 @@ Output::Output(std::string flag, std::ostream& standardOutput)
 Output::Output(std::string flag, std::unique_ptr<StagedFile> file)
     : flag_(std::move(flag)), file_(std::move(file)), stream_(&file_->Stream()) {}
 
+std::unique_ptr<Output> Output::Open(const std::string& flag, const std::string& path,
+                                     std::ostream& standardOutput, const SweepFolder* folder,
+                                     const std::string& working, std::int64_t keepBytes) {
+    if (path == "-") {
+        return std::make_unique<Output>(flag, standardOutput);
+    }
+    if (folder != nullptr && folder->IsKept() && !working.empty()) {
+        return std::make_unique<Output>(
+            flag, std::make_unique<StagedFile>(
+                      path, StagedFile::Working{folder->File(working), keepBytes}));
+    }
+    return std::make_unique<Output>(flag, std::make_unique<StagedFile>(path));
+}
+
 void Output::Check() const {
     if (!*stream_ || (file_ && file_->Error() != 0)) {
         throw WriteFailure(Problem());

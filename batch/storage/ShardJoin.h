@@ -31,8 +31,8 @@ public:
     // Whether the parts held sweep tables, summaries: the outputs there is something for.
     bool HasTable() const { return tableParts_ > 0; }
     bool HasSummary() const { return summaryParts_ > 0; }
-    // Write the joined files after a successful Check; throw std::runtime_error when a
-    // part can no longer be read. A failed write stops the copy and leaves `out` failed,
+    // Write the joined files after a successful Check; throw a WriteFailure when a part can
+    // no longer be read. A failed write stops the copy and leaves `out` failed,
     // for the caller to report with the output's name.
     void WriteTable(std::ostream& out) const;
     void WriteSummary(std::ostream& out) const;

@@ -1,15 +1,12 @@
 #include "SweepCsv.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <ostream>
-#include <vector>
+
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -83,29 +80,11 @@ std::string HeaderAfterRunColumns(std::string_view rest) {
 
 int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
                        const std::function<void(std::int64_t, const CycleCounts&)>& onRow) {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return errno;
-    }
-    std::vector<char> buffer(1 << 16);
     std::string line;
-    std::int64_t left = bytes < 0 ? std::numeric_limits<std::int64_t>::max() : bytes;
-    int error = 0;
-    while (left > 0) {
-        const auto wanted = static_cast<std::size_t>(
-            std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
-        const ssize_t got = ::read(file, buffer.data(), wanted);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            error = got < 0 ? errno : 0;
-            break;
-        }
-        left -= got;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
-            if (buffer[i] != '\n') {
-                line += buffer[i];
+    return ReadBlocks(path, bytes, [&](std::string_view block) {
+        for (const char c : block) {
+            if (c != '\n') {
+                line += c;
                 continue;
             }
             std::int64_t run = 0;
@@ -115,9 +94,7 @@ int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
             }
             line.clear();
         }
-    }
-    ::close(file);
-    return error;
+    });
 }
 
 std::string_view SweepCsv::RunColumnName(std::size_t column) {

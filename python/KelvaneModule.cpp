@@ -21,6 +21,7 @@
 #include "RuleKeywords.h"
 #include "RunScheduler.h"
 #include "SettingValues.h"
+#include "StatsBinding.h"
 #include "SweepProgress.h"
 #include "SweepRuns.h"
 #include "TableBinding.h"
@@ -385,6 +386,7 @@ PYBIND11_MODULE(kelvane, m) {
 
     BindTables(m);
     BindOcean(m);
+    RegisterStats(m);
 
     static const CallForm runForm{
         "run", {"seed", "chronons"}, 2, Joined(RuleKeywords(), {"stop_at_extinction"}), 0};

@@ -260,6 +260,13 @@ class SweepTable(Table):
         """The values swept, keyed like sweep()'s arguments."""
     def summary(self) -> SummaryTable:
         """One row per run as kelvane-batch --summary writes them."""
+    def stats(self) -> dict[str, npt.NDArray[Any]]:
+        """The statistics of the sweep's replicates: stats(self)."""
+
+def stats(table: Any) -> dict[str, npt.NDArray[Any]]:
+    """The statistics of a sweep's replicates, one row per combination: the columns of
+    kelvane-batch --stats (counts and parameters as integers, the rest as floats, NaN where
+    the file has an empty cell). `table` is a SweepTable or a mapping of its columns."""
 
 def run(
     seed: _Whole,

@@ -178,10 +178,15 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
             "run: over time and as a phase plot; a sweep: a panel per combination and, when "
             "two or more parameters vary, maps of how often both species lived to the end",
             false, r.plotPath);
+    AddPath(app, "--stats", "FILE",
+            "write the statistics of the replicates, one row per combination: outcome "
+            "probabilities with Wilson intervals, settled means with t intervals, the fish's "
+            "median survival, the period, amplitude and lag of the cycles",
+            false, r.statsPath);
     AddPath(app, "--from", "TABLE",
-            "run nothing: draw --plot from a table written before (one run's three columns, "
-            "a sweep's long table or joined shards); --summary then names the summary to "
-            "read with it",
+            "run nothing: draw --plot or write --stats from a table written before (one run's "
+            "three columns, a sweep's long table or joined shards); --summary then names the "
+            "summary to read with it",
             false, r.fromPath);
     app.add_flag("--long", r.longTable,
                  "write the long table (run, seed and parameters on every row) also for a "
@@ -242,8 +247,8 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     if (!r.plotPath.empty() && !PlotFormatOf(r.plotPath)) {
         return "--plot takes a file ending in .png, .pdf or .svg, not '" + r.plotPath + "'";
     }
-    if (!r.fromPath.empty() && r.plotPath.empty()) {
-        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into";
+    if (!r.fromPath.empty() && r.plotPath.empty() && r.statsPath.empty()) {
+        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into or --stats FILE";
     }
     if (r.shard.count > 1 && !r.seed) {
         return "--shard needs --seed, so that every shard derives the same run seeds";
@@ -265,8 +270,8 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
             return "--join joins the whole sweep: give its options without --shard";
         }
         for (const auto& [given, flag] :
-             {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{r.resume, "--resume"},
-              std::pair{r.dryRun, "--dry-run"}}) {
+             {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{!r.statsPath.empty(), "--stats"},
+              std::pair{r.resume, "--resume"}, std::pair{r.dryRun, "--dry-run"}}) {
             if (given) {
                 return std::string(flag) + " does not go with --join, which only joins parts";
             }
@@ -369,7 +374,7 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         // Drawing from a table runs nothing: the options of a run would be ignored.
         for (const CLI::Option* option : app.get_options()) {
             const std::string name = option->get_name();
-            if (option->count() > 0 && name != "--from" && name != "--plot" &&
+            if (option->count() > 0 && name != "--from" && name != "--plot" && name != "--stats" &&
                 name != "--summary" && name != "--quiet" && name != "--config") {
                 return fail(name +
                             " does not go with --from, which draws a table and runs "
@@ -387,7 +392,7 @@ std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
     std::vector<NamedOutput> outputs;
     for (NamedOutput output :
          {NamedOutput{"-o", request.outputPath}, NamedOutput{"--summary", request.summaryPath},
-          NamedOutput{"--plot", request.plotPath}}) {
+          NamedOutput{"--plot", request.plotPath}, NamedOutput{"--stats", request.statsPath}}) {
         if (!output.path.empty()) {
             outputs.push_back(std::move(output));
         }

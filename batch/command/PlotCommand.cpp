@@ -1,5 +1,6 @@
 #include "PlotCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "RunPlot.h"
 #include "RunTable.h"
 #include "StagedFile.h"
+#include "StatsStream.h"
 
 namespace kelvane {
 
@@ -35,17 +37,51 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+// The runs of a table handed to each of the outputs asked for.
+class OutputStreams : public RunStream {
+public:
+    explicit OutputStreams(std::vector<RunStream*> streams) : streams_(std::move(streams)) {}
+    void BeginRun(const PlotRun& run) override {
+        for (RunStream* s : streams_) {
+            s->BeginRun(run);
+        }
+    }
+    void Cycle(const CycleCounts& counts) override {
+        for (RunStream* s : streams_) {
+            s->Cycle(counts);
+        }
+    }
+    void EndRun(const std::optional<RunOutcome>& known) override {
+        for (RunStream* s : streams_) {
+            s->EndRun(known);
+        }
+    }
+
+private:
+    std::vector<RunStream*> streams_;
+};
+
 }  // namespace
 
 void PlotFromTable(const BatchRequest& request) {
-    if (const auto refused = RefusedOutputs({{"--plot", request.plotPath}})) {
+    std::vector<NamedOutput> outputs;
+    for (const NamedOutput& output : RequestedOutputs(request)) {
+        if (output.flag == "--plot" || output.flag == "--stats") {
+            outputs.push_back(output);
+        }
+    }
+    if (const auto refused = RefusedOutputs(outputs)) {
         throw Refusal(*refused);
     }
     for (const auto& [flag, input] :
          {std::pair{"--from", request.fromPath}, std::pair{"--summary", request.summaryPath}}) {
-        if (!input.empty() && SameFile(input, request.plotPath)) {
-            throw Refusal(std::string(flag) + " '" + input + "' and --plot '" + request.plotPath +
-                          "' name the same file; the plot would replace its own table");
+        for (const NamedOutput& output : outputs) {
+            if (!input.empty() && SameFile(input, output.path)) {
+                throw Refusal(std::string(flag) + " '" + input + "' and " + output.flag + " '" +
+                              output.path + "' name the same file; the " +
+                              (output.flag == "--plot" ? "plot" : "statistics") +
+                              " would replace the file read");
+            }
         }
     }
     std::map<std::int64_t, SummaryRow> summary;
@@ -63,9 +99,22 @@ void PlotFromTable(const BatchRequest& request) {
 
     PlotContext context;
     context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
+    // The summary tells the runs' length before their rows: the panels' bands need it.
+    for (const auto& [number, row] : summary) {
+        context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);
+    }
     Plot plot(context);
+    StatsStream stats;
+    std::vector<RunStream*> readers;
+    if (!request.plotPath.empty()) {
+        readers.push_back(&plot);
+    }
+    if (!request.statsPath.empty()) {
+        readers.push_back(&stats);
+    }
+    OutputStreams streams(readers);
     try {
-        ReadRunTable(table, request.fromPath, plot, summary.empty() ? nullptr : &summary,
+        ReadRunTable(table, request.fromPath, streams, summary.empty() ? nullptr : &summary,
                      request.summaryPath);
     } catch (const TableError& error) {
         // The summary's problems name the summary file, the table's the table.
@@ -74,14 +123,35 @@ void PlotFromTable(const BatchRequest& request) {
             !request.summaryPath.empty() && what.rfind(request.summaryPath + ":", 0) == 0;
         throw Refusal((inSummary ? "--summary: " : "--from: ") + what);
     }
-
-    StagedFile file(request.plotPath);
-    if (!file.IsOpen()) {
-        throw WriteFailure("--plot: cannot write " + FileProblem(request.plotPath, file.Error()));
+    if (!request.statsPath.empty() && !stats.Described()) {
+        throw Refusal("--stats: '" + request.fromPath +
+                      "' holds one run's three columns without its parameters: give its "
+                      "--summary, or write the table with --long");
     }
-    DrawPlot(plot, file.Stream(), request.plotPath);
-    if (!file.Close() || !file.Commit()) {
-        throw WriteFailure("--plot: cannot write " + FileProblem(request.plotPath, file.Error()));
+
+    // Every output is written and closed before any is committed under its name.
+    std::vector<std::unique_ptr<StagedFile>> files;
+    for (const NamedOutput& output : outputs) {
+        auto& file = *files.emplace_back(std::make_unique<StagedFile>(output.path));
+        if (!file.IsOpen()) {
+            throw WriteFailure(output.flag + ": cannot write " +
+                               FileProblem(output.path, file.Error()));
+        }
+        if (output.flag == "--plot") {
+            DrawPlot(plot, file.Stream(), output.path);
+        } else {
+            stats.Write(file.Stream());
+        }
+        if (!file.Close()) {
+            throw WriteFailure(output.flag + ": cannot write " +
+                               FileProblem(output.path, file.Error()));
+        }
+    }
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (!files[k]->Commit()) {
+            throw WriteFailure(outputs[k].flag + ": cannot write " +
+                               FileProblem(outputs[k].path, files[k]->Error()));
+        }
     }
 }
 

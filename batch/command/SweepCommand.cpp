@@ -185,14 +185,19 @@ Checkpoint OpenFolder(const BatchRequest& request, const SweepPlan& plan, const 
     return start;
 }
 
-// The files the work writes: the table, and the summary and the plot when asked for.
+// The files the work writes: the table, and the summary, the plot and the statistics when
+// asked for.
 struct SweepOutputs {
     std::unique_ptr<Output> table;
     std::unique_ptr<Output> summary;
     std::unique_ptr<Output> plotFile;
     std::unique_ptr<RunPlot> plot;
+    std::unique_ptr<Output> statsFile;
+    std::unique_ptr<StatsStream> stats;
 
-    std::vector<Output*> Files() const { return {table.get(), summary.get(), plotFile.get()}; }
+    std::vector<Output*> Files() const {
+        return {table.get(), summary.get(), plotFile.get(), statsFile.get()};
+    }
 };
 
 // Opens the outputs (in the kept folder where they are kept), refusing the command when
@@ -213,6 +218,10 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
     if (!request.plotPath.empty()) {
         outputs.plotFile = Output::Open("--plot", request.plotPath, out);
         outputs.plot = RunPlot::For(plan, request.plotPath);
+    }
+    if (!request.statsPath.empty()) {
+        outputs.statsFile = Output::Open("--stats", request.statsPath, out);
+        outputs.stats = std::make_unique<StatsStream>();
     }
     for (const Output* file : outputs.Files()) {
         if (file != nullptr && !file->IsOpen()) {
@@ -235,16 +244,19 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     if (outputs.summary && start.summaryBytes == 0) {
         outputs.summary->Stream() << SweepCsv::SummaryHeader();
     }
-    if (outputs.plot && start.runs > 0) {
-        if (const int error = ReplayTable(plan, start, folder.File("table"), *outputs.plot)) {
+    const WorkOutputs work{outputs.table.get(), longTable, outputs.summary.get(),
+                           outputs.plot.get(), outputs.stats.get()};
+    if ((outputs.plot || outputs.stats) && start.runs > 0) {
+        if (const int error = ReplayTable(plan, start, folder.File("table"), work)) {
             throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
         }
     }
-    RunWork(plan, folder, start,
-            {outputs.table.get(), longTable, outputs.summary.get(), outputs.plot.get()}, threads,
-            progress);
+    RunWork(plan, folder, start, work, threads, progress);
     if (outputs.plot) {
         outputs.plot->WriteTo(outputs.plotFile->Stream());
+    }
+    if (outputs.stats) {
+        outputs.stats->Write(outputs.statsFile->Stream());
     }
     for (Output* file : outputs.Files()) {
         if (file != nullptr) {

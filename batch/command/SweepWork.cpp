@@ -11,6 +11,7 @@
 #include "BatchRun.h"
 #include "FileBuffer.h"
 #include "Interruption.h"
+#include "PlotCommand.h"
 #include "RunScheduler.h"
 #include "SweepCsv.h"
 #include "TableFormat.h"
@@ -70,6 +71,42 @@ private:
     std::string path_;
     int descriptor_ = -1;
     FileBuffer buffer_;
+};
+
+// The outputs that take every run's cycles: the plot and the statistics.
+class CycleReaders {
+public:
+    explicit CycleReaders(const WorkOutputs& outputs)
+        : plot_(outputs.plot), stats_(outputs.stats) {}
+    bool Any() const { return plot_ != nullptr || stats_ != nullptr; }
+    void BeginRun(const PlannedRun& run) {
+        if (plot_ != nullptr) {
+            plot_->BeginRun(run);
+        }
+        if (stats_ != nullptr) {
+            stats_->BeginRun(PlotRunOf(run));
+        }
+    }
+    void Cycle(const CycleCounts& counts) {
+        if (plot_ != nullptr) {
+            plot_->Cycle(counts);
+        }
+        if (stats_ != nullptr) {
+            stats_->Cycle(counts);
+        }
+    }
+    void EndRun() {
+        if (plot_ != nullptr) {
+            plot_->EndRun();
+        }
+        if (stats_ != nullptr) {
+            stats_->EndRun();
+        }
+    }
+
+private:
+    RunPlot* plot_;
+    StatsStream* stats_;
 };
 
 void CheckStop() {
@@ -142,6 +179,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         }
         return RunIntoSpill(run, folder, longTable, computed);
     };
+    CycleReaders readers(outputs);
     // True from the first row of a run appended to the table until the run is counted:
     // a checkpoint taken in between would count the run's rows but not the run.
     bool delivering = false;
@@ -149,27 +187,21 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         const std::string spill = folder.SpillPath(finished.run.number);
         delivering = true;
         CopyInto(spill, *outputs.table);
-        if (!finished.summary || outputs.plot != nullptr) {
-            // The cycles go straight from the spill file into the plot: a run is never
-            // held whole, whatever its length.
-            if (outputs.plot != nullptr) {
-                outputs.plot->BeginRun(finished.run);
-            }
+        if (!finished.summary || readers.Any()) {
+            // The cycles go straight from the spill file into the plot and the statistics: a
+            // run is never held whole, whatever its length.
+            readers.BeginRun(finished.run);
             RunSummary summary;
             const int error =
                 SweepCsv::ReadRows(spill, -1, [&](std::int64_t, const CycleCounts& c) {
                     summary.Add(c);
-                    if (outputs.plot != nullptr) {
-                        outputs.plot->Cycle(c);
-                    }
+                    readers.Cycle(c);
                 });
             if (error != 0) {
                 throw WriteFailure("-o: cannot read " + FileProblem(spill, error));
             }
             finished.summary = summary;
-            if (outputs.plot != nullptr) {
-                outputs.plot->EndRun();
-            }
+            readers.EndRun();
         }
         if (outputs.summary != nullptr) {
             outputs.summary->Stream() << SweepCsv::SummaryRow(finished.run, *finished.summary);
@@ -217,7 +249,8 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
 }
 
 int ReplayTable(const SweepPlan& plan, const Checkpoint& kept, const std::string& path,
-                RunPlot& plot) {
+                const WorkOutputs& outputs) {
+    CycleReaders plot(outputs);
     std::int64_t next = 0;      // the shard's next run to hand over
     std::int64_t current = -1;  // the run whose rows are being read
     bool streaming = false;     // whether `current` is the run begun in the plot

@@ -9,6 +9,7 @@
 #include "ProgressLine.h"
 #include "RunPlot.h"
 #include "RunSummary.h"
+#include "StatsStream.h"
 #include "SweepFolder.h"
 #include "SweepPlan.h"
 
@@ -22,12 +23,14 @@ struct FinishedRun {
     std::int64_t cycles = 0;  // computed by this process
 };
 
-// Where the work writes: the table, and the summary and the plot when asked for.
+// Where the work writes: the table, and the summary, the plot and the statistics when asked
+// for.
 struct WorkOutputs {
     Output* table = nullptr;
     bool longTable = false;  // the table is the long one (WritesLongTable)
     Output* summary = nullptr;
     RunPlot* plot = nullptr;
+    StatsStream* stats = nullptr;
 };
 
 // Writes the table: the long one for a sweep or --long, else the three columns of a run.
@@ -43,8 +46,9 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
              const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine);
 
 // Hands the runs a kept table holds (the checkpoint's runs, in its first bytes) to the
-// plot, for a resumed sweep. Returns the errno of a failed read, 0 on success.
+// plot and the statistics (those of `outputs` that are there), for a resumed sweep. Returns
+// the errno of a failed read, 0 on success.
 int ReplayTable(const SweepPlan& plan, const Checkpoint& kept, const std::string& path,
-                RunPlot& plot);
+                const WorkOutputs& outputs);
 
 }  // namespace kelvane

@@ -125,19 +125,37 @@ PopulationGraph::PopulationGraph(const PopulationSeries& series, QWidget* parent
     setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted
     setMinimumSize(420, 300);
     resize(640, 550);
+    pace_.setSingleShot(true);
+    pace_.setInterval(RepaintInterval);
+    connect(&pace_, &QTimer::timeout, this, [this] {
+        if (waiting_) {
+            RequestRepaint();
+        }
+    });
 }
 
 void PopulationGraph::Refresh() {
-    if (series_.Revision() != requested_) {
-        requested_ = series_.Revision();
-        update();
+    if (series_.Revision() == requested_) {
+        return;
     }
+    if (pace_.isActive()) {
+        waiting_ = true;
+    } else {
+        RequestRepaint();
+    }
+}
+
+void PopulationGraph::RequestRepaint() {
+    requested_ = series_.Revision();
+    waiting_ = false;
+    update();
+    pace_.start();
 }
 
 void PopulationGraph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // Lines without antialiasing: a run repaints the graph at the screen's rate, and
-    // antialiased paths of a thousand points would cost the run most of its speed.
+    // Lines without antialiasing: antialiased paths of a thousand points would cost a run
+    // much of its speed even at the graph's pace.
     painter.setRenderHint(QPainter::Antialiasing, false);
     const int line = painter.fontMetrics().height();
     const std::vector<PopulationSpan>& spans = series_.Spans();

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -15,14 +16,21 @@ namespace kelvane {
 // the phase plot of sharks against fish, for the run in the series. It draws with QPainter
 // from the series alone, so whatever exposes it, it paints the latest state; it repaints
 // on its own only when asked to (Refresh), which a run does at most once per refresh of
-// the screen.
+// the screen. Of those requests it follows a few per second (RepaintInterval): a person
+// reads a curve no faster, and a repaint at every refresh costs a fast run a good part of
+// its speed. The last request is always followed within that interval, so the graph ends
+// up showing the latest state whatever asked last.
 class PopulationGraph : public QWidget {
     Q_OBJECT
 
 public:
     explicit PopulationGraph(const PopulationSeries& series, QWidget* parent = nullptr);
 
-    // Repaints when the series changed since the graph last asked for a repaint.
+    // The least time between two repaints the graph asks for on its own.
+    static constexpr int RepaintInterval = 125;  // ms
+
+    // Repaints when the series changed since the graph last asked for a repaint: at once
+    // when the last repaint is at least RepaintInterval ago, else when that interval is up.
     void Refresh();
 
     // One chart: its plotting rectangle and the ranges it maps onto it.
@@ -36,8 +44,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void RequestRepaint();
+
     const PopulationSeries& series_;
     std::uint64_t requested_ = 0;
+    QTimer pace_;           // runs for RepaintInterval after each repaint the graph asks for
+    bool waiting_ = false;  // a change came while the pace timer ran
 
     // What the axes were drawn for: they are drawn again only when it changes.
     struct AxesKey {

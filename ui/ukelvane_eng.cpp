@@ -18,6 +18,7 @@
 
 #include "Grid.h"
 #include "IntegerText.h"
+#include "MenuFocus.h"
 #include "PopulationGraph.h"
 #include "RuleParameters.h"
 #include "ScreenFrames.h"
@@ -78,6 +79,7 @@ Tfkelvane::Tfkelvane(std::optional<std::uint32_t> seed, QWidget* parent)
     shortcutPrecedence_ = std::make_unique<ShortcutPrecedence>(this);
     qApp->installEventFilter(shortcutPrecedence_.get());
     ui_->Edit3->setFocus();
+    menuFocus_ = std::make_unique<MenuFocus>(this, ui_->MM1);
 
     FormCreate();
 }

@@ -19,6 +19,7 @@ class Tfkelvane;
 
 namespace kelvane {
 
+class MenuFocus;
 class PopulationGraph;
 class ScreenFrames;
 class ShortcutPrecedence;
@@ -160,6 +161,7 @@ private:
     Ocean ocean_{random_};
     ChrononCycle cycle_{ocean_, flags_, *this};
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
+    std::unique_ptr<MenuFocus> menuFocus_;
     std::unique_ptr<ScreenFrames> frames_;
     std::optional<std::uint32_t> seed_;  // of every placement, when given
     PopulationSeries series_;

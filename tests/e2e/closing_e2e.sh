@@ -6,7 +6,11 @@
 #     followed at once by a click on the start button;
 #   - a burst of keys ending in Esc;
 #   - with the delay field's error box open, idle and during a run: Esc answers the box
-#     and leaves the window open; the close request or Esc after the box ends the program.
+#     and leaves the window open; the close request or Esc after the box ends the program;
+#   - with the population graph open (--graph): Esc during a run and the close request on
+#     the main window end the program, graph and all;
+#   - Esc that closes the "Settings" list leaves the program running, with the keyboard
+#     focus back in the edit that had it (typing there shows the delay's error box).
 # Usage: closing_e2e.sh PROGRAM CLOSE_REQUEST [SCREENSHOT_DIR]
 set -euo pipefail
 
@@ -23,15 +27,16 @@ window=
 left=0
 top=0
 menu=0
-# Starts the program and waits for its window; sets window, left, top and menu.
-start() {
+# Starts the program with the options given and waits for its window; sets window, left,
+# top and menu.
+start() {  # start CASE [OPTION...]
     if ! kill -0 "$xvfb_pid" 2> /dev/null || ! xwininfo -root > /dev/null 2>&1; then
         local status=0
         wait "$xvfb_pid" 2> /dev/null || status=$?
         echo "$1: the X server had gone (status $status); starting another"
         start_display 120
     fi
-    "$program" > "$screens/$1.log" 2>&1 &
+    "$program" "${@:2}" > "$screens/$1.log" 2>&1 &
     app_pid=$!
     window=$(await_kelvane_window 300)
     [ -n "$window" ] || fail "$1: no window titled Kelvane"
@@ -186,4 +191,37 @@ for moment in idle run; do
     fi
     expect_end "close-request-box-$moment" 50
 done
+# With the population graph open: closing the main window ends the program.
+start esc-graph-run --graph
+xdotool key F2
+sleep 0.5
+xdotool key Escape
+expect_end esc-graph-run 50
+
+start close-request-graph --graph
+sleep 0.3
+"$close_request" "$window"
+expect_end close-request-graph 50
+
+# Esc closes the "Settings" list and nothing else; the focus is back in the delay edit,
+# so that a letter typed there shows the delay's error box.
+start esc-settings
+type_delay 0
+xdotool mousemove "$((left + 75))" "$((top + menu / 2))" click 1
+sleep 0.5
+import -window root "$screens/esc-settings-open.png" || true
+xdotool key Escape
+sleep 0.5
+still_running esc-settings
+xdotool type --delay 30 x
+box=$(error_box) || {
+    import -window root "$screens/esc-settings-no-box.png" || true
+    fail "esc-settings: typing after the list closed reached no edit"
+}
+xdotool windowfocus --sync "$box"
+xdotool key Return
+sleep 0.5
+xdotool windowfocus --sync "$window"
+xdotool key Escape
+expect_end esc-settings 50
 echo "PASS"

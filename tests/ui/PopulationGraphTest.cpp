@@ -3,6 +3,8 @@
 // population or an emptied field, and closes on its own.
 #include <QElapsedTimer>
 #include <QScreen>
+#include <functional>
+#include <vector>
 
 #include "PopulationGraph.h"
 #include "WindowFixture.h"
@@ -131,6 +133,49 @@ TEST_F(PopulationGraphTest, RepaintsAtMostOncePerScreenRefreshDuringARun) {
     EXPECT_GT(world().Chronon - first, 0);
     EXPECT_GT(paints.count, 0);
     EXPECT_LE(paints.count, refreshes + 2);
+}
+
+// The graph repaints only a few times a second, yet the last change is always painted,
+// whether single steps come faster than that or a run ends between two repaints.
+TEST_F(PopulationGraphTest, PaintsTheLatestStateAfterChangesComeFasterThanItsRepaints) {
+    struct PaintedRevision : QObject {
+        const PopulationSeries& series;
+        std::uint64_t revision = 0;
+        explicit PaintedRevision(const PopulationSeries& s) : series(s) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                revision = series.Revision();
+            }
+            return false;
+        }
+    } painted(series());
+    window->Graph()->installEventFilter(&painted);
+    struct Case {
+        const char* how;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"five single steps in a row",
+         [&] {
+             for (int i = 0; i < 5; ++i) {
+                 stepButton()->click();
+             }
+         }},
+        {"a run at step width 100",
+         [&] {
+             stepWidthEdit()->setText("100");
+             DuringRun([&] { PressF2(); },
+                       [&] { QTimer::singleShot(300, window.get(), [&] { PressF2(); }); });
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = series().Revision();
+        c.change();
+        ASSERT_NE(series().Revision(), before) << c.how;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return painted.revision == series().Revision(); }))
+            << c.how << ": the graph last painted revision " << painted.revision << " of "
+            << series().Revision();
+    }
 }
 
 // Closed on its own, the graph leaves the window and its runs alone.

@@ -1,5 +1,6 @@
 // A window given a seed places its populations as the batch runner does with the same
 // seed and settings: the counts it shows at chronon k are the batch table's row k.
+#include <QProcess>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +62,33 @@ protected:
 
 TEST_F(SeedTest, TheFirstPopulationIsTheBatchRunnersWithTheSameSeed) {
     ExpectStepsShow(BatchTable(TheSeed, Rules{}, Chronons), "the first placement");
+}
+
+// The batch runner itself, not a restatement of it: the table kelvane-batch prints for the
+// seed and settings is what the window shows, row by row.
+TEST_F(SeedTest, ShowsTheTableTheBatchRunnerPrints) {
+    QProcess batch;
+    batch.start(QStringLiteral(KELVANE_BATCH),
+                {QStringLiteral("--seed"), QString::number(TheSeed), QStringLiteral("--chronons"),
+                 QString::number(Chronons), QStringLiteral("--fish-breed"), QStringLiteral("4"),
+                 QStringLiteral("--shark-breed"), QStringLiteral("9"), QStringLiteral("--quiet")});
+    ASSERT_TRUE(batch.waitForFinished(60000)) << batch.errorString().toStdString();
+    ASSERT_EQ(batch.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+    const QStringList lines =
+        QString::fromUtf8(batch.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    ASSERT_EQ(lines.front(), QStringLiteral("chronon,fish,sharks"));
+    std::vector<Row> table;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(',');
+        ASSERT_EQ(cells.size(), 3) << lines[i].toStdString();
+        table.push_back({cells[0].toInt(), cells[1].toInt(), cells[2].toInt()});
+    }
+    fishBreedEdit()->setText("4");
+    sharkBreedEdit()->setText("9");
+    newSituationButton()->click();
+    ExpectStepsShow(table, "kelvane-batch's table");
 }
 
 // Other settings, given in the edits and check boxes, then "Initial situation" (the button

@@ -33,9 +33,13 @@ appstreamcli validate --no-net "$metainfo" || fail "the metainfo does not valida
 # The tree as a whole: the launchable desktop entry is there and agrees with the metainfo.
 appstreamcli validate-tree --no-net "$root" || fail "the installed tree does not validate"
 
-# The entry starts an installed program and names an icon the theme has at every size.
-exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-[ -x "$root/usr/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
+# The entry and each of its actions start an installed program; the entry names an icon
+# the theme has at every size.
+exec_names=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -n "$exec_names" ] || fail "the desktop entry has no Exec line"
+for exec_name in $exec_names; do
+    [ -x "$root/usr/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
+done
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16 22 24 32 48 64 128 256; do
     png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png

@@ -12,6 +12,7 @@
 #include "Compression.h"
 #include "DecompressingBuffer.h"
 #include "ScratchFolder.h"
+#include "ToolOutput.h"
 
 namespace kelvane {
 namespace {
@@ -71,18 +72,6 @@ std::string ReadText(const std::string& path, std::int64_t limit, std::string& p
     return text.str();
 }
 
-std::string Command(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char block[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) {
-        output.append(block, got);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return output;
-}
-
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -112,7 +101,7 @@ TEST(Compression, FramesReadBackAsOneTextWithOurReaderAndTheStandardTools) {
         EXPECT_EQ(ReadText(path, -1, problem), whole) << format.suffix;
         EXPECT_EQ(problem, "") << format.suffix;
         if (*format.tool != '\0') {
-            EXPECT_EQ(Command(std::string(format.tool) + " '" + path + "'"), whole);
+            EXPECT_EQ(ToolOutput(std::string(format.tool) + " '" + path + "'"), whole);
             EXPECT_LT(FileBytes(path).size(), whole.size() / 2) << format.suffix;
         }
         // The bytes depend on the frames only, not on how the text was handed over.

@@ -2,9 +2,11 @@
 // exactly as the run itself did, and failures name the file and the cause.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "FieldLayers.h"
+#include "FieldSpill.h"
 #include "ScratchFolder.h"
 #include "SnapshotFile.h"
 
@@ -121,6 +123,42 @@ TEST(Snapshots, ARunContinuedFromASnapshotGoesOnExactly) {
         EXPECT_EQ(after.fasting, end.fasting);
         EXPECT_TRUE(restored->random == random);
     }
+}
+
+TEST(Snapshots, AFieldSpillHandsOnItsLayersWholeAndNoticesACutOffFile) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("run-1.field");
+    MersenneRandom random(5);
+    Ocean ocean(random, kRules);
+    ocean.Populate();
+    std::vector<FieldLayers> written;
+    {
+        FieldSpillWriter spill(path);
+        Cycles(ocean, 30, [&](const Ocean& settled) {
+            written.push_back(LayersOf(settled, random));
+            spill.Add(written.back());
+        });
+        spill.Finish();
+    }
+    FieldSpillReader reader(path);
+    FieldLayers layers;
+    for (const FieldLayers& expected : written) {
+        ASSERT_TRUE(reader.Next(layers));
+        EXPECT_EQ(layers.chronon, expected.chronon);
+        EXPECT_EQ(layers.kind, expected.kind);
+        EXPECT_EQ(layers.fasting, expected.fasting);
+        EXPECT_EQ(layers.generator.recurrence, expected.generator.recurrence);
+    }
+    EXPECT_FALSE(reader.Next(layers));
+
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    FieldSpillReader cut(path);
+    EXPECT_THROW(
+        {
+            while (cut.Next(layers)) {
+            }
+        },
+        SnapshotError);
 }
 
 TEST(Snapshots, FailuresNameTheFileAndTheCause) {

@@ -10,10 +10,11 @@ namespace kelvane {
 
 namespace {
 
-// zlib's default level: near its best ratio on tables of numbers at a fraction of level 9's
-// time. zstd's level 3 is its own default and compresses these tables better than gzip -6.
+// Levels measured on a sweep's long table (4.2 MB, made in 4.1 s of processor time): zlib's
+// default (6) gives 17 % in 0.14 s, within 2 % of level 9's size at 60 % of its time; zstd's
+// level 9 gives 15 % in 0.12 s, where its default (3) gives 17 % and level 19 12 % in 3.3 s.
 constexpr int kGzipLevel = Z_DEFAULT_COMPRESSION;
-constexpr int kZstdLevel = 3;
+constexpr int kZstdLevel = 9;
 constexpr int kGzipWindowBits = 15 + 16;  // + 16: a gzip header and trailer around the data
 
 }  // namespace

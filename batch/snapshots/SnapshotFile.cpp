@@ -216,7 +216,36 @@ SnapshotWriter::SnapshotWriter(const std::string& path)
     }
 }
 
+SnapshotWriter::SnapshotWriter(const std::string& path,
+                               const std::function<bool(std::int64_t run)>& kept)
+    : path_(path), open_(std::make_unique<Open>()) {
+    QuietHdf5();
+    errno = 0;
+    open_->file = Handle{H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose};
+    if (!open_->file.Valid()) {
+        throw SnapshotError("cannot go on with '" + path_ + "': " + Cause());
+    }
+    std::vector<std::string> dropped;
+    for (const std::int64_t run : SnapshotReader::RunsIn(open_->file.get())) {
+        if (!kept(run)) {
+            dropped.push_back(SnapshotGroupName(run));
+        }
+    }
+    for (const std::string& name : dropped) {
+        if (H5Ldelete(open_->file.get(), name.c_str(), H5P_DEFAULT) < 0) {
+            Fail("write");
+        }
+    }
+}
+
 SnapshotWriter::~SnapshotWriter() = default;
+
+void SnapshotWriter::Flush() {
+    errno = 0;
+    if (H5Fflush(open_->file.get(), H5F_SCOPE_GLOBAL) < 0) {
+        Fail("write");
+    }
+}
 
 void SnapshotWriter::Fail(const char* what) const {
     throw SnapshotError(std::string("cannot ") + what + " '" + path_ + "': " + Cause());
@@ -340,9 +369,13 @@ void SnapshotReader::Fail(const std::string& what) const {
 }
 
 std::vector<std::int64_t> SnapshotReader::Runs() const {
+    return RunsIn(open_->file.get());
+}
+
+std::vector<std::int64_t> SnapshotReader::RunsIn(std::int64_t file) {
     std::vector<std::int64_t> runs;
     H5Literate(
-        open_->file.get(), H5_INDEX_NAME, H5_ITER_NATIVE, nullptr,
+        file, H5_INDEX_NAME, H5_ITER_NATIVE, nullptr,
         [](hid_t, const char* name, const H5L_info_t*, void* data) -> herr_t {
             const std::string text = name;
             if (text.starts_with("run-") && text.size() > 4 &&

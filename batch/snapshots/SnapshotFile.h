@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,11 @@ struct SnapshotRun {
 class SnapshotWriter {
 public:
     explicit SnapshotWriter(const std::string& path);
+    // Goes on with the file an interrupted process wrote at `path`: the groups of the runs
+    // `kept` accepts stay, every other group (a run written after the last checkpoint) is
+    // removed. Throws SnapshotError when the file cannot be opened as a snapshot file (a
+    // process killed while writing may leave it damaged).
+    SnapshotWriter(const std::string& path, const std::function<bool(std::int64_t run)>& kept);
     ~SnapshotWriter();
     SnapshotWriter(const SnapshotWriter&) = delete;
     SnapshotWriter& operator=(const SnapshotWriter&) = delete;
@@ -57,6 +63,9 @@ public:
     // Writes everything out and closes the file; also throws when the file cannot be
     // completed.
     void Close();
+    // Writes what is buffered to the file, so that what is there holds the runs ended so
+    // far (for a checkpoint).
+    void Flush();
 
 private:
     struct Open;
@@ -79,6 +88,9 @@ public:
     std::vector<std::int32_t> Chronons(std::int64_t number) const;
     // The index-th snapshot of the run (0-based, in the order of Chronons).
     FieldLayers Layers(std::int64_t number, std::size_t index) const;
+
+    // The run numbers of the groups of an open HDF5 file.
+    static std::vector<std::int64_t> RunsIn(std::int64_t file);
 
 private:
     struct Open;

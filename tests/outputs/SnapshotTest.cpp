@@ -125,6 +125,40 @@ TEST(Snapshots, ARunContinuedFromASnapshotGoesOnExactly) {
     }
 }
 
+TEST(Snapshots, AResumedFileKeepsTheCountedRunsAndDropsTheRest) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("kept.h5");
+    MersenneRandom random(9);
+    Ocean ocean(random);
+    ocean.Populate();
+    ocean.Settle();
+    const FieldLayers layers = LayersOf(ocean, random);
+    auto writeRuns = [&](SnapshotWriter& writer, std::initializer_list<std::int64_t> runs) {
+        for (const std::int64_t run : runs) {
+            writer.BeginRun({run, 9, Rules{}});
+            writer.Add(layers);
+            writer.EndRun();
+        }
+    };
+    {
+        SnapshotWriter first(path);
+        writeRuns(first, {1, 2, 3});
+        first.Flush();
+    }  // as a process stopped after its checkpoint of two runs
+    {
+        SnapshotWriter resumed(path, [](std::int64_t run) { return run <= 2; });
+        writeRuns(resumed, {3, 4});
+        resumed.Close();
+    }
+    SnapshotReader reader(path);
+    EXPECT_EQ(reader.Runs(), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(reader.Layers(3, 0).kind, layers.kind);
+
+    std::ofstream(folder.Path("damaged.h5")) << "not what HDF5 writes";
+    EXPECT_THROW(SnapshotWriter(folder.Path("damaged.h5"), [](std::int64_t) { return true; }),
+                 SnapshotError);
+}
+
 TEST(Snapshots, AFieldSpillHandsOnItsLayersWholeAndNoticesACutOffFile) {
     ScratchFolder folder;
     const std::string path = folder.Path("run-1.field");

@@ -5,14 +5,20 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
+#include "Compression.h"
+#include "CostEstimate.h"
+#include "FieldOutputs.h"
 #include "Interruption.h"
 #include "Ocean.h"
 #include "OutputFiles.h"
@@ -105,6 +111,13 @@ std::string PlanRecord(const SweepPlan& plan, const BatchRequest& r) {
     text << "no-stop " << OnOff(r.noStop) << "\nruns " << r.runs << "\nshard " << r.shard.index
          << '/' << r.shard.count << "\nlong " << OnOff(r.longTable) << "\nsummary "
          << OnOff(!r.summaryPath.empty()) << '\n';
+    // Lines a sweep without these outputs never had: its kept record stays as it was.
+    if (r.every > 1) {
+        text << "every " << r.every << '\n';
+    }
+    if (!r.snapshotPath.empty()) {
+        text << "snapshot-every " << std::max<std::int64_t>(r.snapshotEvery, 1) << '\n';
+    }
     return text.str();
 }
 
@@ -154,8 +167,48 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
     }
     out << "cycles: at most " << toRun * r.chronons << " (" << toRun << " runs of at most "
         << r.chronons << " chronons)\n";
+    std::string ignored;
+    CostRequest costs;
+    costs.longTable = WritesLongTable(plan, r);
+    costs.every = r.every;
+    costs.tableCompression = CompressionForName(r.outputPath, ignored).value_or(Compression::None);
+    costs.summary = !r.summaryPath.empty();
+    costs.summaryCompression =
+        CompressionForName(r.summaryPath, ignored).value_or(Compression::None);
+    costs.snapshotEvery = r.snapshotPath.empty() ? 0 : std::max<std::int64_t>(r.snapshotEvery, 1);
+    costs.movieEvery = r.moviePath.empty() ? 0 : std::max<std::int64_t>(r.movieEvery, 1);
+    const CostEstimate estimate = EstimateCost(plan, costs);
+    const double share = plan.ShardRunCount() > 0 ? static_cast<double>(toRun) /
+                                                        static_cast<double>(plan.ShardRunCount())
+                                                  : 0;
+    char perCycle[32];
+    std::snprintf(perCycle, sizeof perCycle, "%.0f", estimate.secondsPerCycle * 1e6);
+    out << "processor time: at most about " << RoughDuration(estimate.processorSeconds * share)
+        << " (an estimate: " << perCycle << " µs a cycle, timed over " << estimate.sampleCycles
+        << " cycles of " << estimate.sampleRuns << " of the runs on this machine)\n";
     for (const NamedOutput& output : RequestedOutputs(r)) {
-        out << "writes: " << Shown(output) << " (" << output.flag << ")\n";
+        out << "writes: " << Shown(output) << " (" << output.flag;
+        const std::int64_t bytes = output.flag == "-o"            ? estimate.tableBytes
+                                   : output.flag == "--summary"   ? estimate.summaryBytes
+                                   : output.flag == "--snapshots" ? estimate.snapshotBytes
+                                   : output.flag == "--movie"     ? estimate.movieBytes
+                                                                  : 0;
+        if (bytes == 0) {
+            out << ")\n";
+            continue;
+        }
+        std::string note;  // what the size depends on
+        if (output.flag == "-o" && r.every > 1) {
+            note = "every " + std::to_string(r.every) + "th chronon";
+        }
+        const Compression packed =
+            CompressionForName(output.path, ignored).value_or(Compression::None);
+        if (packed != Compression::None) {
+            note += std::string(note.empty() ? "" : ", ") +
+                    (packed == Compression::Gzip ? "gzip" : "zstd");
+        }
+        out << "): at most about " << RoughBytes(static_cast<double>(bytes) * share)
+            << (note.empty() ? "" : " (" + note + ")") << '\n';
     }
     out << "nothing was run or written (--dry-run)\n";
 }
@@ -171,12 +224,38 @@ std::unique_ptr<Output> OpenOutput(const std::string& flag, const std::string& p
     if (path == "-") {
         return std::make_unique<Output>(flag, standardOutput);
     }
+    std::string ignored;  // refused names never get here
+    const Compression compression = CompressionForName(path, ignored).value_or(Compression::None);
     if (folder.IsKept() && !working.empty()) {
+        // The table is compressed run by run as it grows; the summary, a row a run, plain
+        // until the sweep is complete.
         return std::make_unique<Output>(
-            flag, std::make_unique<StagedFile>(
-                      path, StagedFile::Working{folder.File(working), keepBytes}));
+            flag,
+            std::make_unique<StagedFile>(path,
+                                         StagedFile::Working{folder.File(working), keepBytes}),
+            compression, working == "summary" ? folder.File(working) : std::string());
     }
-    return std::make_unique<Output>(flag, std::make_unique<StagedFile>(path));
+    return std::make_unique<Output>(flag, std::make_unique<StagedFile>(path), compression);
+}
+
+// Completes the field's outputs in the sweep's folder and copies each into its staged file.
+void FinishFieldOutputs(FieldOutputs& fields,
+                        const std::vector<std::pair<std::string, std::unique_ptr<Output>>>& files) {
+    try {
+        fields.Finish();
+    } catch (const SnapshotError& error) {
+        throw WriteFailure(std::string("--snapshots: ") + error.what());
+    } catch (const MovieError& error) {
+        throw WriteFailure(std::string("--movie: ") + error.what());
+    }
+    for (const auto& [work, file] : files) {
+        std::ifstream in(work, std::ios::binary);
+        if (!in) {
+            throw WriteFailure("cannot read " + FileProblem(work, errno));
+        }
+        file->Stream() << in.rdbuf();
+        file->Check();
+    }
 }
 
 // The refusal before any run: the line, exit code 2.
@@ -361,6 +440,46 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
             StagedFile::RemoveLeftovers(output.path);
         }
     }
+    // The field's outputs are written in the sweep's folder (where a resumed sweep finds
+    // them) and copied under their names, staged, when the sweep is complete.
+    const FieldRecording recording{
+        request.snapshotPath.empty() ? 0 : std::max<std::int64_t>(request.snapshotEvery, 1),
+        request.moviePath.empty() ? 0 : std::max<std::int64_t>(request.movieEvery, 1)};
+    std::unique_ptr<FieldOutputs> fields;
+    std::vector<std::pair<std::string, std::unique_ptr<Output>>> fieldFiles;  // working, named
+    if (recording.Any()) {
+        const SweepFolder noFolder;
+        const std::string snapshotWork = folder.File("snapshots.h5");
+        const std::size_t dot = request.moviePath.rfind('.');
+        const std::string movieWork =
+            folder.File("movie" + (dot == std::string::npos ? "" : request.moviePath.substr(dot)));
+        std::function<bool(std::int64_t)> kept;
+        if (start.runs > 0 && !request.snapshotPath.empty()) {
+            const std::int64_t last = plan.ShardRun(start.runs - 1);
+            kept = [&plan, last](std::int64_t run) {
+                return run >= 1 && run <= last &&
+                       (run - plan.ShardRun(0)) %
+                               std::max<std::int64_t>(plan.Request().shard.count, 1) ==
+                           0;
+            };
+        }
+        try {
+            fields = std::make_unique<FieldOutputs>(
+                recording,
+                request.snapshotPath.empty() ? std::nullopt : std::optional(snapshotWork),
+                request.moviePath.empty() ? std::nullopt : std::optional(movieWork), kept);
+        } catch (const SnapshotError& error) {
+            return Refuse(err, "--snapshots: " + std::string(error.what()) + " (remove '" +
+                                   keptPath + "' to start over)");
+        }
+        for (const auto& [flag, path, work] :
+             {std::tuple{"--snapshots", request.snapshotPath, snapshotWork},
+              std::tuple{"--movie", request.moviePath, movieWork}}) {
+            if (!path.empty()) {
+                fieldFiles.emplace_back(work, OpenOutput(flag, path, out, noFolder, "", 0));
+            }
+        }
+    }
     const std::unique_ptr<Output> table =
         OpenOutput("-o", request.outputPath, out, folder, "table", start.tableBytes);
     std::unique_ptr<Output> summary;
@@ -374,7 +493,11 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         plotFile = OpenOutput("--plot", request.plotPath, out, folder, "", 0);
         plot = RunPlot::For(plan, request.plotPath);
     }
-    for (const Output* file : {table.get(), summary.get(), plotFile.get()}) {
+    std::vector<Output*> all = {table.get(), summary.get(), plotFile.get()};
+    for (const auto& [work, file] : fieldFiles) {
+        all.push_back(file.get());
+    }
+    for (const Output* file : all) {
         if (file != nullptr && !file->IsOpen()) {
             return Refuse(err, file->Problem());
         }
@@ -391,6 +514,7 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         if (start.tableBytes == 0) {
             table->Stream() << (WritesLongTable(plan, request) ? SweepCsv::LongHeader()
                                                                : SweepCsv::RunHeader());
+            table->EndFrame();  // a frame of its own, as every run has
         }
         if (summary && start.summaryBytes == 0) {
             summary->Stream() << SweepCsv::SummaryHeader();
@@ -401,12 +525,15 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
             }
         }
         RunWork(plan, folder, start,
-                {table.get(), WritesLongTable(plan, request), summary.get(), plot.get()}, threads,
-                progress);
+                {table.get(), WritesLongTable(plan, request), summary.get(), plot.get(),
+                 request.every, fields.get(), recording},
+                threads, progress);
         if (plot) {
             plot->WriteTo(plotFile->Stream());
         }
-        const std::vector<Output*> all = {table.get(), summary.get(), plotFile.get()};
+        if (fields) {
+            FinishFieldOutputs(*fields, fieldFiles);
+        }
         for (Output* file : all) {
             if (file != nullptr) {
                 file->Close();

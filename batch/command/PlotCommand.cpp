@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 
 #include "BatchCommand.h"
+#include "CompressedInput.h"
 #include "FileBuffer.h"
 #include "OutputFiles.h"
 #include "Plot.h"
@@ -19,17 +21,25 @@ namespace kelvane {
 
 namespace {
 
-// Opens an input named by `flag`; the error line when it cannot.
-std::optional<std::string> OpenInput(std::ifstream& in, const std::string& path, const char* flag) {
+// Opens an input named by `flag`, plain or compressed; the error line when it cannot.
+std::optional<std::string> OpenInput(std::unique_ptr<CompressedInput>& in, const std::string& path,
+                                     const char* flag) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         return std::string(flag) + ": cannot read " + FileProblem(path, EISDIR);
     }
-    in.open(path, std::ios::binary);
-    if (!in) {
-        return std::string(flag) + ": cannot read " + FileProblem(path, errno);
+    in = std::make_unique<CompressedInput>(path);
+    if (in->OpenError() != 0) {
+        return std::string(flag) + ": cannot read " + FileProblem(path, in->OpenError());
     }
     return std::nullopt;
+}
+
+// A compressed input whose data ended early reads as a short table: refused instead.
+void CheckWhole(const CompressedInput& in, const std::string& path) {
+    if (!in.Problem().empty()) {
+        throw TableError(path, 0, in.Problem());
+    }
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -55,14 +65,15 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
         }
     }
     std::map<std::int64_t, SummaryRow> summary;
-    std::ifstream table;
+    std::unique_ptr<CompressedInput> table;
     try {
         if (!request.summaryPath.empty()) {
-            std::ifstream in;
+            std::unique_ptr<CompressedInput> in;
             if (const auto problem = OpenInput(in, request.summaryPath, "--summary")) {
                 return refuse(*problem);
             }
-            summary = ReadSummaryTable(in, request.summaryPath);
+            summary = ReadSummaryTable(in->Stream(), request.summaryPath);
+            CheckWhole(*in, request.summaryPath);
         }
         if (const auto problem = OpenInput(table, request.fromPath, "--from")) {
             return refuse(*problem);
@@ -75,8 +86,9 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
     context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
     Plot plot(context);
     try {
-        ReadRunTable(table, request.fromPath, plot, summary.empty() ? nullptr : &summary,
+        ReadRunTable(table->Stream(), request.fromPath, plot, summary.empty() ? nullptr : &summary,
                      request.summaryPath);
+        CheckWhole(*table, request.fromPath);
     } catch (const TableError& error) {
         // The summary's problems name the summary file, the table's the table.
         const std::string what = error.what();

@@ -13,10 +13,18 @@ void FieldRunRecorder::Cycle(const Ocean& ocean, const MersenneRandom& random) {
 
 FieldOutputs::FieldOutputs(const FieldRecording& recording,
                            const std::optional<std::string>& snapshotPath,
-                           const std::optional<std::string>& moviePath)
+                           const std::optional<std::string>& moviePath,
+                           const std::function<bool(std::int64_t run)>& keptRuns)
     : recording_(recording), moviePath_(moviePath) {
     if (snapshotPath) {
-        snapshots_ = std::make_unique<SnapshotWriter>(*snapshotPath);
+        snapshots_ = keptRuns ? std::make_unique<SnapshotWriter>(*snapshotPath, keptRuns)
+                              : std::make_unique<SnapshotWriter>(*snapshotPath);
+    }
+}
+
+void FieldOutputs::Flush() {
+    if (snapshots_) {
+        snapshots_->Flush();
     }
 }
 

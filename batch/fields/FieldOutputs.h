@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,14 +48,19 @@ private:
 // straight to the paths given (the caller stages them).
 class FieldOutputs {
 public:
+    // With `keptRuns`, an existing snapshot file is gone on with, keeping the groups of the
+    // runs it accepts (see SnapshotWriter).
     FieldOutputs(const FieldRecording& recording, const std::optional<std::string>& snapshotPath,
-                 const std::optional<std::string>& moviePath);
+                 const std::optional<std::string>& moviePath,
+                 const std::function<bool(std::int64_t run)>& keptRuns = nullptr);
     ~FieldOutputs();
     FieldOutputs(const FieldOutputs&) = delete;
     FieldOutputs& operator=(const FieldOutputs&) = delete;
 
     // Hands a finished run's spill file to the outputs. Throws SnapshotError or MovieError.
     void Deliver(const SnapshotRun& run, const std::string& spillPath);
+    // Writes out what the snapshot file holds so far (a checkpoint). Throws SnapshotError.
+    void Flush();
     // Completes both files. Throws SnapshotError or MovieError.
     void Finish();
 

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <vector>
 
+#include "DecompressingBuffer.h"
+
 namespace kelvane {
 
 namespace {
@@ -83,27 +85,20 @@ std::string HeaderAfterRunColumns(std::string_view rest) {
 
 int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
                        const std::function<void(std::int64_t, const CycleCounts&)>& onRow) {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return errno;
+    // A table may be compressed (each run a frame): `bytes` counts what is stored.
+    DecompressingBuffer text(path, bytes);
+    if (text.OpenError() != 0) {
+        return text.OpenError();
     }
     std::vector<char> buffer(1 << 16);
     std::string line;
-    std::int64_t left = bytes < 0 ? std::numeric_limits<std::int64_t>::max() : bytes;
-    int error = 0;
-    while (left > 0) {
-        const auto wanted = static_cast<std::size_t>(
-            std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
-        const ssize_t got = ::read(file, buffer.data(), wanted);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            error = got < 0 ? errno : 0;
+    for (;;) {
+        const auto got = static_cast<std::size_t>(
+            text.sgetn(buffer.data(), static_cast<std::streamsize>(buffer.size())));
+        if (got == 0) {
             break;
         }
-        left -= got;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+        for (std::size_t i = 0; i < got; ++i) {
             if (buffer[i] != '\n') {
                 line += buffer[i];
                 continue;
@@ -116,8 +111,7 @@ int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
             line.clear();
         }
     }
-    ::close(file);
-    return error;
+    return text.Problem().empty() ? 0 : EIO;
 }
 
 std::string_view SweepCsv::RunColumnName(std::size_t column) {

@@ -53,7 +53,7 @@ std::int64_t RealTableBytes(const SweepPlan& plan, std::int64_t every) {
 }
 
 TEST(CostEstimate, TheTablesBytesComeWithinAFewPercentOfTheRealOnes) {
-    BatchRequest request;
+    SweepRequest request;
     request.chronons = 600;
     request.noStop = true;
     request.fishBreed = {3, 6, 9};

@@ -2,6 +2,7 @@
 gzip, zstd and pandas, thinned tables, snapshots with h5py, movies with ImageMagick and
 ffprobe, and the dry run's estimates."""
 
+import io
 import os
 import subprocess
 
@@ -12,7 +13,7 @@ import pytest
 
 BATCH = os.environ.get("KELVANE_BATCH", "")
 SWEEP = ["--seed", "42", "--fish-breed", "3,6", "--shark-breed", "9", "--runs", "2",
-         "--chronons", "300", "--threads", "2", "--quiet"]
+         "--quiet"]
 
 
 def run(*arguments, check=True):
@@ -30,23 +31,25 @@ def read_bytes(path):
 
 
 def test_compressed_tables_read_back_with_the_standard_tools(tmp_path):
-    run(*SWEEP, "-o", tmp_path / "plain.csv", "--summary", tmp_path / "plain-summary.csv")
+    run(*SWEEP, "--chronons", "300", "-o", tmp_path / "plain.csv",
+        "--summary", tmp_path / "plain-summary.csv")
     plain = read_bytes(tmp_path / "plain.csv")
     summary = read_bytes(tmp_path / "plain-summary.csv")
     for suffix, tool in ((".gz", ["gzip", "-dc"]), (".zst", ["zstd", "-dcq"])):
         table = tmp_path / ("sweep.csv" + suffix)
         summary_file = tmp_path / ("summary.csv" + suffix)
-        run(*SWEEP, "-o", table, "--summary", summary_file)
+        run(*SWEEP, "--chronons", "300", "--threads", "2", "-o", table, "--summary", summary_file)
         assert subprocess.run([*tool, table], capture_output=True, check=True).stdout == plain
         assert subprocess.run([*tool, summary_file], capture_output=True,
                               check=True).stdout == summary
         assert os.path.getsize(table) < len(plain) / 3
-        frame = pd.read_csv(table)
+        # pandas reads gzip itself; zstd only with an optional module, so through the tool.
+        frame = pd.read_csv(table) if suffix == ".gz" else pd.read_csv(io.BytesIO(
+            subprocess.run([*tool, table], capture_output=True, check=True).stdout))
         assert list(frame.columns)[:2] == ["run", "seed"] and len(frame) == plain.count(b"\n") - 1
         # One thread or two: the same compressed bytes.
         again = tmp_path / ("again.csv" + suffix)
-        run(*[a if a != "2" or i != SWEEP.index("--threads") + 1 else "1"
-              for i, a in enumerate(SWEEP)], "-o", again)
+        run(*SWEEP, "--chronons", "300", "--threads", "1", "-o", again)
         assert read_bytes(again) == read_bytes(table)
         # A compressed table plots like a plain one.
         run("--from", table, "--summary", summary_file, "--plot", tmp_path / "from.svg")
@@ -90,7 +93,8 @@ def test_every_thins_the_table_but_not_the_summary(tmp_path):
 
 
 def test_snapshots_hold_the_cells_the_table_counts(tmp_path):
-    run(*SWEEP, "-o", tmp_path / "sweep.csv", "--snapshots", tmp_path / "field.h5",
+    run(*SWEEP, "--chronons", "300", "-o", tmp_path / "sweep.csv",
+        "--snapshots", tmp_path / "field.h5",
         "--snapshot-every", "50")
     table = pd.read_csv(tmp_path / "sweep.csv")
     with h5py.File(tmp_path / "field.h5", "r") as snapshots:

@@ -295,7 +295,10 @@ int JoinParts(const SweepPlan& plan, const BatchRequest& request, std::ostream& 
     std::vector<std::function<void(std::ostream&)>> writers;
     if (join.HasTable()) {
         files.push_back(OpenOutput("-o", request.outputPath, out, noFolder, "", 0));
-        writers.emplace_back([&join](std::ostream& o) { join.WriteTable(o); });
+        Output* table = files.back().get();
+        writers.emplace_back([&join, table](std::ostream& o) {
+            join.WriteTable(o, [table] { table->EndFrame(); });
+        });
     }
     if (join.HasSummary()) {
         files.push_back(OpenOutput("--summary", request.summaryPath, out, noFolder, "", 0));

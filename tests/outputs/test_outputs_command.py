@@ -51,6 +51,17 @@ def test_compressed_tables_read_back_with_the_standard_tools(tmp_path):
         again = tmp_path / ("again.csv" + suffix)
         run(*SWEEP, "--chronons", "300", "--threads", "1", "-o", again)
         assert read_bytes(again) == read_bytes(table)
+        # Compressed shards join into the bytes one machine writes.
+        for shard in (1, 2):
+            run(*SWEEP, "--chronons", "300", "--shard", f"{shard}/2",
+                "-o", tmp_path / f"part-{shard}.csv{suffix}",
+                "--summary", tmp_path / f"summary-{shard}.csv{suffix}")
+        run(*SWEEP, "--chronons", "300", "--join", tmp_path / f"part-1.csv{suffix}",
+            tmp_path / f"part-2.csv{suffix}", tmp_path / f"summary-2.csv{suffix}",
+            tmp_path / f"summary-1.csv{suffix}", "-o", tmp_path / f"joined.csv{suffix}",
+            "--summary", tmp_path / f"joined-summary.csv{suffix}")
+        assert read_bytes(tmp_path / f"joined.csv{suffix}") == read_bytes(table)
+        assert read_bytes(tmp_path / f"joined-summary.csv{suffix}") == read_bytes(summary_file)
         # A compressed table plots like a plain one.
         run("--from", table, "--summary", summary_file, "--plot", tmp_path / "from.svg")
         assert (tmp_path / "from.svg").stat().st_size > 0

@@ -147,3 +147,31 @@ def test_the_dry_run_states_time_and_bytes_as_estimates(tmp_path):
     assert "processor time: at most about" in text and "estimate" in text
     assert "-o" in text and "zstd" in text and "--summary" in text
     assert os.listdir(tmp_path) == []
+
+
+def test_an_interrupted_sweep_resumes_to_the_same_compressed_bytes_and_snapshots(tmp_path):
+    options = [*SWEEP, "--shark-breed", "6:14:2", "--chronons", "1000", "--no-stop",
+               "--threads", "2", "--every", "10", "--snapshot-every", "200"]
+    options.remove("9")
+    options.remove("--shark-breed")
+    whole = [tmp_path / n for n in ("whole.csv.gz", "whole-summary.csv.zst", "whole.h5")]
+    cut = [tmp_path / n for n in ("cut.csv.gz", "cut-summary.csv.zst", "cut.h5")]
+    named = lambda files: ["-o", files[0], "--summary", files[1], "--snapshots", files[2]]
+    run(*options, *named(whole))
+    started = subprocess.Popen([BATCH, *map(str, options), *named(cut)],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    done = tmp_path / "cut.csv.gz.partial" / "done"
+    for _ in range(200):  # until a run is kept, or the sweep is over
+        if started.poll() is not None or (done.exists() and not done.read_text().startswith("0 ")):
+            break
+        subprocess.run(["sleep", "0.05"])
+    started.send_signal(15)
+    started.wait()
+    run(*options, *named(cut), "--resume")
+    assert read_bytes(cut[0]) == read_bytes(whole[0])
+    assert read_bytes(cut[1]) == read_bytes(whole[1])
+    with h5py.File(whole[2], "r") as a, h5py.File(cut[2], "r") as b:
+        assert sorted(a.keys()) == sorted(b.keys())
+        for name in a:
+            for dataset in ("chronon", "kind", "fasting", "generator"):
+                assert (a[name][dataset][:] == b[name][dataset][:]).all()

@@ -27,7 +27,8 @@ struct CompressingBuffer::Encoder {
     ZSTD_CCtx* zstd = nullptr;
     std::vector<char> out = std::vector<char>(1 << 16);
 
-    explicit Encoder(Compression c) : compression(c) {}
+    int level;  // 0: the format's chosen level
+    Encoder(Compression c, int l) : compression(c), level(l) {}
     ~Encoder() {
         if (compression == Compression::Gzip) {
             deflateEnd(&gzip);
@@ -39,12 +40,13 @@ struct CompressingBuffer::Encoder {
 
     bool Open() {
         if (compression == Compression::Gzip) {
-            return deflateInit2(&gzip, kGzipLevel, Z_DEFLATED, kGzipWindowBits, 8,
-                                Z_DEFAULT_STRATEGY) == Z_OK;
+            return deflateInit2(&gzip, level != 0 ? level : kGzipLevel, Z_DEFLATED, kGzipWindowBits,
+                                8, Z_DEFAULT_STRATEGY) == Z_OK;
         }
         zstd = ZSTD_createCCtx();
         return zstd != nullptr &&
-               !ZSTD_isError(ZSTD_CCtx_setParameter(zstd, ZSTD_c_compressionLevel, kZstdLevel)) &&
+               !ZSTD_isError(ZSTD_CCtx_setParameter(zstd, ZSTD_c_compressionLevel,
+                                                    level != 0 ? level : kZstdLevel)) &&
                !ZSTD_isError(ZSTD_CCtx_setParameter(zstd, ZSTD_c_checksumFlag, 1));
     }
 
@@ -93,10 +95,10 @@ struct CompressingBuffer::Encoder {
     }
 };
 
-CompressingBuffer::CompressingBuffer(Compression compression, std::streambuf& sink)
+CompressingBuffer::CompressingBuffer(Compression compression, std::streambuf& sink, int level)
     : compression_(compression), sink_(sink) {
     if (compression_ != Compression::None) {
-        encoder_ = std::make_unique<Encoder>(compression_);
+        encoder_ = std::make_unique<Encoder>(compression_, level);
         failed_ = !encoder_->Open();
     }
     ResetPut();

@@ -24,7 +24,9 @@ namespace kelvane {
 // error (an errno) is the sink's to report.
 class CompressingBuffer final : public std::streambuf {
 public:
-    CompressingBuffer(Compression compression, std::streambuf& sink);
+    // `level`: the compressor's level, 0 for the format's chosen one (a private file read
+    // back at once wants speed rather than size).
+    CompressingBuffer(Compression compression, std::streambuf& sink, int level = 0);
     ~CompressingBuffer() override;
     CompressingBuffer(const CompressingBuffer&) = delete;
     CompressingBuffer& operator=(const CompressingBuffer&) = delete;

@@ -28,7 +28,9 @@ FieldSpillWriter::FieldSpillWriter(const std::string& path) : path_(path) {
     if (file_.open(path, std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
         Fail();
     }
-    compressing_ = std::make_unique<CompressingBuffer>(Compression::Zstd, file_);
+    // zstd's fastest level: the file lives until its run is delivered, and a stronger
+    // level's tables cost more to set up per run than they save.
+    compressing_ = std::make_unique<CompressingBuffer>(Compression::Zstd, file_, 1);
 }
 
 FieldSpillWriter::~FieldSpillWriter() = default;

@@ -1,16 +1,17 @@
-// The program entry: the application object and the one window.
+// The program entry: the application object, the one window and, when asked for, the
+// population graph beside it.
 //
-// The window reads no settings. The command line answers only --help and --version (for
-// users, the manual page and packaging tools); they are handled before any display is
-// opened, so both work on a machine without one. Qt's own options (-platform, -style, ...)
-// are taken by QApplication; any other argument is ignored, as it always was: the window
-// starts from the built-in defaults whatever a launcher passes it.
+// The command line is read before any display is opened (WindowOptions), so that --help,
+// --version and a refused --seed work on a machine without one. Qt's own options
+// (-platform, -style, ...) are taken by QApplication; any other argument is ignored, as it
+// always was.
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
 #include <cstdio>
+#include <memory>
 
+#include "WindowOptions.h"
 #include "ukelvane_eng.h"
 
 namespace {
@@ -25,32 +26,35 @@ constexpr const char* HelpText =
     "Options:\n"
     "  -h, --help     show this help\n"
     "  --version      show the version\n"
+    "  --seed N       place the first population and every \"Initial situation\" from a\n"
+    "                 generator seeded with N (0..4294967295), as kelvane-batch --seed N\n"
+    "                 does: with the same settings the window shows the batch table's\n"
+    "                 counts, chronon by chronon (default: seeded from the clock)\n"
+    "  --graph        open the population graph beside the window: fish and sharks\n"
+    "                 against chronon and sharks against fish, live, for the current run\n"
     "\n"
-    "Qt's standard options, such as -platform and -style, are accepted as well.\n";
+    "Qt's standard options, such as -platform and -style, are accepted as well.\n"
+    "A refused option prints one line naming it and exits with code 2.\n";
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
-    const QCommandLineOption version(QStringLiteral("version"), {});
-    parser.addOption(help);
-    parser.addOption(version);
-
-    // Before QApplication, so that both answers need no display. Unknown options (Qt's
-    // own among them, which QApplication takes later) are no error here.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    parser.parse(arguments);
-    if (parser.isSet(help)) {
+    const kelvane::WindowOptions options = kelvane::WindowOptions::Read(arguments);
+    if (options.help) {
         std::fputs(HelpText, stdout);
         return 0;
     }
-    if (parser.isSet(version)) {
+    if (options.version) {
         std::printf("kelvane %s\n", KELVANE_VERSION);
         return 0;
+    }
+    if (!options.refusal.isEmpty()) {
+        std::fprintf(stderr, "kelvane: %s\n", options.refusal.toLocal8Bit().constData());
+        return 2;
     }
 
     QApplication application(argc, argv);
@@ -60,7 +64,10 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral(KELVANE_DESKTOP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvane/kelvane.png")));
 
-    kelvane::Tfkelvane fkelvane;
+    kelvane::Tfkelvane fkelvane(options.seed);
     fkelvane.show();
+    if (options.graph) {
+        fkelvane.OpenPopulationGraph();
+    }
     return QApplication::exec();
 }

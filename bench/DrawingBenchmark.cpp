@@ -1,7 +1,7 @@
 // Drawing one whole field from a white picture (guide lines and all 5184 cell squares):
 // one painter call per line and square, against the renderer's direct pixel writes; and
-// runs of the window at step widths 1, 10 and 100, each also as a share of the model's own
-// chronon rate, measured in the same program.
+// runs of the window at step widths 1, 10 and 100, and at 100 with the population graph
+// open, each also as a share of the model's own chronon rate, measured in the same program.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -79,9 +79,12 @@ BENCHMARK(Drawing_fast)->Name("Drawing/fast")->Unit(benchmark::kMicrosecond);
 // chronon count rises for the user (on a real X server the server's work slows it too).
 constexpr std::chrono::milliseconds RunLength(250);
 
-void WindowRun(benchmark::State& state) {
+void WindowRun(benchmark::State& state, bool graph) {
     Tfkelvane window;
     window.show();
+    if (graph) {
+        window.OpenPopulationGraph();
+    }
     QCoreApplication::processEvents();
     window.findChild<QCheckBox*>(QStringLiteral("C3"))->setChecked(false);
     window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::number(state.range(0)));
@@ -111,10 +114,14 @@ BENCHMARK_TEMPLATE(Chronon, Ocean)
     ->Name("Chronon/model")
     ->Arg(bench::SettledSeed)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(WindowRun)
-    ->Name("WindowRun/stepwidth")
+BENCHMARK_CAPTURE(WindowRun, stepwidth, false)
     ->Arg(1)
     ->Arg(10)
+    ->Arg(100)
+    ->Iterations(4)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowRun, graph_stepwidth, true)
     ->Arg(100)
     ->Iterations(4)
     ->MeasureProcessCPUTime()

@@ -3,22 +3,34 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+
+// KELVANE_PORTABLE_MODEL builds the portable form on x86 too (for tests of it).
+#if defined(__SSE2__) && !defined(KELVANE_PORTABLE_MODEL)
+#define KELVANE_SSE2 1
+#include <emmintrin.h>
+#endif
 
 // How the rules are made fast without changing what they produce:
-// - A border refresh after a move copies only the edge cells written since the previous
-//   refresh of that layer (the cell just entered, and the stays and newborns before it).
-//   Every other border cell already holds what a whole-perimeter copy would write. The
-//   first refresh of a phase whose layer may hold an older border copies the whole
-//   perimeter once.
-// - The animals of a column are listed from bit masks of eight cells at a time; an
-//   animal's four neighbour tests read the four neighbour bytes as one word and become
-//   one set of flags, and whether a word of the generator is used is computed rather
-//   than branched on.
-// - The fish inside the field, nine in ten, take a loop of their own without the edge's
-//   bookkeeping, whose tests never read a byte written by the fish just before (see
-//   FishPhaseWith), so that fish need not wait for one another.
-// - With the usual MersenneRandom the phases take its words straight from its block
-//   (inlined, position in registers); the sequence of draws is the same either way.
+// - The fish phase refreshes no border while it runs: a test across the edge reads the
+//   live cell the border cell copies (with a list of the edge cells written since the
+//   latest move, whose copies still hold 0), and the border of FishNext is refreshed once
+//   at the end (see FishPhaseWith). In the shark phase a border refresh after a move
+//   copies only the edge cells written since the previous refresh of that layer (the cell
+//   just entered, and the stays and newborns before it); every other border cell already
+//   holds what a whole-perimeter copy would write. The first refresh of a phase whose
+//   layer may hold an older border copies the whole perimeter once.
+// - The fish inside the field, nine in ten, go through blocks of 16 rows whose free
+//   flags are made at once (SSE2 where there is SSE2, byte by byte elsewhere, the same
+//   flags); no fish's tests or place in the generator's words wait for a draw of the fish
+//   before it (see FishPhaseWith), so that fish need not wait for one another.
+// - The sharks of a column are listed from bit masks of eight cells at a time; a shark's
+//   four neighbour tests read the four neighbour bytes as one word and become one set of
+//   flags.
+// - With the usual MersenneRandom each column first makes enough words ready in one
+//   piece (MersenneRandom::Reserve) and the phases take them straight from its buffer,
+//   with no test for the end of a block; whether a word is used is computed rather than
+//   branched on. The sequence of draws is the same either way.
 // - Counting and the age wrap are one pass over the current layers, which runs on
 //   sixteen cells at a time; settling then copies the current layers to the next ones
 //   whole, since a host may have edited either.
@@ -81,17 +93,19 @@ struct FlagTable {
     std::array<std::uint8_t, 16> count{};
     std::array<std::array<std::uint8_t, 4>, 16> nth{};
     std::array<std::array<int, 4>, 16> offset{};
-    // For a fish inside the field (see FishPhaseWith): where it marks the cell it enters
-    // in taken (past the live planes when nobody needs the mark), and the offset of the
-    // cell it enters by a down move (far above it otherwise).
+    // For a fish inside the field (see FishPhaseWith): the offset of the cell it enters
+    // (0 when it stays), where it marks that cell in taken (past the live planes when it
+    // stays) and, added to its row, the row it enters by a down move (far above the
+    // column otherwise).
     struct InnerFishMove {
         int offset;
         int mark;
         int down;
-        int age;  // where the new age is found in the fish's age table: 256 when it moves
     };
     std::array<std::array<InnerFishMove, 4>, 16> innerFish{};
 };
+constexpr int NoDownMove = -4 * GridExtent;
+
 constexpr FlagTable MakeFlagTable() {
     FlagTable table;
     for (unsigned flags = 0; flags < 16; ++flags) {
@@ -110,63 +124,68 @@ constexpr FlagTable MakeFlagTable() {
             const int offset = flags != 0 ? Offset[d] : 0;
             table.offset[flags][r] = offset;
             const bool down = flags != 0 && d == Down;
-            table.innerFish[flags][r] = {offset, offset + (flags == 0 || down ? GridCells : 0),
-                                         down ? offset : -2 * GridExtent, flags != 0 ? 256 : 0};
+            table.innerFish[flags][r] = {offset, flags != 0 ? offset : GridCells,
+                                         down ? 1 : NoDownMove};
         }
     }
     return table;
 }
 constexpr FlagTable Flags = MakeFlagTable();
 
-// The draws of one phase: Draw(n) is Random(n) for n >= 1, while Draw(0) draws nothing and
-// gives 0, so that whether a draw is made needs no branch. With the usual generator the
-// words are taken straight from its block; any other source is called for every draw. A
-// phase may copy its draws into a loop (to keep the position in registers) and copy them
-// back; Finish hands the position back to the generator.
+// The draws of one phase, column by column. An animal makes at most two draws: its
+// direction among `count` free ones (none when count is 0, and then it stays) and, when
+// it moves and breeds, its newborn's age in 0 .. range - 1. Begin(most) comes before a
+// column that makes at most `most` draws, End after it. With the usual generator the
+// words are taken straight from its buffer, in which Begin has made enough words ready:
+// the direction takes the next word, the newborn the one after it when the animal moves,
+// and the position then moves on by moves + breeds, which the flags and the age decide
+// before any draw is made. Any other source is called for every draw.
 template <typename Source>
-class PhaseDraws {
+class ColumnDraws {
 public:
-    explicit PhaseDraws(Source& source) : source_(&source) {}
-    std::uint32_t Draw(std::uint32_t n) { return n != 0 ? source_->Random(n) : 0; }
-    // A direction's draw for the flag tables: a value past 3 chooses right, as 3 does.
-    std::uint32_t Choice(std::uint32_t n) { return std::min(Draw(n), 3u); }
-    void Finish() {}
+    explicit ColumnDraws(Source& source) : source_(&source) {}
+    void Begin(int) {}
+    void End() {}
+    struct Pair {
+        std::uint32_t choice;  // 0 .. 3: a value past 3 chooses right, as 3 does
+        std::uint32_t newborn;
+    };
+    Pair Take(std::uint32_t count, std::uint32_t range, unsigned moves, unsigned breeds) {
+        const std::uint32_t choice = moves != 0 ? std::min(source_->Random(count), 3u) : 0;
+        const std::uint32_t newborn = breeds != 0 ? source_->Random(range) : 0;
+        return {choice, newborn};
+    }
 
 private:
     Source* source_;
 };
 
 template <>
-class PhaseDraws<MersenneRandom> {
+class ColumnDraws<MersenneRandom> {
 public:
-    explicit PhaseDraws(MersenneRandom& generator) : generator_(&generator) { Take(); }
-    std::uint32_t Draw(std::uint32_t n) {
-        if (next_ == end_) [[unlikely]] {
-            Take();
-        }
-        const std::uint32_t value = MersenneRandom::Draw(*next_, n);  // 0 for n = 0
-        next_ += n != 0 ? 1 : 0;
-        return value;
+    explicit ColumnDraws(MersenneRandom& generator) : generator_(&generator) {}
+    void Begin(int most) {
+        generator_->Reserve(most);
+        first_ = next_ = generator_->UpcomingWords().data();
     }
-    // MersenneRandom::Draw maps a word below n, and n is at most 4 here.
-    std::uint32_t Choice(std::uint32_t n) { return Draw(n); }
-    void Finish() {
-        generator_->Consume(static_cast<std::size_t>(next_ - first_));
-        first_ = next_;
+    void End() { generator_->Consume(static_cast<std::size_t>(next_ - first_)); }
+    struct Pair {
+        std::uint32_t choice;
+        std::uint32_t newborn;
+    };
+    // count is 0 when moves is 0 and range is 0 when breeds is 0: Draw maps a word to 0
+    // for n = 0, and a word read then is not used.
+    Pair Take(std::uint32_t count, std::uint32_t range, unsigned moves, unsigned breeds) {
+        const std::uint32_t choice = MersenneRandom::Draw(next_[0], count);
+        const std::uint32_t newborn = MersenneRandom::Draw(next_[moves], range);
+        next_ += moves + breeds;
+        return {choice, newborn};
     }
 
 private:
-    void Take() {
-        Finish();
-        const std::span<const std::uint32_t> words = generator_->UpcomingWords();
-        first_ = next_ = words.data();
-        end_ = words.data() + words.size();
-    }
-
     MersenneRandom* generator_;
     const std::uint32_t* first_ = nullptr;
     const std::uint32_t* next_ = nullptr;
-    const std::uint32_t* end_ = nullptr;
 };
 
 // Bit 7 of every byte of the result is set where that byte of the word is not 0.
@@ -209,6 +228,15 @@ constexpr std::array<std::uint8_t, 256> MakeBitCount() {
 }
 constexpr std::array<std::uint8_t, 256> BitCount = MakeBitCount();
 
+// Keeps a rare correction a branch: without it the compiler may make it a conditional
+// move, whose result then waits for what the condition waits for (a draw), while a
+// predicted branch lets the work after it go on.
+inline void KeepBranch([[maybe_unused]] unsigned& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+    asm volatile("" : "+r"(value));
+#endif
+}
+
 // The rows of the cells in column base (base = CellIndex(x, 0)) of the plane that are not
 // 0, for y = 1 .. n, in increasing order; rows must hold n + 8 bytes. Returns how many.
 int OccupiedRows(const std::uint8_t* plane, int base, int n, std::uint8_t* rows) {
@@ -247,6 +275,25 @@ void MirrorCell(T* plane, int x, int y, int n) {
 template <typename T>
 void MirrorCell(T* plane, int index, int n) {
     MirrorCell(plane, index / GridExtent, index % GridExtent, n);
+}
+
+// Writes 0 into every border cell that mirrors the live cell index.
+template <typename T>
+void ZeroCopies(T* plane, int index, int n) {
+    const int x = index / GridExtent;
+    const int y = index % GridExtent;
+    if (x == n) {
+        plane[CellIndex(0, y)] = 0;
+    }
+    if (x == 1) {
+        plane[CellIndex(n + 1, y)] = 0;
+    }
+    if (y == n) {
+        plane[CellIndex(x, 0)] = 0;
+    }
+    if (y == 1) {
+        plane[CellIndex(x, n + 1)] = 0;
+    }
 }
 
 // The whole-perimeter border refresh of one plane, the two border columns copied as blocks.
@@ -382,10 +429,10 @@ void Ocean::ComputeChronon() {
     MirrorWhole(world_.SharkNow.data(), n);
     MirrorWhole(world_.FastingNow.data(), n);
     if (auto* mersenne = dynamic_cast<MersenneRandom*>(&random_)) {
-        FishPhaseWith(*mersenne);
+        FishPhaseWith(*mersenne, true);
         SharkPhaseWith(*mersenne);
     } else {
-        FishPhaseWith(random_);
+        FishPhaseWith(random_, true);
         SharkPhaseWith(random_);
     }
 }
@@ -404,13 +451,18 @@ const std::uint8_t* Ocean::EdgeCells(int n) {
     return edgeCells_.data();
 }
 
-// A fish that stays ages modulo the breeding age; a moving one takes a + 1 with it.
-const std::uint8_t* Ocean::FishAges(std::int32_t breed) {
+// A fish that stays ages modulo the breeding age; a moving one takes a + 1 with it and
+// breeds when it had reached breed - 1. Entry [256 * moves + a]: the new age in bits 0-7,
+// whether it breeds in bit 8 and the range of its newborn's draw (0 when it does not
+// breed) from bit 16.
+const std::uint32_t* Ocean::FishAges(std::int32_t breed) {
     if (fishAgesBreed_ != breed) {
         for (int a = 0; a < 256; ++a) {
             const auto at = static_cast<std::size_t>(a);
             fishAges_[at] = AgeByte((a < breed ? a : a % breed) + 1);
-            fishAges_[256 + at] = AgeByte(a + 1);
+            const bool breeds = a == breed - 1;
+            fishAges_[256 + at] = AgeByte(a + 1) | (breeds ? 0x100u : 0u) |
+                                  (breeds ? static_cast<std::uint32_t>(breed) << 16 : 0u);
         }
         fishAgesBreed_ = breed;
     }
@@ -418,18 +470,105 @@ const std::uint8_t* Ocean::FishAges(std::int32_t breed) {
 }
 
 void Ocean::FishPhase() {
-    FishPhaseWith(random_);
+    FishPhaseWith(random_, BordersMirrored());
 }
 
 void Ocean::SharkPhase() {
     SharkPhaseWith(random_);
 }
 
+namespace {
+
+// The fish of a block of up to 16 rows of one column from row y0 on (rows must hold the
+// live rows of the block, bit r for row y0 + r) and, for each row r, the flags of its free
+// neighbours in taken. Returns the rows with a fish, or with a fish of age 255 in bit 16
+// and up.
+struct InnerBlock {
+    unsigned fish;
+    bool anyOldest;  // a fish of age 255, which moves to age 0 and leaves its target free
+    bool anyMoves;   // a fish with a free neighbour: some fish of the block will move
+};
+#if defined(KELVANE_SSE2)
+inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
+                                 int left, int right, unsigned rows, std::uint8_t* free) {
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [](const std::uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    const __m128i fishBytes = load(now + i0);
+    const auto fish =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(fishBytes, zero))) & rows;
+    if (fish == 0) {
+        return {0, false, false};
+    }
+    const auto oldest = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(fishBytes, _mm_set1_epi8(static_cast<char>(0xFF)))));
+    auto flag = [&](int offset, unsigned d) {
+        return _mm_and_si128(_mm_cmpeq_epi8(load(taken + i0 + offset), zero),
+                             _mm_set1_epi8(static_cast<char>(FlagOf(d))));
+    };
+    const __m128i flags = _mm_or_si128(_mm_or_si128(flag(left, Left), flag(-1, Up)),
+                                       _mm_or_si128(flag(1, Down), flag(right, Right)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(free), flags);
+    const auto closedIn = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero)));
+    return {fish, (oldest & fish) != 0, (~closedIn & fish) != 0};
+}
+#else
+// The same without SSE2 (the WebAssembly build): byte by byte.
+inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
+                                 int left, int right, unsigned rows, std::uint8_t* free) {
+    unsigned fish = 0;
+    bool oldest = false;
+    for (int r = 0; r < 16; ++r) {
+        const std::uint8_t a = now[i0 + r];
+        fish |= a != 0 ? 1u << r : 0u;
+        oldest |= ((rows >> r) & 1u) != 0 && a == 0xFF;
+    }
+    fish &= rows;
+    if (fish == 0) {
+        return {0, false, false};
+    }
+    bool moves = false;
+    for (int r = 0; r < 16; ++r) {
+        const int i = i0 + r;
+        free[r] = static_cast<std::uint8_t>(
+            (taken[i + left] == 0 ? FlagOf(Left) : 0u) | (taken[i - 1] == 0 ? FlagOf(Up) : 0u) |
+            (taken[i + 1] == 0 ? FlagOf(Down) : 0u) | (taken[i + right] == 0 ? FlagOf(Right) : 0u));
+        moves |= ((fish >> r) & 1u) != 0 && free[r] != 0;
+    }
+    return {fish, oldest, moves};
+}
+#endif
+
+}  // namespace
+
 // Fish visit the field column by column from the left, each column from the top; the
 // first fish to reach a free cell takes it. A fish sees a cell as free when no fish is
 // there now, none has entered it in this chronon and no shark is there now.
+//
+// taken holds FishNow | SharkNow for columns 0 .. n + 1 (border cells included), and
+// every move writes the new age into taken at the cell entered; a stay writes nothing
+// there (its cell is closed by FishNow, and a fish of age 255 that stays at age 0 must not
+// open it). A live cell is free when its taken byte is 0.
+//
+// The border of FishNext is not refreshed during the phase. A neighbour test across the
+// edge reads the border cell in taken (FishNow and SharkNow there) and, for FishNext, the
+// live cell the border cell copies as the rules' refresh after the latest move left it:
+// its FishNext byte unless it has been written since that move (the pending list: stays
+// and newborns on the edge since the latest move, all in cells that held 0 until then).
+// At the end the border is refreshed once if any fish has moved, and the border copies of
+// the pending cells get their 0 back.
+//
+// The fish inside the field go through blocks of up to 16 rows of one column, whose free
+// flags are made just before their first fish is visited. The only cell that can close
+// between making the flags and a fish's test is the one above it, entered by a down move
+// of the fish just before (the cells it may enter, up, left and right, are read by no later
+// fish of the column); that move takes the up flag from the row below its target. Nothing
+// a fish there tests waits for a draw of the fish before: its draws' position depends on
+// its flags and its age alone. A block with a fish of age 255 (it moves to age 0 and
+// leaves its target free) goes through the general routine, as do the edge fish.
 template <typename Source>
-void Ocean::FishPhaseWith(Source& source) {
+void Ocean::FishPhaseWith(Source& source, bool mirrored) {
     World& w = world_;
     const int n = FieldEdge();
     const std::int32_t breed = BreedTime(rules_.fishBreed);
@@ -437,120 +576,236 @@ void Ocean::FishPhaseWith(Source& source) {
     if (n <= 0) {
         return;
     }
-    PhaseDraws<Source> draws(source);
+    if (!mirrored) {
+        FishPhaseAnyBorder(source);
+        return;
+    }
+    ColumnDraws<Source> draws(source);
     const std::uint8_t* now = w.FishNow.data();
-    const std::uint8_t* sharkNow = w.SharkNow.data();
     std::uint8_t* next = w.FishNext.data();
-    // taken: not 0 where a cell is closed to fish (a fish or a shark now) or a fish has
-    // entered it, for every cell a neighbour test can read (columns 0 .. n + 1). Border
-    // cells only ever hold what is closed there; what has entered them is in next. The
-    // cell that a fish inside the field enters by a down move is written to next alone:
-    // the only test in its column that reads it is the up test of the fish visited next,
-    // which learns it from downTarget instead. So no test of a fish inside reads a byte
-    // that the fish before it has just written, and they need not wait for one another.
     std::uint8_t* taken = takenByFish_.data();
-    OrBytes(taken, now, sharkNow, CellIndex(n + 2, 0));
-    const std::uint8_t* newAge = FishAges(breed);  // [a] after a stay, [256 + a] after a move
-    // The next layer starts all 0, border included, so its border is up to date; from
-    // then on only the edge cells written without a refresh need copying.
-    std::int32_t* unmirrored = unmirrored_.data();
-    int unmirroredCount = 0;
-    std::array<std::uint8_t, GridExtent + 8> rows;
+    OrBytes(taken, now, w.SharkNow.data(), CellIndex(n + 2, 0));
+    const std::uint32_t* ages = FishAges(breed);
+    std::int32_t* pending = unmirrored_.data();
+    int pendingCount = 0;
+    bool anyMoved = false;
     const std::uint8_t* edgeCells = EdgeCells(n);
-    int downTarget = -1;  // the cell the fish visited last has entered moving down, if any
 
-    // Any fish, with every test read from taken and next. A fish on the edge (edge set)
-    // reads border cells, may move across the edge, and leaves its stay or newborn to the
-    // next refresh; the next fish to look across an edge must see a cell just taken. It is
-    // written out at each place of use, so that the phase's state stays in registers.
-    auto visit = [&](int x, int y, bool edge) __attribute__((always_inline)) {
+    // Any fish, every test read from taken and next (see above).
+    auto visit = [&](int x, int y) {
         const int i = CellIndex(x, y);
         const std::uint8_t a = now[i];
-        const unsigned flags = EmptyFlags(NeighbourBytes(taken, i) | NeighbourBytes(next, i));
-        const bool moves = flags != 0;
-        const unsigned d = Flags.nth[flags][draws.Choice(Flags.count[flags])];
-        const int target = moves ? TargetIndex(x, y, d, n) : i;
-        next[target] = newAge[(moves ? 256 : 0) + a];
-        if (moves) {
-            taken[target] = next[target];
-            if ((unmirroredCount != 0) | (edgeCells[target] != 0)) {
-                MirrorCell(next, target, n);
-                for (int u = 0; u < unmirroredCount; ++u) {
-                    MirrorCell(next, unmirrored[u], n);
+        unsigned flags = 0;
+        for (unsigned d = Left; d <= Right; ++d) {
+            const int tx = x + StepX[d];
+            const int ty = y + StepY[d];
+            const int j = i + Offset[d];
+            bool closed = taken[j] != 0;
+            if ((tx < 1) | (tx > n) | (ty < 1) | (ty > n)) {
+                const int twin = TargetIndex(x, y, d, n);
+                if (!closed && next[twin] != 0) {
+                    closed =
+                        std::find(pending, pending + pendingCount, twin) == pending + pendingCount;
                 }
-                unmirroredCount = 0;
+            }
+            flags |= closed ? 0u : FlagOf(d);
+        }
+        const unsigned moves = flags != 0 ? 1u : 0u;
+        const std::uint32_t entry = ages[moves * 256 + a];
+        const unsigned breeds = (entry >> 8) & 1u;
+        const auto pair = draws.Take(Flags.count[flags], entry >> 16, moves, breeds);
+        const int target = moves != 0 ? TargetIndex(x, y, Flags.nth[flags][pair.choice], n) : i;
+        const auto age = static_cast<std::uint8_t>(entry);
+        next[i] = breeds != 0 ? AgeByte(pair.newborn + 1) : std::uint8_t{0};
+        next[target] = age;
+        if (moves != 0) {
+            taken[target] = age;
+            pendingCount = 0;
+            anyMoved = true;
+        }
+        if (edgeCells[i] != 0 && (moves == 0 || breeds != 0)) {
+            pending[pendingCount++] = i;
+        }
+    };
+
+    // The moves of the fish in columns 1 and n, whose left or right neighbour is the live
+    // cell across the edge.
+    using MoveTable = std::array<std::array<FlagTable::InnerFishMove, 4>, 16>;
+    MoveTable firstColumn = Flags.innerFish;
+    MoveTable lastColumn = Flags.innerFish;
+    const int across = (n - 1) * GridExtent;
+    for (unsigned flags = 1; flags < 16; ++flags) {
+        for (std::size_t r = 0; r < 4; ++r) {
+            const unsigned d = Flags.nth[flags][r];
+            if (d == Left) {
+                firstColumn[flags][r].offset = firstColumn[flags][r].mark = across;
+            }
+            if (d == Right) {
+                lastColumn[flags][r].offset = lastColumn[flags][r].mark = -across;
             }
         }
-        // Only a moving fish breeds, into the cell it left, after the refresh; the newborn
-        // is 1 .. breed old (a newborn shark is younger: 1 .. breed - 1).
-        const bool breeds = moves && a == breed - 1;
-        const std::uint32_t newborn = draws.Draw(breeds ? static_cast<std::uint32_t>(breed) : 0);
-        next[i] = moves ? (breeds ? AgeByte(newborn + 1) : next[i]) : newAge[a];
-        unmirrored[unmirroredCount] = i;
-        unmirroredCount += (edge & (!moves | breeds)) ? 1 : 0;
-        downTarget = -1;  // taken shows every cell entered here
+    }
+
+    // The fish of rows 2 .. n - 1 of column x (n >= 3). In columns 1 and n (Edge) the stays
+    // and newborns are edge cells and go on the pending list.
+    alignas(16) std::array<std::uint8_t, 16> free{};
+    auto blocks = [&](auto edge, int x, const MoveTable& table, int left, int right) {
+        const int base = CellIndex(x, 0);
+        for (int y0 = 2; y0 < n; y0 += 16) {
+            const int i0 = base + y0;
+            const unsigned rows = (1u << std::min(16, n - y0)) - 1;
+            const InnerBlock block = MakeInnerBlock(now, taken, i0, left, right, rows, free.data());
+            if (block.fish == 0) {
+                continue;
+            }
+            if (block.anyOldest) [[unlikely]] {
+                for (unsigned fish = block.fish; fish != 0; fish &= fish - 1) {
+                    visit(x, y0 + std::countr_zero(fish));
+                }
+                continue;
+            }
+            // The loop works on a copy of the draws, which stays in registers.
+            ColumnDraws<Source> blockDraws = draws;
+            int downTo = NoDownMove;  // the row the fish before has entered by a down move
+            for (unsigned fish = block.fish; fish != 0; fish &= fish - 1) {
+                const int r = std::countr_zero(fish);
+                const int i = i0 + r;
+                const std::uint8_t a = now[i];
+                unsigned flags = free[static_cast<std::size_t>(r)];
+                if (downTo == r - 1) [[unlikely]] {
+                    flags &= ~FlagOf(Up);
+                    KeepBranch(flags);
+                }
+                const unsigned moves = flags != 0 ? 1u : 0u;
+                const std::uint32_t entry = ages[moves * 256 + a];
+                const unsigned breeds = (entry >> 8) & 1u;
+                const auto pair = blockDraws.Take(Flags.count[flags], entry >> 16, moves, breeds);
+                const auto& move = table[flags][pair.choice];
+                const auto age = static_cast<std::uint8_t>(entry);
+                // The cell left gets the newborn, if any, before the cell entered gets the
+                // fish: for a fish that stays they are one cell, which keeps the fish.
+                next[i] = AgeByte(pair.newborn + breeds);
+                next[i + move.offset] = age;
+                taken[i + move.mark] = age;
+                downTo = r + move.down;
+                if constexpr (decltype(edge)::value) {
+                    pendingCount = moves != 0 ? 0 : pendingCount;
+                    pending[pendingCount] = i;
+                    pendingCount += ((moves == 0) | (breeds != 0)) ? 1 : 0;
+                }
+            }
+            draws = blockDraws;
+            // A fish whose flags are made free moves: the up flag is taken only after a move.
+            if (block.anyMoves) {
+                if constexpr (!decltype(edge)::value) {
+                    pendingCount = 0;
+                }
+                anyMoved = true;
+            }
+        }
     };
 
     for (int x = 1; x <= n; ++x) {
         const int base = CellIndex(x, 0);
-        const int fishInColumn = OccupiedRows(now, base, n, rows.data());
-        const std::uint8_t* row = rows.data();
-        const std::uint8_t* const rowEnd = row + fishInColumn;
-        if ((x == 1) | (x == n)) {
-            for (; row != rowEnd; ++row) {
-                visit(x, *row, true);
+        draws.Begin(2 * n);
+        if (n < 3) {  // every cell on the edge
+            for (int y = 1; y <= n; ++y) {
+                if (now[base + y] != 0) {
+                    visit(x, y);
+                }
             }
+            draws.End();
             continue;
         }
-        if (row != rowEnd && *row == 1) {
-            visit(x, *row++, true);
+        if (now[base + 1] != 0) {
+            visit(x, 1);
         }
-        const bool lastOnEdge = row != rowEnd && rowEnd[-1] == n;
-        const std::uint8_t* const innerEnd = rowEnd - (lastOnEdge ? 1 : 0);
-        // Stays and newborns on the edge wait for the next move to be mirrored.
-        for (; row != innerEnd && unmirroredCount != 0; ++row) {
-            visit(x, *row, false);
+        if (x == 1) {
+            blocks(std::true_type{}, x, firstColumn, across, GridExtent);
+        } else if (x == n) {
+            blocks(std::true_type{}, x, lastColumn, -GridExtent, -across);
+        } else {
+            blocks(std::false_type{}, x, Flags.innerFish, -GridExtent, GridExtent);
         }
-        // The fish inside, with nothing waiting for a refresh: four live neighbours, the
-        // target one step away, and a cell of their own that no other fish can enter, so
-        // that its next byte is still 0. The loop works on copies of the draws and of
-        // downTarget, which stay in registers.
-        PhaseDraws<Source> innerDraws = draws;
-        const std::int32_t breedBefore = breed - 1;  // the age at which a moving fish breeds
-        const auto breedRange = static_cast<std::uint32_t>(breed);
-        int innerDown = downTarget;
-        constexpr int NoDownMove = -2 * GridExtent;
-        for (; row != innerEnd; ++row) {
-            const int i = base + *row;
-            // The planes are reached through the ocean itself, one register for all of them.
-            const std::uint8_t a = world_.FishNow.data()[i];
-            // Left lies in the column before, whose down moves are in next alone.
-            // Up: the fish visited last may have moved down into that cell.
-            const unsigned flags = EmptyFlags(NeighbourBytes(takenByFish_.data(), i) |
-                                              world_.FishNext.data()[i - GridExtent] |
-                                              (innerDown == i - 1 ? 0x100u : 0u));
-            const auto& move = Flags.innerFish[flags][innerDraws.Choice(Flags.count[flags])];
-            const int target = i + move.offset;
-            const std::uint8_t age = fishAges_.data()[move.age + a];
-            // The cell left gets the newborn, if any, before the cell entered gets the fish:
-            // for a fish that stays they are one cell, which keeps the fish.
-            const auto breeds = static_cast<std::uint32_t>(move.age >> 8) & (a == breedBefore);
-            const std::uint32_t newborn = innerDraws.Draw(breeds * breedRange);
-            world_.FishNext.data()[i] = AgeByte(newborn + breeds);
-            world_.FishNext.data()[target] = age;
-            takenByFish_.data()[i + move.mark] = age;
-            innerDown = i + (age != 0 ? move.down : NoDownMove);  // an age 0 leaves it free
-            if (edgeCells_.data()[target] != 0) [[unlikely]] {
-                MirrorCell(next, target, n);
-            }
+        if (now[base + n] != 0) {
+            visit(x, n);
         }
-        draws = innerDraws;
-        downTarget = innerDown;
-        if (lastOnEdge) {
-            visit(x, n, true);
+        draws.End();
+    }
+    if (anyMoved) {
+        MirrorWhole(next, n);
+        for (int u = 0; u < pendingCount; ++u) {
+            ZeroCopies(next, pending[u], n);
         }
     }
-    draws.Finish();
+}
+
+// The fish phase on a world whose borders of FishNow and SharkNow need not copy the live
+// cells (a host or a test calling FishPhase on a world of its own): a fish may then enter
+// a cell with a fish now across the edge. The rules as they read, with the border of
+// FishNext refreshed after every move (only the cells written since the last refresh).
+template <typename Source>
+void Ocean::FishPhaseAnyBorder(Source& source) {
+    World& w = world_;
+    const int n = FieldEdge();
+    const std::uint32_t* ages = FishAges(BreedTime(rules_.fishBreed));
+    const std::uint8_t* now = w.FishNow.data();
+    const std::uint8_t* sharkNow = w.SharkNow.data();
+    std::uint8_t* next = w.FishNext.data();
+    const std::uint8_t* edgeCells = EdgeCells(n);
+    std::int32_t* pending = unmirrored_.data();
+    int pendingCount = 0;
+    ColumnDraws<Source> draws(source);
+    for (int x = 1; x <= n; ++x) {
+        draws.Begin(2 * n);
+        for (int y = 1; y <= n; ++y) {
+            const int i = CellIndex(x, y);
+            const std::uint8_t a = now[i];
+            if (a == 0) {
+                continue;
+            }
+            const unsigned flags = EmptyFlags(NeighbourBytes(now, i) | NeighbourBytes(sharkNow, i) |
+                                              NeighbourBytes(next, i));
+            const unsigned moves = flags != 0 ? 1u : 0u;
+            const std::uint32_t entry = ages[moves * 256 + a];
+            const unsigned breeds = (entry >> 8) & 1u;
+            const auto pair = draws.Take(Flags.count[flags], entry >> 16, moves, breeds);
+            const int target = moves != 0 ? TargetIndex(x, y, Flags.nth[flags][pair.choice], n) : i;
+            next[target] = static_cast<std::uint8_t>(entry);
+            if (moves != 0) {
+                MirrorCell(next, target, n);
+                for (int u = 0; u < pendingCount; ++u) {
+                    MirrorCell(next, pending[u], n);
+                }
+                pendingCount = 0;
+            }
+            if (breeds != 0) {
+                next[i] = AgeByte(pair.newborn + 1);
+            }
+            if (edgeCells[i] != 0 && (moves == 0 || breeds != 0)) {
+                pending[pendingCount++] = i;
+            }
+        }
+        draws.End();
+    }
+}
+
+// Whether the borders of FishNow and SharkNow copy the live cells (ComputeChronon makes
+// them so).
+bool Ocean::BordersMirrored() const {
+    const int n = FieldEdge();
+    for (const AgePlane* plane : {&world_.FishNow, &world_.SharkNow}) {
+        const std::uint8_t* p = plane->data();
+        for (int i = 1; i <= n; ++i) {
+            if (p[CellIndex(0, i)] != p[CellIndex(n, i)] ||
+                p[CellIndex(i, 0)] != p[CellIndex(i, n)] ||
+                p[CellIndex(n + 1, i)] != p[CellIndex(1, i)] ||
+                p[CellIndex(i, n + 1)] != p[CellIndex(i, 1)]) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Under the rule variant a meal adds four chronons to what a shark has in store instead of
@@ -570,7 +825,7 @@ void Ocean::SharkPhaseWith(Source& source) {
     if (n <= 0) {
         return;
     }
-    PhaseDraws<Source> draws(source);
+    ColumnDraws<Source> draws(source);
     const std::uint8_t* sharkNow = w.SharkNow.data();
     const std::int32_t* fastingNow = w.FastingNow.data();
     std::uint8_t* sharkNext = w.SharkNext.data();
@@ -590,6 +845,7 @@ void Ocean::SharkPhaseWith(Source& source) {
         const int base = CellIndex(x, 0);
         const bool edgeColumn = (x == 1) | (x == n);
         const int sharksInColumn = OccupiedRows(sharkNow, base, n, rows.data());
+        draws.Begin(2 * sharksInColumn);
         for (int c = 0; c < sharksInColumn; ++c) {
             const int y = rows[static_cast<std::size_t>(c)];
             const int i = base + y;
@@ -602,7 +858,14 @@ void Ocean::SharkPhaseWith(Source& source) {
             const unsigned flags = eats ? prey : free;
             const bool moves = flags != 0;
             const bool edge = edgeColumn | (y == 1) | (y == n);
-            const std::uint32_t r = draws.Choice(Flags.count[flags]);
+            // Only a moving shark breeds, into the cell it left, after the refresh. Unlike a
+            // newborn fish (1 .. breed), a newborn shark is younger than the breeding age:
+            // 1 .. breed - 1.
+            const bool breeds = moves && a == breed - 1;
+            const auto pair =
+                draws.Take(Flags.count[flags], breeds ? static_cast<std::uint32_t>(breed - 1) : 0,
+                           moves ? 1u : 0u, breeds ? 1u : 0u);
+            const std::uint32_t r = pair.choice;
             int target = i + Flags.offset[flags][r];
             if (edge) [[unlikely]] {
                 target = moves ? TargetIndex(x, y, Flags.nth[flags][r], n) : i;
@@ -636,19 +899,13 @@ void Ocean::SharkPhaseWith(Source& source) {
             } else if (eats & targetOnEdge) {
                 MirrorCell(fishNext, target, n);
             }
-            // Only a moving shark breeds, into the cell it left, after the refresh. Unlike a
-            // newborn fish (1 .. breed), a newborn shark is younger than the breeding age:
-            // 1 .. breed - 1.
-            const bool breeds = moves && a == breed - 1;
-            const std::uint32_t newborn =
-                draws.Draw(breeds ? static_cast<std::uint32_t>(breed - 1) : 0);
-            sharkNext[i] = breeds ? AgeByte(newborn + 1) : sharkNext[i];
+            sharkNext[i] = breeds ? AgeByte(pair.newborn + 1) : sharkNext[i];
             fastingNext[i] = breeds ? 1 : fastingNext[i];
             unmirrored[unmirroredCount] = i;
             unmirroredCount += (edge & (!moves | breeds)) ? 1 : 0;
         }
+        draws.End();
     }
-    draws.Finish();
 }
 
 void Ocean::Clear() {

@@ -81,13 +81,17 @@ public:
     void SharkPhase();
 
 private:
+    // mirrored: the borders of FishNow and SharkNow copy the live cells.
     template <typename Source>
-    void FishPhaseWith(Source& source);
+    void FishPhaseWith(Source& source, bool mirrored);
+    template <typename Source>
+    void FishPhaseAnyBorder(Source& source);
+    bool BordersMirrored() const;
     template <typename Source>
     void SharkPhaseWith(Source& source);
 
     const std::uint8_t* EdgeCells(int n);
-    const std::uint8_t* FishAges(std::int32_t breed);
+    const std::uint32_t* FishAges(std::int32_t breed);
     void CountAndWrapAges(int n);
     void Starve(int n);
 
@@ -97,15 +101,15 @@ private:
     World world_;
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds
-    // taken (see FishPhaseWith; the second half takes marks that nobody reads), and the
-    // edge cells written since the last border refresh of the layers they were written to
-    // (each live cell is visited once per phase, so there are fewer than 4 * GridExtent).
+    // taken (see FishPhaseWith; the second half takes the marks of fish that stay, which
+    // nobody reads), and the edge cells written since the latest move of the phase (each
+    // live cell is visited once per phase, so there are fewer than 4 * GridExtent).
     std::array<std::uint8_t, 2 * GridCells> takenByFish_{};
     std::array<std::int32_t, 4 * GridExtent> unmirrored_{};
     AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_
     int edgeCellsField_ = -1;
-    std::array<std::uint8_t, 512> fishAges_{};  // the new age of a fish of age a: stays, moves
-    std::int32_t fishAgesBreed_ = 0;            // the breeding age fishAges_ is made for
+    std::array<std::uint32_t, 512> fishAges_{};  // a fish of age a: stays, moves (FishAges)
+    std::int32_t fishAgesBreed_ = 0;             // the breeding age fishAges_ is made for
 };
 
 }  // namespace kelvane

@@ -32,20 +32,28 @@ public:
 
     // The next word of the std::mt19937 sequence.
     std::uint32_t NextWord() {
-        if (next_ == StateSize) {
-            Refill();
+        if (next_ == end_) [[unlikely]] {
+            Reserve(1);
         }
         return words_[static_cast<std::size_t>(next_++)];
+    }
+
+    // Makes at least m words (m <= 624) ready in one piece: the words not used yet move to
+    // the front of the buffer and the next block of 624 is made behind them. The words and
+    // their order stay those of std::mt19937; a loop that draws at most m times can then
+    // take them from UpcomingWords without looking for the end.
+    void Reserve(int m) {
+        if (end_ - next_ < m) {
+            MakeBlock();
+        }
     }
 
     // For loops that draw many times: the words not used yet, in order, never empty. The
     // caller takes words from the front and reports how many with Consume before it uses
     // the generator in any other way; Draw maps each word as Random would.
     std::span<const std::uint32_t> UpcomingWords() {
-        if (next_ == StateSize) {
-            Refill();  // early, when no word is used: the words to come stay the same
-        }
-        return {words_.data() + next_, words_.data() + StateSize};
+        Reserve(1);  // early, when no word is used: the words to come stay the same
+        return {words_.data() + next_, words_.data() + end_};
     }
     void Consume(std::size_t count) { next_ += static_cast<int>(count); }
 
@@ -60,32 +68,32 @@ public:
         std::array<std::uint32_t, 624> recurrence{};  // the state after its latest pass
         std::uint32_t used = 624;  // words of that pass handed out already, 0..624
     };
-    State SavedState() const { return {state_, static_cast<std::uint32_t>(next_)}; }
+    // The pass meant is the one the next word comes from (or the latest, all used).
+    State SavedState() const;
     // Throws std::invalid_argument when used is above 624.
     static MersenneRandom FromState(const State& saved);
 
     // Two generators are equal when they will yield the same words from now on.
     friend bool operator==(const MersenneRandom& a, const MersenneRandom& b) {
-        const MersenneRandom x = a.Refilled();
-        const MersenneRandom y = b.Refilled();
-        return x.next_ == y.next_ && x.state_ == y.state_;
+        const State x = a.Canonical();
+        const State y = b.Canonical();
+        return x.used == y.used && x.recurrence == y.recurrence;
     }
 
 private:
     static constexpr int StateSize = 624;
-    void Refill();
-    // This generator with a spent block replaced by the next one.
-    MersenneRandom Refilled() const {
-        MersenneRandom copy = *this;
-        if (copy.next_ == StateSize) {
-            copy.Refill();
-        }
-        return copy;
-    }
+    void MakeBlock();
+    // SavedState with a spent pass replaced by the next one, unused.
+    State Canonical() const;
 
-    std::array<std::uint32_t, StateSize> state_{};
-    std::array<std::uint32_t, StateSize> words_{};  // the tempered state, handed out in order
-    int next_ = StateSize;
+    // The recurrence after the latest pass (states_[latest_]) and before it (the other):
+    // the words in the buffer before fresh_ come from the pass before the latest.
+    std::array<std::array<std::uint32_t, StateSize>, 2> states_{};
+    int latest_ = 0;
+    std::array<std::uint32_t, 2 * StateSize> words_{};  // tempered words, handed out in order
+    int next_ = 0;                                      // the next word to hand out
+    int end_ = 0;    // words_[next_ .. end_) are made and not used yet
+    int fresh_ = 0;  // where the words of the latest pass begin
 };
 
 // Milliseconds since midnight of the current UTC time: the seed of an interactive start.

@@ -1,5 +1,7 @@
 #include "LiveOcean.h"
 
+#include <stdexcept>
+
 #include "Ocean.h"
 
 namespace kelvane {
@@ -7,17 +9,111 @@ namespace kelvane {
 static_assert(LiveOcean::Edge == StandardFieldEdge);
 
 struct LiveOcean::Parts {
-    Parts(std::uint32_t seed, const Rules& rules) : random(seed), ocean(random, rules) {}
+    Parts(std::uint32_t firstSeed, const Rules& rules)
+        : random(firstSeed), ocean(random, rules), seed(firstSeed) {}
+    Parts(const MersenneRandom& generator, const Rules& rules, std::uint32_t firstSeed)
+        : random(generator), ocean(random, rules), seed(firstSeed) {}
     MersenneRandom random;
-    Ocean ocean;  // draws from `random`
+    Ocean ocean;         // draws from `random`
+    std::uint32_t seed;  // the seed `random` was last started from
 };
+
+namespace {
+
+// The index in the world of the live cell at row-by-row position `at`.
+std::size_t WorldIndex(std::size_t at) {
+    const auto x = static_cast<int>(at % LiveOcean::Edge) + 1;
+    const auto y = static_cast<int>(at / LiveOcean::Edge) + 1;
+    return static_cast<std::size_t>(CellIndex(x, y));
+}
+
+// Where a row-by-row position is, as a numpy user indexes the layer.
+std::string CellName(const char* layer, std::size_t at) {
+    return std::string(layer) + "[" + std::to_string(at / LiveOcean::Edge) + ", " +
+           std::to_string(at % LiveOcean::Edge) + "]";
+}
+
+std::string SizeFault(const OceanLayers& layers) {
+    for (const auto& [name, size] : {std::pair{"fish_ages", layers.fishAges.size()},
+                                     std::pair{"shark_ages", layers.sharkAges.size()},
+                                     std::pair{"fasting_counters", layers.fasting.size()}}) {
+        if (size != LiveOcean::Cells) {
+            return std::string(name) + " has " + std::to_string(size) + " cells, not " +
+                   std::to_string(LiveOcean::Cells);
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 LiveOcean::LiveOcean(std::uint32_t seed, const Rules& rules)
     : parts_(std::make_unique<Parts>(seed, rules)) {
     Place();
 }
 
+LiveOcean::LiveOcean(const OceanLayers& layers, const Rules& rules, std::uint32_t seed,
+                     const MersenneRandom::State& generator) {
+    if (const std::string fault = SizeFault(layers); !fault.empty()) {
+        throw std::invalid_argument(fault);
+    }
+    parts_ = std::make_unique<Parts>(MersenneRandom::FromState(generator), rules, seed);
+    Ocean& ocean = parts_->ocean;
+    ocean.Clear();
+    World& w = ocean.world();
+    for (std::size_t at = 0; at < Cells; ++at) {
+        const std::size_t i = WorldIndex(at);
+        w.FishNow[i] = layers.fishAges[at];
+        w.SharkNow[i] = layers.sharkAges[at];
+        w.FastingNow[i] = layers.fasting[at];
+    }
+    w.Chronon = layers.chronon;
+    ocean.Settle();  // counts, and the next layers; the borders are mirrored by each step
+}
+
+// The world is a value; the copy's ocean draws from the copy's generator.
+LiveOcean::LiveOcean(const LiveOcean& other)
+    : parts_(
+          std::make_unique<Parts>(other.parts_->random, other.CurrentRules(), other.parts_->seed)) {
+    parts_->ocean.world() = other.parts_->ocean.world();
+}
+
 LiveOcean::~LiveOcean() = default;
+
+std::string LiveOcean::LayersFault(const OceanLayers& layers, const Rules& rules) {
+    if (std::string fault = SizeFault(layers); !fault.empty()) {
+        return fault;
+    }
+    for (std::size_t at = 0; at < Cells; ++at) {
+        const int fish = layers.fishAges[at];
+        const int shark = layers.sharkAges[at];
+        const std::int32_t fasting = layers.fasting[at];
+        if (fish != 0 && shark != 0) {
+            return CellName("fish_ages", at) + " and " + CellName("shark_ages", at) +
+                   " both hold an animal: a cell holds one";
+        }
+        if (fish > rules.fishBreed) {
+            return CellName("fish_ages", at) + " is " + std::to_string(fish) +
+                   ": a fish's age is from 1 to fish_breed (" + std::to_string(rules.fishBreed) +
+                   ")";
+        }
+        if (shark > rules.sharkBreed) {
+            return CellName("shark_ages", at) + " is " + std::to_string(shark) +
+                   ": a shark's age is from 1 to shark_breed (" + std::to_string(rules.sharkBreed) +
+                   ")";
+        }
+        if (shark == 0 && fasting != 0) {
+            return CellName("fasting_counters", at) + " is " + std::to_string(fasting) +
+                   " where there is no shark: counters are 0 there";
+        }
+        if (shark != 0 && fasting >= rules.fasting) {
+            return CellName("fasting_counters", at) + " is " + std::to_string(fasting) +
+                   ": a shark whose counter reaches fasting (" + std::to_string(rules.fasting) +
+                   ") has starved";
+        }
+    }
+    return {};
+}
 
 void LiveOcean::Place() {
     parts_->ocean.Populate();
@@ -26,6 +122,7 @@ void LiveOcean::Place() {
 
 void LiveOcean::Place(std::uint32_t seed) {
     parts_->random = MersenneRandom(seed);
+    parts_->seed = seed;
     Place();
 }
 
@@ -45,6 +142,27 @@ void LiveOcean::SetRules(const Rules& rules) {
     current.stopAtExtinction = stop;
 }
 
+std::uint32_t LiveOcean::Seed() const {
+    return parts_->seed;
+}
+
+MersenneRandom::State LiveOcean::GeneratorState() const {
+    return parts_->random.SavedState();
+}
+
+OceanLayers LiveOcean::Layers() const {
+    const World& w = parts_->ocean.world();
+    OceanLayers layers{w.Chronon, std::vector<std::uint8_t>(Cells),
+                       std::vector<std::uint8_t>(Cells), std::vector<std::int32_t>(Cells)};
+    for (std::size_t at = 0; at < Cells; ++at) {
+        const std::size_t i = WorldIndex(at);
+        layers.fishAges[at] = w.FishNow[i];
+        layers.sharkAges[at] = w.SharkNow[i];
+        layers.fasting[at] = w.FastingNow[i];
+    }
+    return layers;
+}
+
 std::int32_t LiveOcean::Chronon() const {
     return parts_->ocean.Chronon();
 }
@@ -62,30 +180,24 @@ bool LiveOcean::FishExtinctOrFull() const {
 // column with a border, so each value is picked out row by row.
 void LiveOcean::CopyFishAges(std::uint8_t* into) const {
     const World& w = parts_->ocean.world();
-    for (int y = 1; y <= Edge; ++y) {
-        for (int x = 1; x <= Edge; ++x) {
-            *into++ = w.FishNow[static_cast<std::size_t>(CellIndex(x, y))];
-        }
+    for (std::size_t at = 0; at < Cells; ++at) {
+        *into++ = w.FishNow[WorldIndex(at)];
     }
 }
 
 void LiveOcean::CopySharkAges(std::uint8_t* into) const {
     const World& w = parts_->ocean.world();
-    for (int y = 1; y <= Edge; ++y) {
-        for (int x = 1; x <= Edge; ++x) {
-            const auto i = static_cast<std::size_t>(CellIndex(x, y));
-            *into++ = w.FishNow[i] == 0 ? w.SharkNow[i] : std::uint8_t{0};
-        }
+    for (std::size_t at = 0; at < Cells; ++at) {
+        const std::size_t i = WorldIndex(at);
+        *into++ = w.FishNow[i] == 0 ? w.SharkNow[i] : std::uint8_t{0};
     }
 }
 
 void LiveOcean::CopyFasting(std::int32_t* into) const {
     const World& w = parts_->ocean.world();
-    for (int y = 1; y <= Edge; ++y) {
-        for (int x = 1; x <= Edge; ++x) {
-            const auto i = static_cast<std::size_t>(CellIndex(x, y));
-            *into++ = (w.FishNow[i] == 0 && w.SharkNow[i] != 0) ? w.FastingNow[i] : 0;
-        }
+    for (std::size_t at = 0; at < Cells; ++at) {
+        const std::size_t i = WorldIndex(at);
+        *into++ = (w.FishNow[i] == 0 && w.SharkNow[i] != 0) ? w.FastingNow[i] : 0;
     }
 }
 

@@ -2,25 +2,54 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "Random.h"
 #include "Rules.h"
 
 namespace kelvane {
 
+// The live cells of an ocean's current layers, row by row (index y * Edge + x, y
+// downwards): what a host keeps or is given to go on from a world (a pickled ocean, a
+// snapshot, a field drawn by hand). Ages are 0 where there is no animal of that species.
+struct OceanLayers {
+    std::int32_t chronon = 1;
+    std::vector<std::uint8_t> fishAges;
+    std::vector<std::uint8_t> sharkAges;
+    std::vector<std::int32_t> fasting;  // the sharks' fasting counters
+};
+
 // The ocean of an interactive session: a world with its own generator that the caller
 // steps one chronon at a time and reads between steps. This is the module's one place
-// that drives the model.
+// that drives the model. A copy is a second ocean that goes on exactly as this one would.
 class LiveOcean {
 public:
     // The edge of the live field in cells.
     static constexpr int Edge = 72;
+    static constexpr std::size_t Cells = static_cast<std::size_t>(Edge) * Edge;
 
     // Places a population with the rules, drawing from a generator seeded with `seed`:
     // chronon 1, as the first row of a run with that seed and those rules.
     LiveOcean(std::uint32_t seed, const Rules& rules);
+    // Goes on from the given layers with a generator at the given state (seeded with `seed`
+    // at some time before): stepping it gives what the ocean the layers and the state were
+    // taken from would have given. The layers are settled (ages at the breeding age start
+    // again at 1) as after a placement; they are not checked against the rules here, for a
+    // stored world may hold what only a change of rules explains (see LayersFault). Throws
+    // std::invalid_argument when a layer does not have Cells values or the generator's
+    // state is impossible.
+    LiveOcean(const OceanLayers& layers, const Rules& rules, std::uint32_t seed,
+              const MersenneRandom::State& generator);
     ~LiveOcean();
-    LiveOcean(const LiveOcean&) = delete;
+    LiveOcean(const LiveOcean& other);
     LiveOcean& operator=(const LiveOcean&) = delete;
+
+    // What the rules allow of a field given to start from: Cells values in every layer,
+    // one animal per cell, ages from 1 to the species' breeding age (the placement's
+    // range), fasting counters only under sharks and below the fasting time (a shark at it
+    // would have starved). Empty when the layers are fine, else the first fault in words.
+    static std::string LayersFault(const OceanLayers& layers, const Rules& rules);
 
     // A fresh population with the current rules at chronon 1, drawn from the generator as
     // it stands (the window's "Initial situation") or, given a seed, from a new one.
@@ -32,6 +61,14 @@ public:
     const Rules& CurrentRules() const;
     // The rules of the next step; the percentages act at the next placement.
     void SetRules(const Rules& rules);
+
+    // The seed the generator was last started from (at construction or Place(seed)).
+    std::uint32_t Seed() const;
+    MersenneRandom::State GeneratorState() const;
+    // The current layers' live cells as they are, a fish and a shark in one cell included
+    // (a shown layer has the fish only): the whole state with Seed, GeneratorState and
+    // CurrentRules.
+    OceanLayers Layers() const;
 
     std::int32_t Chronon() const;
     std::int32_t FishCount() const;

@@ -15,12 +15,14 @@ struct SweepStopped {};
 
 }  // namespace
 
-std::optional<std::vector<RunRows>> RunSweepPlan(const SweepPlan& plan, unsigned threads,
-                                                 const std::function<bool()>& interrupted) {
+std::optional<std::vector<RunRows>> RunSweepPlan(
+    const SweepPlan& plan, unsigned threads,
+    const std::function<bool(std::int64_t runsFinished)>& waiting) {
     const std::int64_t runCount = plan.RunCount();
     std::vector<RunRows> rows;
     rows.reserve(static_cast<std::size_t>(runCount));
     std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> finished{0};
 
     auto work = [&](std::int64_t k) {
         try {
@@ -32,6 +34,7 @@ std::optional<std::vector<RunRows>> RunSweepPlan(const SweepPlan& plan, unsigned
                 }
                 out.push_back(counts);
             });
+            ++finished;
             return out;
         } catch (...) {
             stop = true;  // the runs under way on other workers end too
@@ -40,7 +43,14 @@ std::optional<std::vector<RunRows>> RunSweepPlan(const SweepPlan& plan, unsigned
     };
     auto deliver = [&rows](RunRows&& run) { rows.push_back(std::move(run)); };
     auto idle = [&] {
-        if (interrupted()) {
+        bool stopped = true;  // also when waiting throws: the runs under way end too
+        try {
+            stopped = waiting(finished.load());
+        } catch (...) {
+            stop = true;
+            throw;
+        }
+        if (stopped) {
             stop = true;
             throw SweepStopped{};
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -14,11 +15,13 @@ using RunRows = std::vector<CycleCounts>;
 
 // Runs every run of the plan through the batch runner's scheduler, each on one of
 // `threads` workers, and returns the rows of runs 1, 2, ... in run order, whatever the
-// number of threads. The calling thread waits and calls `interrupted` about twenty times a
-// second; once it returns true the workers stop within a cycle and nothing is returned. An
-// exception of a worker (e.g. std::bad_alloc) stops the others within a cycle and is
-// rethrown here after every worker has stopped.
-std::optional<std::vector<RunRows>> RunSweepPlan(const SweepPlan& plan, unsigned threads,
-                                                 const std::function<bool()>& interrupted);
+// number of threads. The calling thread waits and calls `waiting` about twenty times a
+// second with the number of runs finished so far (in any order); once it returns true the
+// workers stop within a cycle and nothing is returned. An exception of a worker (e.g.
+// std::bad_alloc) or of `waiting` stops the others within a cycle and is rethrown here
+// after every worker has stopped.
+std::optional<std::vector<RunRows>> RunSweepPlan(
+    const SweepPlan& plan, unsigned threads,
+    const std::function<bool(std::int64_t runsFinished)>& waiting);
 
 }  // namespace kelvane

@@ -6,7 +6,7 @@
   computed on all cores with the interpreter lock released.
 """
 
-from typing import Any, Sequence, Union
+from typing import Any, Callable, Literal, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -24,25 +24,53 @@ class Ocean:
     """An ocean with its population placed, at chronon 1.
 
     The population and every later chronon are drawn from a generator seeded with seed
-    (0..4294967295). After k calls of step(), (chronon, fish_count, shark_count) equals row
-    k + 1 of `kelvane-batch --no-stop` with the same seed and settings. The settings can be
-    changed between steps with set(), as in the window.
+    (0..4294967295). After k steps, (chronon, fish_count, shark_count) equals row k + 1 of
+    `kelvane-batch --no-stop` with the same seed and settings. The settings are keywords;
+    set() changes them between steps, as in the window. Settings that ask for more animals
+    than the field holds place fewer, with a UserWarning saying so.
+
+    copy.copy, copy.deepcopy and pickle give an ocean that goes on exactly as this one
+    would, generator included. In a notebook an ocean shows itself as a picture of its field.
     """
 
     def __init__(
         self,
         seed: _Whole,
+        *,
         fish_percent: _Whole | None = 50,
         shark_percent: _Whole | None = 3,
         fish_breed: _Whole | None = 6,
         shark_breed: _Whole | None = 12,
         fasting: _Whole | None = 3,
         variant2: _Switch | None = False,
-    ) -> None: ...
+    ) -> None:
+        """The settings may still be given by position after the seed, with a
+        DeprecationWarning, until the next release."""
+    @staticmethod
+    def from_layers(
+        fish_ages: npt.ArrayLike,
+        shark_ages: npt.ArrayLike,
+        fasting_counters: npt.ArrayLike | None = None,
+        *,
+        seed: _Whole,
+        chronon: _Whole = 1,
+        fish_percent: _Whole | None = 50,
+        shark_percent: _Whole | None = 3,
+        fish_breed: _Whole | None = 6,
+        shark_breed: _Whole | None = 12,
+        fasting: _Whole | None = 3,
+        variant2: _Switch | None = False,
+    ) -> Ocean:
+        """An ocean that starts from the given 72 x 72 layers (indexed [y, x]): ages from 1 to
+        the breeding age where an animal is, 0 elsewhere; one animal per cell; fasting
+        counters below the fasting time under the sharks only (None: 1 under each shark).
+        The chronons that follow draw from a generator seeded with `seed`. ValueError names
+        the first cell that breaks a rule."""
     def step(self, count: _Whole = 1) -> None:
-        """Computes `count` chronons (0..2147483647).
+        """Computes `count` chronons (0..2147483647) with the interpreter lock released.
 
-        Ctrl-C ends a long call between two chronons with KeyboardInterrupt.
+        Other threads run meanwhile; calls on this ocean from them raise RuntimeError until
+        it returns. Ctrl-C ends a long call between two chronons with KeyboardInterrupt.
         """
     def place(self, seed: _Whole | None = None) -> None:
         """Places a fresh population with the current settings, at chronon 1.
@@ -62,9 +90,35 @@ class Ocean:
     ) -> None:
         """Changes the settings given (the others stay); they act from the next step on,
         the percentages at the next place(). All are checked before any changes."""
+    def picture(self, *, cell_size: _Whole = 6) -> npt.NDArray[np.uint8]:
+        """The field as the window draws it (fish blue, sharks dark red, white between), each
+        cell cell_size pixels (2..32): a new (72 * cell_size + 1)-square array of RGB pixels."""
+    def animate(
+        self, chronons: _Whole, *, every: _Whole = 1, interval: _Whole = 100, cell_size: _Whole = 6
+    ) -> Any:
+        """A matplotlib FuncAnimation of the field for the next `chronons` chronons, a frame
+        every `every` chronons, computed from a copy (the ocean does not move). Needs
+        matplotlib."""
+    def _repr_png_(self) -> bytes:
+        """The field as a PNG image, which notebooks show."""
+    def __copy__(self) -> Ocean: ...
+    def __deepcopy__(self, memo: Any) -> Ocean: ...
+    @property
+    def seed(self) -> int:
+        """The seed the ocean's generator was last started from (Ocean() or place(seed))."""
     @property
     def settings(self) -> dict[str, int | bool]:
         """The current settings as a dict, keyed like the constructor's arguments."""
+    @property
+    def fish_percent(self) -> int: ...
+    @property
+    def shark_percent(self) -> int: ...
+    @property
+    def fish_breed(self) -> int: ...
+    @property
+    def shark_breed(self) -> int: ...
+    @property
+    def variant2(self) -> bool: ...
     @property
     def chronon(self) -> int:
         """The number of the chronon shown."""
@@ -84,23 +138,53 @@ class Ocean:
     def shark_ages(self) -> npt.NDArray[np.uint8]:
         """A new 72 x 72 array of the sharks' ages, indexed [y, x]; 0 where no shark is shown."""
     @property
-    def fasting(self) -> npt.NDArray[np.int32]:
+    def fasting_counters(self) -> npt.NDArray[np.int32]:
         """A new 72 x 72 array of the sharks' fasting counters, indexed [y, x]; 0: no shark."""
+    @property
+    def fasting(self) -> npt.NDArray[np.int32]:
+        """Deprecated: fasting_counters. In the next release the fasting setting."""
 
-class Table:
-    """Named numpy columns of equal length, in kelvane-batch's column order."""
+class Table(dict[str, npt.NDArray[Any]]):
+    """Named numpy columns of equal length, in kelvane-batch's column order: a read-only
+    mapping (a dict that refuses changes) of column names to read-only numpy arrays.
+
+    len(table) is the number of rows, as for a DataFrame, and shape (rows, columns);
+    table["fish"] or table.fish is a column, table[["fish", "sharks"]] a table of those
+    columns. pandas.DataFrame(table) or to_pandas() makes a DataFrame, dict(table) a dict that
+    may be changed. Writing into a column raises numpy's ValueError; changing the mapping
+    raises TypeError.
+    """
 
     @property
     def columns(self) -> tuple[str, ...]:
         """The column names, in order."""
+    @property
+    def shape(self) -> tuple[int, int]:
+        """(rows, columns)."""
+    @property
+    def chronons(self) -> int:
+        """The chronons each run was asked for."""
+    @property
+    def stop_at_extinction(self) -> bool:
+        """Whether the runs stopped at the extinction rule."""
     def __len__(self) -> int:
         """The number of rows."""
-    def __getitem__(self, name: str) -> npt.NDArray[Any]:
-        """The column with that name; KeyError for an unknown name."""
+    def __getitem__(self, name: str | Sequence[str]) -> Any:
+        """The column with that name (KeyError naming the columns for an unknown one), or a
+        Table of the columns named in a list."""
+    def __getattr__(self, name: str) -> npt.NDArray[Any]:
+        """A column by name."""
     def to_pandas(self) -> Any:
         """The table as a pandas DataFrame (needs pandas; the columns are copied)."""
     def to_dict(self) -> dict[str, npt.NDArray[Any]]:
-        """The columns as a dict of numpy arrays, in order."""
+        """The columns as a new dict of the (read-only) numpy arrays, in order."""
+    def _repr_html_(self) -> str:
+        """The first rows, the shape and the seed, which notebooks show."""
+
+class SummaryTable(Table):
+    """One row per run, as kelvane-batch --summary writes them: run, seed, the settings,
+    cycles, end, end_chronon, fish_min, fish_max, fish_mean, sharks_min, sharks_max,
+    sharks_mean (the six statistics float, NaN for runs of 100 cycles or fewer)."""
 
 class RunTable(Table):
     """One run's counts per cycle: chronon, fish, sharks."""
@@ -114,6 +198,26 @@ class RunTable(Table):
     @property
     def sharks(self) -> npt.NDArray[np.int32]:
         """The number of sharks in each cycle."""
+    @property
+    def seed(self) -> int:
+        """The run's seed: run() with it and the settings repeats it."""
+    @property
+    def settings(self) -> dict[str, int | bool]:
+        """The run's settings, keyed like run()'s arguments."""
+    @property
+    def fish_percent(self) -> int: ...
+    @property
+    def shark_percent(self) -> int: ...
+    @property
+    def fish_breed(self) -> int: ...
+    @property
+    def shark_breed(self) -> int: ...
+    @property
+    def fasting(self) -> int: ...
+    @property
+    def variant2(self) -> bool: ...
+    def summary(self) -> SummaryTable:
+        """The run's row of kelvane-batch --summary: how it ended, settled statistics."""
 
 class SweepTable(Table):
     """A sweep's long table, one row per run and cycle."""
@@ -142,6 +246,27 @@ class SweepTable(Table):
     def fish(self) -> npt.NDArray[np.int32]: ...
     @property
     def sharks(self) -> npt.NDArray[np.int32]: ...
+    @property
+    def base_seed(self) -> int:
+        """The sweep's seed, from which each run's seed is derived."""
+    @property
+    def seeds(self) -> npt.NDArray[np.uint32]:
+        """Each run's seed, in run order."""
+    @property
+    def runs(self) -> int:
+        """The runs of each combination of settings (replicates)."""
+    @property
+    def settings(self) -> dict[str, tuple[int | bool, ...]]:
+        """The values swept, keyed like sweep()'s arguments."""
+    def summary(self) -> SummaryTable:
+        """One row per run as kelvane-batch --summary writes them."""
+    def stats(self) -> dict[str, npt.NDArray[Any]]:
+        """The statistics of the sweep's replicates: stats(self)."""
+
+def stats(table: Any) -> dict[str, npt.NDArray[Any]]:
+    """The statistics of a sweep's replicates, one row per combination: the columns of
+    kelvane-batch --stats (counts and parameters as integers, the rest as floats, NaN where
+    the file has an empty cell). `table` is a SweepTable or a mapping of its columns."""
 
 def run(
     seed: _Whole,
@@ -162,17 +287,21 @@ def run(
 def sweep(
     seed: _Whole,
     chronons: _Whole,
+    *,
     runs: _Whole = 1,
     threads: _Whole | None = None,
     stop_at_extinction: _Switch = True,
-    *,
     fish_percent: _WholeValues | None = 50,
     shark_percent: _WholeValues | None = 3,
     fish_breed: _WholeValues | None = 6,
     shark_breed: _WholeValues | None = 12,
     fasting: _WholeValues | None = 3,
-    variant2: _SwitchValues | None = False,
+    variant2: _SwitchValues | Literal["both"] | None = False,
+    progress: bool | Callable[[int, int], object] | None = None,
 ) -> SweepTable:
     """Runs every combination of the settings, each `runs` times, on `threads` threads
     (None or 0: every core), and returns the rows of `kelvane-batch --long` with the same
-    options. Ctrl-C stops it promptly with KeyboardInterrupt."""
+    options. progress=True shows a tqdm bar, a function is called with (runs finished,
+    runs). A table too big for the machine's memory is refused before any run. Ctrl-C stops
+    it promptly with KeyboardInterrupt. runs, threads and stop_at_extinction by position
+    still work, with a DeprecationWarning, until the next release."""

@@ -21,6 +21,9 @@ mkdir -p docs
 # Four parameters: a grid of maps, one per combination of the two not on the maps' axes.
 "$batch" --seed 3 --fish-percent 10,50 --shark-percent 1,20 --fasting 1,3,5 --variant2 both \
     --runs 4 --quiet -o /dev/null --plot docs/plot-four-parameters.png
+# The statistics of 10 combinations x 50 runs: bands, survival curves and the period maps.
+"$batch" --seed 7 --shark-breed 3:7 --fasting 3,4 --runs 50 --chronons 1500 --quiet \
+    -o /dev/null --stats "$work/stats.csv" --plot docs/plot-statistics.png
 # Past 100 combinations the map alone.
 "$batch" --seed 9 --fish-breed 2:31 --shark-breed 2:31 --chronons 400 --quiet -o /dev/null \
     --plot docs/plot-map.png

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes README's pictures from the real programs, into docs/:
 #   - kelvane-window.png: the window during a run, on a private Xvfb display;
+#   - population-graph.png: the population graph beside it (kelvane --graph) after a run;
 #   - example-plot.png: a run of kelvane-batch plotted over time and as a phase plot.
 # Uses the programs of the build folder (default build/), brought up to date first.
 # Usage: scripts/screenshots.sh [BUILD_DIR]
@@ -33,8 +34,32 @@ wait "$app_pid" || true
 app_pid=
 convert "$screens/window.png" -strip "$docs/kelvane-window.png"
 
+# The graph: a run of a known seed, stopped after a few cycles of the populations.
+"$build/app/kelvane" --seed 42 --graph > "$screens/graph.log" 2>&1 &
+app_pid=$!
+window=$(await_kelvane_window)
+[ -n "$window" ] || fail "no window titled Kelvane"
+graph=
+for _ in $(seq 100); do
+    graph=$(xdotool search --onlyvisible --name '^Kelvane: population graph$' 2> /dev/null | head -n 1)
+    [ -n "$graph" ] && break
+    sleep 0.1
+done
+[ -n "$graph" ] || fail "no population graph"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key F2
+sleep 6
+xdotool key F2
+sleep 0.5
+import -window "$graph" "$screens/graph.png"
+xdotool key Escape
+wait "$app_pid" || true
+app_pid=
+convert "$screens/graph.png" -strip "$docs/population-graph.png"
+
 # The plot: one run at the defaults, long enough for several cycles of the populations.
 "$build/batch/kelvane-batch" --seed 42 --chronons 2000 --quiet --plot "$screens/plot.png" \
     > /dev/null 2>&1
 convert "$screens/plot.png" -strip "$docs/example-plot.png"
-echo "wrote $docs/kelvane-window.png and $docs/example-plot.png"
+echo "wrote $docs/kelvane-window.png, $docs/population-graph.png and $docs/example-plot.png"

@@ -19,6 +19,12 @@ KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        python3-ipykernel zstd ffmpeg
                        dpkg-dev file lintian appstream desktop-file-utils
                        slurm-wlm munge parallel)
+# The browser page and its tests: emscripten builds the page, Debian's chromium shows it and
+# node drives it through playwright-core (npm, tests/web/package-lock.json). A Node.js from
+# elsewhere brings its own npm, which Debian's npm package would conflict with.
+KELVANE_WEB_PACKAGES=(emscripten)
+KELVANE_TEST_PACKAGES+=("${KELVANE_WEB_PACKAGES[@]}" chromium)
+command -v npm > /dev/null || KELVANE_TEST_PACKAGES+=(nodejs npm)
 
 kelvane_install_missing() {  # kelvane_install_missing PACKAGE...
     local missing=()
@@ -47,4 +53,10 @@ kelvane_build_targets() {  # kelvane_build_targets DIR TARGET...: only these, up
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release > /dev/null
     cmake --build "$dir" -j "$(nproc)" --target "$@" > /dev/null
+}
+
+kelvane_install_browser_test_packages() {  # the npm packages of tests/web, as locked
+    # Nothing to fetch while the installed packages are newer than the lock file.
+    [ tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ] && return 0
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }

@@ -41,7 +41,32 @@ void CountLabel::SetCaption(std::string prefix, std::int32_t lowest, std::int32_
     }
 }
 
+void CountLabel::WriteCount(std::int32_t count) {
+    // Until its first number the label shows the caption of its layout.
+    if (count != written_ || !widthFixed_) {
+        written_ = count;
+        unpublished_ = true;
+    }
+}
+
+void CountLabel::Publish() {
+    if (unpublished_) {
+        unpublished_ = false;
+        ShowCount(written_);
+    }
+}
+
+QString CountLabel::WrittenCaption() const {
+    if (!unpublished_) {
+        return text();
+    }
+    return QString::fromLatin1(text_.data(), static_cast<qsizetype>(prefixLength_)) +
+           QString::number(written_);
+}
+
 void CountLabel::ShowCount(std::int32_t count) {
+    written_ = count;
+    unpublished_ = false;
     char* const number = text_.data() + prefixLength_;
     const char* const end = std::to_chars(number, text_.data() + text_.size(), count).ptr;
     QString& caption = captions_[next_];

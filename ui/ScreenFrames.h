@@ -2,39 +2,43 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <vector>
+#include <functional>
 
 class QWidget;
 
 namespace kelvane {
 
-// Paces the repaints of the widgets that a run rewrites on every cycle (the status
-// labels): during a run they are painted at most once per refresh of the screen, however
-// many cycles run in between. Whenever the run pauses or the program waits for input (an
-// open menu, an error box, the end of the run), they are painted at once: the screen then
-// shows their latest text. Outside a run nothing is held back.
+// Paces what a run rewrites on every cycle and shows apart from the field (the count
+// labels, the population graph): during a run it is handed to the screen at most once per
+// refresh of the screen, however many cycles run in between. Whenever the run pauses or
+// the program waits for input (an open menu, an error box, the end of the run), it is
+// handed over at once: the screen then shows the latest values. Outside a run every new
+// value is handed over at once.
+//
+// Handing over (`publish`) only changes what the widgets show; nothing is ever switched
+// off, so a widget the window system exposes paints what it was handed last.
 class ScreenFrames : public QObject {
     Q_OBJECT
 
 public:
-    explicit ScreenFrames(std::vector<QWidget*> paced, QObject* parent = nullptr);
+    // `screenOf` gives the screen whose refresh paces the run; `publish` hands the latest
+    // values to the widgets.
+    ScreenFrames(const QWidget* screenOf, std::function<void()> publish, QObject* parent = nullptr);
 
     // A run loop starts or ends; runs may nest.
     void BeginRun();
     void EndRun();
-    // After a cycle of a run: lets the paced widgets be painted by the coming event
-    // processing when a refresh of the screen is due.
+    // New values were written: handed over at once outside a run, at the next frame in one.
+    void Written();
+    // After a cycle of a run: hands over when a refresh of the screen is due.
     void AfterCycle();
-    // Paints whatever is waiting now (before the run loop sleeps).
+    // Hands over now and paints what waits (before the run loop sleeps).
     void PaintNow();
 
 private:
-    void Release();
-    void Hold();
-
-    std::vector<QWidget*> paced_;
+    const QWidget* screenOf_;
+    std::function<void()> publish_;
     int runs_ = 0;
-    bool held_ = false;
     qint64 frameInterval_ = 0;  // ns, of the screen the run started on
     QElapsedTimer sinceFrame_;
 };

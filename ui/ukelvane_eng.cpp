@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
@@ -17,6 +18,7 @@
 
 #include "Grid.h"
 #include "IntegerText.h"
+#include "PopulationGraph.h"
 #include "RuleParameters.h"
 #include "ScreenFrames.h"
 #include "ShortcutPrecedence.h"
@@ -40,7 +42,8 @@ const QString RunningCaption = QStringLiteral("Stop (F2)");
 
 }  // namespace
 
-Tfkelvane::Tfkelvane(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Tfkelvane) {
+Tfkelvane::Tfkelvane(std::optional<std::uint32_t> seed, QWidget* parent)
+    : QMainWindow(parent), ui_(new Ui::Tfkelvane), seed_(seed) {
     ui_->setupUi(this);
 
     QFont font(QStringLiteral("Verdana"));
@@ -67,8 +70,7 @@ Tfkelvane::Tfkelvane(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Tfkelva
     ui_->Label5->SetCaption("Game field ", 0, MaxFieldSize);
     ui_->Label1->SetCaption("Fish ", 0, MaxAnimals);
     ui_->Label2->SetCaption("Sharks ", 0, MaxAnimals);
-    frames_ = std::make_unique<ScreenFrames>(
-        std::vector<QWidget*>{ui_->Label7, ui_->Label5, ui_->Label1, ui_->Label2});
+    frames_ = std::make_unique<ScreenFrames>(ui_->Label7, [this] { PublishCounts(); });
 
     ui_->UpDown1->Bind(ui_->Edit1);
     ui_->UpDown2->Bind(ui_->Edit2);
@@ -102,11 +104,55 @@ void Tfkelvane::PreparePicture(int fieldEdge) {
     renderer_.PreparePicture(drawing_, fieldEdge, ui_->PB1->size());
 }
 
+// Written on every call; shown at once outside a run and at the screen's pace in one.
 void Tfkelvane::ShowCounts(const Ocean& ocean) {
-    ui_->Label7->ShowCount(ocean.world().Chronon);
-    ui_->Label5->ShowCount(ocean.FieldEdge());
-    ui_->Label1->ShowCount(ocean.world().FishCount);
-    ui_->Label2->ShowCount(ocean.world().SharkCount);
+    ui_->Label7->WriteCount(ocean.world().Chronon);
+    ui_->Label5->WriteCount(ocean.FieldEdge());
+    ui_->Label1->WriteCount(ocean.world().FishCount);
+    ui_->Label2->WriteCount(ocean.world().SharkCount);
+    shown_ = {ocean.world().Chronon, ocean.world().FishCount, ocean.world().SharkCount};
+    if (graph_ != nullptr) {
+        series_.Record(shown_.chronon, shown_.fish, shown_.sharks);
+    }
+    frames_->Written();
+}
+
+void Tfkelvane::PublishCounts() {
+    ui_->Label7->Publish();
+    ui_->Label5->Publish();
+    ui_->Label1->Publish();
+    ui_->Label2->Publish();
+    if (graph_ != nullptr) {
+        graph_->Refresh();
+    }
+}
+
+// Beside the window's frame: on the right where the screen has room for the graph, else on
+// the left, else as far right as the screen allows.
+void Tfkelvane::OpenPopulationGraph() {
+    if (graph_ != nullptr) {
+        graph_->show();
+        return;
+    }
+    graph_ = std::make_unique<PopulationGraph>(series_);
+    if (shown_.chronon != 0) {
+        series_.Record(shown_.chronon, shown_.fish, shown_.sharks);
+    }
+    // The main window alone keeps the program alive: closing it ends the program.
+    graph_->setAttribute(Qt::WA_QuitOnClose, false);
+    // The keys F2, Space and Esc stay with the main window.
+    graph_->setAttribute(Qt::WA_ShowWithoutActivating);
+    constexpr int Gap = 8;
+    const QRect frame = frameGeometry();
+    const QRect screen = this->screen()->availableGeometry();
+    const int width = graph_->width();
+    int left = frame.right() + 1 + Gap;
+    if (left + width > screen.right() + 1) {
+        left = frame.left() - Gap - width >= screen.left() ? frame.left() - Gap - width
+                                                           : screen.right() + 1 - width;
+    }
+    graph_->move(std::max(left, screen.left()), frame.top());
+    graph_->show();
 }
 
 void Tfkelvane::DrawCells(const Ocean& ocean, bool drawThisChronon) {
@@ -127,7 +173,7 @@ void Tfkelvane::ClearSimulationMark() {
 // --- start-up and shutdown --------------------------------------------------------------
 
 void Tfkelvane::FormCreate() {
-    random_ = MersenneRandom(SeedFromClock());
+    random_ = MersenneRandom(seed_ ? *seed_ : SeedFromClock());
     drawing_.GuideLines = true;
     init();  // chronon 1; no picture yet: the population is placed but not shown
 }
@@ -154,11 +200,13 @@ void Tfkelvane::init() {
 }
 
 // The shown picture is dropped first: when the current chronon is not a drawn one the
-// drawing area stays white until the next drawn chronon.
+// drawing area stays white until the next drawn chronon. The counts are shown at once, also
+// during a run: the window was just exposed and is repainted now.
 void Tfkelvane::PB1P() {
     ui_->PB1->ForgetPicture();
     ClearBitmap();
     RunCycle();
+    PublishCounts();
 }
 
 bool Tfkelvane::event(QEvent* event) {
@@ -375,6 +423,9 @@ void Tfkelvane::button3click() {
     // more. The repeat is kept on purpose: a cycle without a step changes nothing further,
     // so the picture, the labels and the extinction rule come out as after init alone, and
     // the command keeps its designed order of effects.
+    if (seed_) {
+        random_ = MersenneRandom(*seed_);  // the same start as the first one
+    }
     ResetWorld();  // no step requested, chronon 1
     init();
     ClearBitmap();

@@ -3,10 +3,12 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "ChrononCycle.h"
 #include "FieldRenderer.h"
 #include "Ocean.h"
+#include "PopulationSeries.h"
 #include "Random.h"
 
 class QLineEdit;
@@ -17,6 +19,7 @@ class Tfkelvane;
 
 namespace kelvane {
 
+class PopulationGraph;
 class ScreenFrames;
 class ShortcutPrecedence;
 
@@ -51,14 +54,16 @@ class ShortcutPrecedence;
 //
 // Every command that shows or advances the world goes through RunCycle. A run is the loop
 // inside button1click, which lets pending events be handled after every cycle (the count
-// labels painted at most once per screen refresh, see ScreenFrames) and waits while a menu
+// labels rewritten at most once per screen refresh, see ScreenFrames) and waits while a menu
 // of the window is open; the other handlers therefore run between two cycles, and during a
 // run most commands only set Halted, which ends the loop at its next test.
 class Tfkelvane : public QMainWindow, public CycleView {
     Q_OBJECT
 
 public:
-    explicit Tfkelvane(QWidget* parent = nullptr);
+    // With a seed, the first population and every "Initial situation" are placed from a
+    // generator seeded with it, as the batch runner's --seed does; without, from the clock.
+    explicit Tfkelvane(std::optional<std::uint32_t> seed = std::nullopt, QWidget* parent = nullptr);
     ~Tfkelvane() override;
 
     Ocean& ocean() { return ocean_; }
@@ -70,6 +75,13 @@ public:
     int RunLoops() const { return runLoops_; }
     // Restarts the generator from a known seed, so that a new population can be repeated.
     void Reseed(std::uint32_t seed);
+    // Opens the population graph beside the window, a window of its own that follows every
+    // chronon the window shows from then on. It closes on its own; the program ends with
+    // the main window, whether the graph is open or not.
+    void OpenPopulationGraph();
+    // The graph, or null before OpenPopulationGraph; and what it draws.
+    PopulationGraph* Graph() const { return graph_.get(); }
+    const PopulationSeries& Series() const { return series_; }
 
     // Shows the world as it stands and then, if StepRequested, computes one chronon.
     void RunCycle() { cycle_.RunCycle(); }
@@ -94,7 +106,7 @@ public slots:
     void init();
     // Repaints the field after the window system exposed the window: no step is taken.
     void PB1P();
-    // Seeds the generator from the clock and places the first population.
+    // Seeds the generator (from the clock, or the seed given) and places the first population.
     void FormCreate();
     // Single step; during a run it only ends the run.
     void button2click();
@@ -137,6 +149,8 @@ private:
     void HoldWhileMenuOpen();
     void ShowIdle();
     void PlaceFrame();
+    // Shows the counts written last in the status labels.
+    void PublishCounts();
 
     std::unique_ptr<Ui::Tfkelvane> ui_;
     RunFlags flags_;
@@ -147,6 +161,12 @@ private:
     ChrononCycle cycle_{ocean_, flags_, *this};
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
     std::unique_ptr<ScreenFrames> frames_;
+    std::optional<std::uint32_t> seed_;  // of every placement, when given
+    PopulationSeries series_;
+    struct ShownCounts {
+        std::int32_t chronon = 0, fish = 0, sharks = 0;  // chronon 0: nothing shown yet
+    } shown_;
+    std::unique_ptr<PopulationGraph> graph_;
     bool exposureWatched_ = false;
     bool framePlaced_ = false;  // the frame was seen at the designed place
     bool frameCheckPending_ = false;

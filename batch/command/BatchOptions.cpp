@@ -12,6 +12,7 @@
 #include "Compression.h"
 #include "Movie.h"
 #include "PlotFormat.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -34,19 +35,6 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
-        if (at == std::string_view::npos) {
-            return parts;
-        }
-        start = at + 1;
-    }
 }
 
 std::string Accepts(std::int64_t low, std::int64_t high) {
@@ -193,10 +181,15 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
             "run: over time and as a phase plot; a sweep: a panel per combination and, when "
             "two or more parameters vary, maps of how often both species lived to the end",
             false, r.plotPath);
+    AddPath(app, "--stats", "FILE",
+            "write the statistics of the replicates, one row per combination: outcome "
+            "probabilities with Wilson intervals, settled means with t intervals, the fish's "
+            "median survival, the period, amplitude and lag of the cycles",
+            false, r.statsPath);
     AddPath(app, "--from", "TABLE",
-            "run nothing: draw --plot from a table written before (one run's three columns, "
-            "a sweep's long table or joined shards); --summary then names the summary to "
-            "read with it",
+            "run nothing: draw --plot or write --stats from a table written before (one run's "
+            "three columns, a sweep's long table or joined shards); --summary then names the "
+            "summary to read with it",
             false, r.fromPath);
     app.add_flag("--long", r.longTable,
                  "write the long table (run, seed and parameters on every row) also for a "
@@ -231,7 +224,7 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
                  if (text.empty()) {
                      Refuse("--shard needs a value: " + accepts);
                  }
-                 const std::vector<std::string_view> parts = SplitAt(text, '/');
+                 const std::vector<std::string_view> parts = SplitFields(text, '/');
                  const auto index = parts.size() == 2 ? ParseWholeNumber(parts[0]) : std::nullopt;
                  const auto count = parts.size() == 2 ? ParseWholeNumber(parts[1]) : std::nullopt;
                  if (!index || !count || *count < 1 || *count > kInt32Max || *index < 1 ||
@@ -277,7 +270,8 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
         return "--plot takes a file ending in .png, .pdf or .svg, not '" + r.plotPath + "'";
     }
     for (const auto& [flag, path] :
-         {std::pair{"-o", r.outputPath}, std::pair{"--summary", r.summaryPath}}) {
+         {std::pair{"-o", r.outputPath}, std::pair{"--summary", r.summaryPath},
+          std::pair{"--stats", r.statsPath}}) {
         std::string refusal;
         if (!CompressionForName(path, refusal)) {
             return std::string(flag) + ": '" + path + "': " + refusal;
@@ -297,8 +291,8 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     if (std::string refusal; !r.moviePath.empty() && !MovieFormatForName(r.moviePath, refusal)) {
         return "--movie: " + refusal;
     }
-    if (!r.fromPath.empty() && r.plotPath.empty()) {
-        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into";
+    if (!r.fromPath.empty() && r.plotPath.empty() && r.statsPath.empty()) {
+        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into or --stats FILE";
     }
     if (r.shard.count > 1 && !r.seed) {
         return "--shard needs --seed, so that every shard derives the same run seeds";
@@ -325,8 +319,9 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
             return "--join joins the whole sweep: give its options without --shard";
         }
         for (const auto& [given, flag] :
-             {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{r.resume, "--resume"},
-              std::pair{r.dryRun, "--dry-run"}, std::pair{!r.snapshotPath.empty(), "--snapshots"},
+             {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{!r.statsPath.empty(), "--stats"},
+              std::pair{r.resume, "--resume"}, std::pair{r.dryRun, "--dry-run"},
+              std::pair{!r.snapshotPath.empty(), "--snapshots"},
               std::pair{!r.moviePath.empty(), "--movie"}}) {
             if (given) {
                 return std::string(flag) + " does not go with --join, which only joins parts";
@@ -343,8 +338,8 @@ std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text,
     // A sweep beyond this many values of one parameter is a typing error, not a plan.
     constexpr std::int64_t kMaxValues = 1000000;
     std::vector<std::int64_t> values;
-    for (const std::string_view item : SplitAt(text, ',')) {
-        const std::vector<std::string_view> bounds = SplitAt(item, ':');
+    for (const std::string_view item : SplitFields(text, ',')) {
+        const std::vector<std::string_view> bounds = SplitFields(item, ':');
         if (bounds.size() > 3) {
             problem = "a range is from:to or from:to:step";
             return std::nullopt;
@@ -430,7 +425,7 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         // Drawing from a table runs nothing: the options of a run would be ignored.
         for (const CLI::Option* option : app.get_options()) {
             const std::string name = option->get_name();
-            if (option->count() > 0 && name != "--from" && name != "--plot" &&
+            if (option->count() > 0 && name != "--from" && name != "--plot" && name != "--stats" &&
                 name != "--summary" && name != "--quiet" && name != "--config") {
                 return fail(name +
                             " does not go with --from, which draws a table and runs "
@@ -448,7 +443,8 @@ std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
     std::vector<NamedOutput> outputs;
     for (NamedOutput output :
          {NamedOutput{"-o", request.outputPath}, NamedOutput{"--summary", request.summaryPath},
-          NamedOutput{"--plot", request.plotPath}, NamedOutput{"--snapshots", request.snapshotPath},
+          NamedOutput{"--plot", request.plotPath}, NamedOutput{"--stats", request.statsPath},
+          NamedOutput{"--snapshots", request.snapshotPath},
           NamedOutput{"--movie", request.moviePath}}) {
         if (!output.path.empty()) {
             outputs.push_back(std::move(output));

@@ -19,6 +19,7 @@ struct BatchRequest : SweepRequest {
     std::string outputPath = "-";       // "-": standard output
     std::string summaryPath;            // empty: no summary
     std::string plotPath;               // empty: no plot; .png, .pdf or .svg
+    std::string statsPath;              // empty: no statistics of the replicates
     std::string fromPath;               // a table to plot instead of running anything
     bool longTable = false;             // the long table (with run and seed) even for a single run
     bool quiet = false;

@@ -1,15 +1,18 @@
 #pragma once
 
-#include <exception>
+#include <string>
+
+#include "BatchError.h"
 
 namespace kelvane {
 
-// Thrown where the work notices a stop request: it ends the runs under way.
-class Interrupted : public std::exception {
+// Thrown where the work notices a stop request: it ends the runs under way, and the
+// command with 128 + the signal, as the signal would have ended it.
+class Interrupted : public BatchError {
 public:
-    explicit Interrupted(int signal) : signal_(signal) {}
+    explicit Interrupted(int signal, const std::string& line = "interrupted")
+        : BatchError(128 + signal, line), signal_(signal) {}
     int Signal() const { return signal_; }
-    const char* what() const noexcept override { return "interrupted"; }
 
 private:
     int signal_;

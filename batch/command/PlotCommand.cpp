@@ -1,38 +1,39 @@
 #include "PlotCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 
-#include "BatchCommand.h"
+#include "BatchError.h"
 #include "CompressedInput.h"
+#include "CompressingBuffer.h"
+#include "Compression.h"
 #include "FileBuffer.h"
 #include "OutputFiles.h"
 #include "Plot.h"
 #include "RunPlot.h"
 #include "RunTable.h"
 #include "StagedFile.h"
+#include "StatsStream.h"
 
 namespace kelvane {
 
 namespace {
 
-// Opens an input named by `flag`, plain or compressed; the error line when it cannot.
-std::optional<std::string> OpenInput(std::unique_ptr<CompressedInput>& in, const std::string& path,
-                                     const char* flag) {
+// Opens an input named by `flag`, plain or compressed; refuses the command when it cannot.
+void OpenInput(std::unique_ptr<CompressedInput>& in, const std::string& path, const char* flag) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        return std::string(flag) + ": cannot read " + FileProblem(path, EISDIR);
+        throw Refusal(std::string(flag) + ": cannot read " + FileProblem(path, EISDIR));
     }
     in = std::make_unique<CompressedInput>(path);
     if (in->OpenError() != 0) {
-        return std::string(flag) + ": cannot read " + FileProblem(path, in->OpenError());
+        throw Refusal(std::string(flag) + ": cannot read " + FileProblem(path, in->OpenError()));
     }
-    return std::nullopt;
 }
 
 // A compressed input whose data ended early reads as a short table: refused instead.
@@ -47,21 +48,51 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+// The runs of a table handed to each of the outputs asked for.
+class OutputStreams : public RunStream {
+public:
+    explicit OutputStreams(std::vector<RunStream*> streams) : streams_(std::move(streams)) {}
+    void BeginRun(const PlotRun& run) override {
+        for (RunStream* s : streams_) {
+            s->BeginRun(run);
+        }
+    }
+    void Cycle(const CycleCounts& counts) override {
+        for (RunStream* s : streams_) {
+            s->Cycle(counts);
+        }
+    }
+    void EndRun(const std::optional<RunOutcome>& known) override {
+        for (RunStream* s : streams_) {
+            s->EndRun(known);
+        }
+    }
+
+private:
+    std::vector<RunStream*> streams_;
+};
+
 }  // namespace
 
-int PlotFromTable(const BatchRequest& request, std::ostream& err) {
-    auto refuse = [&err](const std::string& line) {
-        err << "kelvane-batch: " << line << '\n';
-        return kBatchBadInput;
-    };
-    if (const auto refused = RefusedOutputs({{"--plot", request.plotPath}})) {
-        return refuse(*refused);
+void PlotFromTable(const BatchRequest& request) {
+    std::vector<NamedOutput> outputs;
+    for (const NamedOutput& output : RequestedOutputs(request)) {
+        if (output.flag == "--plot" || output.flag == "--stats") {
+            outputs.push_back(output);
+        }
+    }
+    if (const auto refused = RefusedOutputs(outputs)) {
+        throw Refusal(*refused);
     }
     for (const auto& [flag, input] :
          {std::pair{"--from", request.fromPath}, std::pair{"--summary", request.summaryPath}}) {
-        if (!input.empty() && SameFile(input, request.plotPath)) {
-            return refuse(std::string(flag) + " '" + input + "' and --plot '" + request.plotPath +
-                          "' name the same file; the plot would replace its own table");
+        for (const NamedOutput& output : outputs) {
+            if (!input.empty() && SameFile(input, output.path)) {
+                throw Refusal(std::string(flag) + " '" + input + "' and " + output.flag + " '" +
+                              output.path + "' name the same file; the " +
+                              (output.flag == "--plot" ? "plot" : "statistics") +
+                              " would replace the file read");
+            }
         }
     }
     std::map<std::int64_t, SummaryRow> summary;
@@ -69,50 +100,87 @@ int PlotFromTable(const BatchRequest& request, std::ostream& err) {
     try {
         if (!request.summaryPath.empty()) {
             std::unique_ptr<CompressedInput> in;
-            if (const auto problem = OpenInput(in, request.summaryPath, "--summary")) {
-                return refuse(*problem);
-            }
+            OpenInput(in, request.summaryPath, "--summary");
             summary = ReadSummaryTable(in->Stream(), request.summaryPath);
             CheckWhole(*in, request.summaryPath);
         }
-        if (const auto problem = OpenInput(table, request.fromPath, "--from")) {
-            return refuse(*problem);
-        }
     } catch (const TableError& error) {
-        return refuse(std::string("--summary: ") + error.what());
+        throw Refusal(std::string("--summary: ") + error.what());
     }
+    OpenInput(table, request.fromPath, "--from");
 
     PlotContext context;
     context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
+    // The summary tells the runs' length before their rows: the panels' bands need it.
+    for (const auto& [number, row] : summary) {
+        context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);
+    }
     Plot plot(context);
+    StatsStream stats;
+    std::vector<RunStream*> readers;
+    if (!request.plotPath.empty()) {
+        readers.push_back(&plot);
+    }
+    if (!request.statsPath.empty()) {
+        readers.push_back(&stats);
+    }
+    OutputStreams streams(readers);
     try {
-        ReadRunTable(table->Stream(), request.fromPath, plot, summary.empty() ? nullptr : &summary,
-                     request.summaryPath);
+        ReadRunTable(table->Stream(), request.fromPath, streams,
+                     summary.empty() ? nullptr : &summary, request.summaryPath);
         CheckWhole(*table, request.fromPath);
     } catch (const TableError& error) {
         // The summary's problems name the summary file, the table's the table.
         const std::string what = error.what();
         const bool inSummary =
             !request.summaryPath.empty() && what.rfind(request.summaryPath + ":", 0) == 0;
-        return refuse((inSummary ? "--summary: " : "--from: ") + what);
+        throw Refusal((inSummary ? "--summary: " : "--from: ") + what);
+    }
+    if (!request.statsPath.empty() && !stats.Described()) {
+        throw Refusal("--stats: '" + request.fromPath +
+                      "' holds one run's three columns without its parameters: give its "
+                      "--summary, or write the table with --long");
     }
 
-    StagedFile file(request.plotPath);
-    try {
+    // Every output is written and closed before any is committed under its name.
+    std::vector<std::unique_ptr<StagedFile>> files;
+    for (const NamedOutput& output : outputs) {
+        auto& file = *files.emplace_back(std::make_unique<StagedFile>(output.path));
         if (!file.IsOpen()) {
-            throw std::runtime_error("--plot: cannot write " +
-                                     FileProblem(request.plotPath, file.Error()));
+            throw WriteFailure(output.flag + ": cannot write " +
+                               FileProblem(output.path, file.Error()));
         }
-        DrawPlot(plot, file.Stream(), request.plotPath);
-        if (!file.Close() || !file.Commit()) {
-            throw std::runtime_error("--plot: cannot write " +
-                                     FileProblem(request.plotPath, file.Error()));
+        if (output.flag == "--plot") {
+            DrawPlot(plot, file.Stream(), output.path);
+        } else {
+            // Compressed as its name asks, as in a sweep.
+            std::string ignored;
+            const Compression packed =
+                CompressionForName(output.path, ignored).value_or(Compression::None);
+            if (packed == Compression::None) {
+                stats.Write(file.Stream());
+            } else {
+                CompressingBuffer compressing(packed, *file.Stream().rdbuf());
+                std::ostream text(&compressing);
+                stats.Write(text);
+                if (!text || !compressing.EndFrame() || compressing.Failed()) {
+                    throw WriteFailure(
+                        output.flag + ": cannot write " +
+                        FileProblem(output.path, file.Error() != 0 ? file.Error() : EIO));
+                }
+            }
         }
-    } catch (const std::exception& failure) {
-        err << "kelvane-batch: " << failure.what() << '\n';
-        return kBatchWriteFailed;
+        if (!file.Close()) {
+            throw WriteFailure(output.flag + ": cannot write " +
+                               FileProblem(output.path, file.Error()));
+        }
     }
-    return kBatchOk;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (!files[k]->Commit()) {
+            throw WriteFailure(outputs[k].flag + ": cannot write " +
+                               FileProblem(outputs[k].path, files[k]->Error()));
+        }
+    }
 }
 
 }  // namespace kelvane

@@ -15,8 +15,10 @@
 #include "CostEstimate.h"
 #include "FileBuffer.h"
 #include "Interruption.h"
+#include "PlotCommand.h"
 #include "RunScheduler.h"
 #include "SweepCsv.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -73,6 +75,42 @@ private:
     std::string path_;
     int descriptor_ = -1;
     FileBuffer buffer_;
+};
+
+// The outputs that take every run's cycles: the plot and the statistics.
+class CycleReaders {
+public:
+    explicit CycleReaders(const WorkOutputs& outputs)
+        : plot_(outputs.plot), stats_(outputs.stats) {}
+    bool Any() const { return plot_ != nullptr || stats_ != nullptr; }
+    void BeginRun(const PlannedRun& run) {
+        if (plot_ != nullptr) {
+            plot_->BeginRun(run);
+        }
+        if (stats_ != nullptr) {
+            stats_->BeginRun(PlotRunOf(run));
+        }
+    }
+    void Cycle(const CycleCounts& counts) {
+        if (plot_ != nullptr) {
+            plot_->Cycle(counts);
+        }
+        if (stats_ != nullptr) {
+            stats_->Cycle(counts);
+        }
+    }
+    void EndRun() {
+        if (plot_ != nullptr) {
+            plot_->EndRun();
+        }
+        if (stats_ != nullptr) {
+            stats_->EndRun();
+        }
+    }
+
+private:
+    RunPlot* plot_;
+    StatsStream* stats_;
 };
 
 void CheckStop() {
@@ -163,27 +201,11 @@ void CopyKeptRows(const std::string& path, Output& out, std::int64_t every) {
 
 // Appends the file at `path` to `out`.
 void CopyInto(const std::string& path, Output& out) {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        throw WriteFailure("-o: cannot read " + FileProblem(path, errno));
+    if (const int error = ReadBlocks(path, -1, [&out](std::string_view block) {
+            out.Stream().write(block.data(), static_cast<std::streamsize>(block.size()));
+        })) {
+        throw WriteFailure("-o: cannot read " + FileProblem(path, error));
     }
-    std::vector<char> buffer(1 << 16);
-    while (true) {
-        const ssize_t got = ::read(file, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            ::close(file);
-            throw WriteFailure("-o: cannot read " + FileProblem(path, error));
-        }
-        if (got == 0) {
-            break;
-        }
-        out.Stream().write(buffer.data(), got);
-    }
-    ::close(file);
     out.Check();
 }
 
@@ -223,6 +245,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         }
         return RunIntoSpill(run, folder, longTable, outputs.fieldRecording, computed);
     };
+    CycleReaders readers(outputs);
     // True from the first row of a run appended to the table until the run is counted:
     // a checkpoint taken in between would count the run's rows but not the run.
     bool delivering = false;
@@ -250,27 +273,21 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
             }
             ::unlink(fieldSpill.c_str());
         }
-        if (!finished.summary || outputs.plot != nullptr) {
-            // The cycles go straight from the spill file into the plot: a run is never
-            // held whole, whatever its length.
-            if (outputs.plot != nullptr) {
-                outputs.plot->BeginRun(finished.run);
-            }
+        if (!finished.summary || readers.Any()) {
+            // The cycles go straight from the spill file into the plot and the statistics: a
+            // run is never held whole, whatever its length.
+            readers.BeginRun(finished.run);
             RunSummary summary;
             const int error =
                 SweepCsv::ReadRows(spill, -1, [&](std::int64_t, const CycleCounts& c) {
                     summary.Add(c);
-                    if (outputs.plot != nullptr) {
-                        outputs.plot->Cycle(c);
-                    }
+                    readers.Cycle(c);
                 });
             if (error != 0) {
                 throw WriteFailure("-o: cannot read " + FileProblem(spill, error));
             }
             finished.summary = summary;
-            if (outputs.plot != nullptr) {
-                outputs.plot->EndRun();
-            }
+            readers.EndRun();
         }
         if (outputs.summary != nullptr) {
             outputs.summary->Stream() << SweepCsv::SummaryRow(finished.run, *finished.summary);
@@ -318,7 +335,8 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
 }
 
 int ReplayTable(const SweepPlan& plan, const Checkpoint& kept, const std::string& path,
-                RunPlot& plot) {
+                const WorkOutputs& outputs) {
+    CycleReaders plot(outputs);
     std::int64_t next = 0;      // the shard's next run to hand over
     std::int64_t current = -1;  // the run whose rows are being read
     bool streaming = false;     // whether `current` is the run begun in the plot

@@ -10,6 +10,7 @@
 #include "ProgressLine.h"
 #include "RunPlot.h"
 #include "RunSummary.h"
+#include "StatsStream.h"
 #include "SweepFolder.h"
 #include "SweepPlan.h"
 
@@ -23,7 +24,8 @@ struct FinishedRun {
     std::int64_t cycles = 0;  // computed by this process
 };
 
-// Where the work writes: the table, and the summary and the plot when asked for.
+// Where the work writes: the table, and the summary, the plot and the statistics when asked
+// for.
 struct WorkOutputs {
     Output* table = nullptr;
     bool longTable = false;  // the table is the long one (WritesLongTable)
@@ -33,6 +35,7 @@ struct WorkOutputs {
     // The field's snapshots and movie, with the chronons they take (nothing: none asked).
     FieldOutputs* fields = nullptr;
     FieldRecording fieldRecording;
+    StatsStream* stats = nullptr;
 };
 
 // Writes the table: the long one for a sweep or --long, else the three columns of a run.
@@ -50,8 +53,9 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
              const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine);
 
 // Hands the runs a kept table holds (the checkpoint's runs, in its first bytes) to the
-// plot, for a resumed sweep. Returns the errno of a failed read, 0 on success.
+// plot and the statistics (those of `outputs` that are there), for a resumed sweep. Returns
+// the errno of a failed read, 0 on success.
 int ReplayTable(const SweepPlan& plan, const Checkpoint& kept, const std::string& path,
-                RunPlot& plot);
+                const WorkOutputs& outputs);
 
 }  // namespace kelvane

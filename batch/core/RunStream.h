@@ -31,6 +31,9 @@ struct RunOutcome {
     std::optional<double> sharksMean;
 };
 
+// What a run's summary row would say, worked out from its cycles.
+RunOutcome OutcomeOf(const RunSummary& summary);
+
 // The input of a plot: runs in run order, each run's cycles in chronon order, starting at
 // chronon 1. Live runs and tables read back feed the same stream, so a plot drawn while
 // running and one drawn from its table are the same.

@@ -1,7 +1,8 @@
 // Maps of a sweep's outcomes over two of its swept parameters: each cell coloured by the
 // share of runs in which both species lived to the end, annotated with the mean fish and
-// sharks after settling. With more swept parameters, one map per combination of the
-// others, in a grid; with one (and too many combinations for panels), a map of one row.
+// sharks after settling; beside each, the same cells coloured by the fish's mean period.
+// With more swept parameters, one pair of maps per combination of the others, in a grid;
+// with one (and too many combinations for panels), maps of one row.
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace kelvane {
 
 namespace {
 
-constexpr double kBlockHeading = 58;
+constexpr double kBlockHeading = 76;
 constexpr double kMapTitle = 20;
 constexpr double kMaxBlockWidth = 2400;
 const Font kValueFont{9, false};
@@ -31,7 +32,7 @@ struct MapLayout {
     std::int64_t columns = 1;                       // of maps
     double cellWidth = 0;
     double cellHeight = 0;
-    double mapWidth = 0;  // one map with its labels
+    double mapWidth = 0;  // one map with its labels; its period map takes as much again
     double mapHeight = 0;
     double labelWidth = 0;  // left of a map's cells
 };
@@ -87,6 +88,7 @@ std::optional<MapLayout> Layout(const Plot& plot) {
     const auto nx = static_cast<double>(layout.xs.size());
     const auto ny = static_cast<double>(layout.ys.size());
     // Room for the cells of one map: the block's width shared by its columns.
+    // (The period maps beside them take as much again: the cells keep their outcome maps' size.)
     const double room = std::min(900.0, kMaxBlockWidth / static_cast<double>(layout.columns) - 110);
     layout.cellWidth = std::clamp(room / nx, 3.0, 72.0);
     // A single row is kept tall enough to be seen as a row.
@@ -98,16 +100,60 @@ std::optional<MapLayout> Layout(const Plot& plot) {
     return layout;
 }
 
-// Pale sand for no coexistence through to deep green for all runs.
-Colour ShareColour(double share) {
-    const Colour stops[] = {Colour::Hex(0xF6E8C3), Colour::Hex(0x80CDC1), Colour::Hex(0x01665E)};
-    const double t = std::clamp(share, 0.0, 1.0) * 2;
+// The colour at `fraction` (0 .. 1) of a scale through three colours.
+Colour OnScale(const Colour (&stops)[3], double fraction) {
+    const double t = std::clamp(fraction, 0.0, 1.0) * 2;
     const int k = std::min(static_cast<int>(t), 1);
     const double f = t - k;
     const Colour& a = stops[k];
     const Colour& b = stops[k + 1];
     return {a.red + (b.red - a.red) * f, a.green + (b.green - a.green) * f,
             a.blue + (b.blue - a.blue) * f};
+}
+
+// Pale sand for no coexistence through to deep green for all runs.
+Colour ShareColour(double share) {
+    static const Colour stops[] = {Colour::Hex(0xF6E8C3), Colour::Hex(0x80CDC1),
+                                   Colour::Hex(0x01665E)};
+    return OnScale(stops, share);
+}
+
+// The fish's period from the shortest (pale) to the longest of the sweep (deep purple).
+Colour PeriodColour(double fraction) {
+    static const Colour stops[] = {Colour::Hex(0xEFEDF5), Colour::Hex(0x9E9AC8),
+                                   Colour::Hex(0x3F007D)};
+    return OnScale(stops, fraction);
+}
+
+// The shortest and longest mean period of the sweep's combinations, if any shows one.
+std::optional<std::pair<double, double>> PeriodRange(const Plot& plot) {
+    std::optional<std::pair<double, double>> range;
+    for (const auto& [key, track] : plot.Combinations()) {
+        const stats::Moments& period = plot.StatisticsOf(key)->period;
+        if (period.Count() > 0) {
+            range = range ? std::pair{std::min(range->first, period.Mean()),
+                                      std::max(range->second, period.Mean())}
+                          : std::pair{period.Mean(), period.Mean()};
+        }
+    }
+    return range;
+}
+
+using PeriodSpan = std::optional<std::pair<double, double>>;
+
+// What a cell of a map shows: its colour, or nothing for a grey cell. `range`: the sweep's
+// PeriodRange, for a period map.
+std::optional<Colour> CellColour(const Plot& plot, const ParameterValues& key,
+                                 const CombinationTrack& track, const PeriodSpan* range) {
+    if (range == nullptr) {
+        return ShareColour(track.Coexisting());
+    }
+    const stats::Moments& period = plot.StatisticsOf(key)->period;
+    if (period.Count() == 0 || !*range) {
+        return std::nullopt;
+    }
+    const double span = (*range)->second - (*range)->first;
+    return PeriodColour(span > 0 ? (period.Mean() - (*range)->first) / span : 0.5);
 }
 
 bool Dark(Colour c) {
@@ -123,8 +169,10 @@ std::size_t LabelStride(double room, double cell) {
     return static_cast<std::size_t>(std::max(1.0, std::ceil(room / cell)));
 }
 
+// The outcome map of a group, or with the sweep's PeriodRange its period map.
 void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
-             const std::vector<std::int32_t>& group, double left, double top) {
+             const std::vector<std::int32_t>& group, double left, double top,
+             const PeriodSpan* periods) {
     std::string title;
     for (std::size_t k = 0; k < layout.others.size(); ++k) {
         title += (title.empty() ? "" : ", ") + ParameterText(layout.others[k], group[k]);
@@ -148,7 +196,9 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
     for (std::size_t k = 0; k < layout.others.size(); ++k) {
         key[static_cast<std::size_t>(layout.others[k])] = group[k];
     }
-    std::map<std::pair<std::int32_t, std::int32_t>, const CombinationTrack*> cells;
+    std::map<std::pair<std::int32_t, std::int32_t>,
+             std::pair<ParameterValues, const CombinationTrack*>>
+        cells;
     for (std::int32_t j = 0; j < ny; ++j) {
         for (std::int32_t i = 0; i < nx; ++i) {
             key[static_cast<std::size_t>(layout.x)] = layout.xs[static_cast<std::size_t>(i)];
@@ -157,8 +207,12 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
             if (found == plot.Combinations().end() || found->second.runs == 0) {
                 continue;
             }
-            cells[{i, j}] = &found->second;
-            const Colour c = ShareColour(found->second.Coexisting());
+            cells[{i, j}] = {key, &found->second};
+            const std::optional<Colour> colour = CellColour(plot, key, found->second, periods);
+            if (!colour) {
+                continue;
+            }
+            const Colour c = *colour;
             auto* row = reinterpret_cast<std::uint32_t*>(
                 data + static_cast<std::ptrdiff_t>(ny - 1 - j) * stride);
             row[i] = 0xFF000000u | (static_cast<std::uint32_t>(std::lround(c.red * 255)) << 16) |
@@ -194,15 +248,23 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
     const bool twoLines = w >= canvas.TextWidth("00000", kCellFont) + 2 && h >= 2 * cellLine + 1;
     const bool oneLine =
         !twoLines && w >= canvas.TextWidth("0000/0000", kCellFont) + 4 && h >= cellLine + 2;
-    for (const auto& [at, track] : cells) {
+    for (const auto& [at, cell] : cells) {
+        const auto& [cellKey, track] = cell;
         if (!twoLines && !oneLine) {
             break;
         }
         const double x = cellsLeft + at.first * w;
+        const std::optional<Colour> colour = CellColour(plot, cellKey, *track, periods);
+        const Colour text = colour && Dark(*colour) ? Colour::Hex(0xFFFFFF) : kTextColour;
+        if (periods != nullptr) {
+            const stats::Moments& period = plot.StatisticsOf(cellKey)->period;
+            const double y = cellsTop + (ny - 1 - at.second) * h + (h - cellLine) / 2;
+            canvas.Text(Rounded(period.Count() > 0 ? std::optional(period.Mean()) : std::nullopt),
+                        x + 1, y, w - 2, kCellFont, Align::Centre, text);
+            continue;
+        }
         const double lines = twoLines ? 2 : 1;
         const double y = cellsTop + (ny - 1 - at.second) * h + (h - lines * cellLine) / 2;
-        const Colour text =
-            Dark(ShareColour(track->Coexisting())) ? Colour::Hex(0xFFFFFF) : kTextColour;
         if (twoLines) {
             canvas.Text(Rounded(track->FishMean()), x + 1, y, w - 2, kCellFont, Align::Centre,
                         text);
@@ -258,9 +320,9 @@ PageSize MapBlockSize(const Plot& plot) {
     }
     const auto maps = static_cast<std::int64_t>(layout->groups.size());
     const std::int64_t rows = (maps + layout->columns - 1) / layout->columns;
-    return {
-        std::max(700.0, 2 * kPageMargin + layout->mapWidth * static_cast<double>(layout->columns)),
-        kBlockHeading + layout->mapHeight * static_cast<double>(rows)};
+    return {std::max(700.0,
+                     2 * kPageMargin + 2 * layout->mapWidth * static_cast<double>(layout->columns)),
+            kBlockHeading + layout->mapHeight * static_cast<double>(rows)};
 }
 
 void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
@@ -271,32 +333,43 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     const double width = canvas.Width() - 2 * kPageMargin;
     canvas.Text("Outcome map: share of runs in which both species lived to the end", kPageMargin,
                 top + 4, width, {13, true}, Align::Centre, kTextColour);
-    // The colour scale, with its ends labelled.
-    const double barWidth = 240;
-    const double barLeft = kPageMargin + (width - barWidth) / 2;
-    const double barTop = top + 24;
-    for (int k = 0; k < 60; ++k) {
-        canvas.FillRect({barLeft + k * barWidth / 60, barTop, barWidth / 60 + 0.3, 10},
-                        ShareColour(k / 59.0));
-    }
-    canvas.StrokeRect({barLeft, barTop, barWidth, 10}, Colour::Hex(0x444444), 0.6);
-    const Font scaleFont{9, false};
-    canvas.Text("0 %", barLeft - 40, barTop - 1, 36, scaleFont, Align::Right, kTextColour);
-    canvas.Text("100 %", barLeft + barWidth + 4, barTop - 1, 40, scaleFont, Align::Left,
-                kTextColour);
     canvas.Text(
-        "grey: not run; in a cell: the mean fish (above, or left of /) and sharks "
-        "after settling, where they fit",
+        "and beside it the period map: the fish's cycle in chronons, mean over the runs "
+        "that show one",
+        kPageMargin, top + 22, width, {11, true}, Align::Centre, kTextColour);
+    // The two colour scales side by side, each with its ends labelled.
+    const double barWidth = 200;
+    const double barTop = top + 42;
+    const Font scaleFont{9, false};
+    const auto range = PeriodRange(plot);
+    const std::string shortest = range ? std::to_string(std::llround(range->first)) : "\u2013";
+    const std::string longest = range ? std::to_string(std::llround(range->second)) : "\u2013";
+    for (const bool periods : {false, true}) {
+        const double barLeft = kPageMargin + width / 2 + (periods ? 60 : -60 - barWidth);
+        for (int k = 0; k < 60; ++k) {
+            canvas.FillRect({barLeft + k * barWidth / 60, barTop, barWidth / 60 + 0.3, 10},
+                            periods ? PeriodColour(k / 59.0) : ShareColour(k / 59.0));
+        }
+        canvas.StrokeRect({barLeft, barTop, barWidth, 10}, Colour::Hex(0x444444), 0.6);
+        canvas.Text(periods ? shortest : "0 %", barLeft - 40, barTop - 1, 36, scaleFont,
+                    Align::Right, kTextColour);
+        canvas.Text(periods ? longest : "100 %", barLeft + barWidth + 4, barTop - 1, 40, scaleFont,
+                    Align::Left, kTextColour);
+    }
+    canvas.Text(
+        "grey: not run, or (right) no run long enough for two cycles; in a cell: the mean fish "
+        "(above, or left of /) and sharks after settling, or the period, where they fit",
         kPageMargin, barTop + 14, width, scaleFont, Align::Centre, kNoteColour);
     const double mapsLeft =
         kPageMargin +
-        std::max(0.0, (width - layout->mapWidth * static_cast<double>(layout->columns)) / 2);
+        std::max(0.0, (width - 2 * layout->mapWidth * static_cast<double>(layout->columns)) / 2);
     for (std::size_t m = 0; m < layout->groups.size(); ++m) {
         const auto column = static_cast<std::int64_t>(m) % layout->columns;
         const auto row = static_cast<std::int64_t>(m) / layout->columns;
-        DrawMap(canvas, plot, *layout, layout->groups[m],
-                mapsLeft + static_cast<double>(column) * layout->mapWidth,
-                top + kBlockHeading + static_cast<double>(row) * layout->mapHeight);
+        const double left = mapsLeft + static_cast<double>(2 * column) * layout->mapWidth;
+        const double mapTop = top + kBlockHeading + static_cast<double>(row) * layout->mapHeight;
+        DrawMap(canvas, plot, *layout, layout->groups[m], left, mapTop, nullptr);
+        DrawMap(canvas, plot, *layout, layout->groups[m], left + layout->mapWidth, mapTop, &range);
     }
 }
 

@@ -15,6 +15,7 @@ Plot::~Plot() = default;
 
 void Plot::BeginRun(const PlotRun& run) {
     ++runs_;
+    statistics_.BeginRun(run);
     summary_ = RunSummary{};
     cycles_ = 0;
     last_ = {};
@@ -25,6 +26,7 @@ void Plot::BeginRun(const PlotRun& run) {
         panels_ = false;
         for (auto& [values, track] : combinations_) {
             track.mean.reset();
+            track.band.reset();
             track.replicates.clear();
             track.replicates.shrink_to_fit();
         }
@@ -33,6 +35,11 @@ void Plot::BeginRun(const PlotRun& run) {
     if (panels_) {
         if (!combination_->mean) {
             combination_->mean = std::make_unique<CarriedMean>(CombinationTrack::kResolution);
+            // The band needs its buckets before the runs: only where the length is known.
+            if (context_.chronons) {
+                combination_->band =
+                    std::make_unique<MeanBand>(*context_.chronons, CombinationTrack::kResolution);
+            }
         }
         if (combination_->replicates.size() < CombinationTrack::kShownReplicates) {
             replicate_ = &combination_->replicates.emplace_back(CombinationTrack::kResolution);
@@ -48,8 +55,12 @@ void Plot::BeginRun(const PlotRun& run) {
 
 void Plot::Cycle(const CycleCounts& counts) {
     summary_.Add(counts);
+    statistics_.Cycle(counts);
     if (combination_->mean) {
         combination_->mean->Add(cycles_, counts);
+    }
+    if (combination_->band) {
+        combination_->band->Add(cycles_, counts);
     }
     if (replicate_ != nullptr) {
         replicate_->Add(counts);
@@ -76,20 +87,8 @@ void Plot::EndRun(const std::optional<RunOutcome>& known) {
     CombinationTrack& track = *combination_;
     ++track.runs;
     longest_ = std::max(longest_, cycles_);
-    RunOutcome outcome;
-    if (known) {
-        outcome = *known;
-    } else {
-        outcome.cycles = summary_.Cycles();
-        outcome.end = summary_.End();
-        outcome.endChronon = summary_.EndChronon();
-        if (summary_.Fish()) {
-            outcome.fishMean = summary_.Fish()->mean;
-        }
-        if (summary_.Sharks()) {
-            outcome.sharksMean = summary_.Sharks()->mean;
-        }
-    }
+    const RunOutcome outcome = known ? *known : OutcomeOf(summary_);
+    statistics_.EndRun(known);
     ++track.ends[static_cast<std::size_t>(outcome.end)];
     if (outcome.fishMean) {
         track.fishMeanSum += *outcome.fishMean;
@@ -107,6 +106,9 @@ void Plot::EndRun(const std::optional<RunOutcome>& known) {
     }
     if (track.mean) {
         track.mean->EndRun(cycles_, final);
+    }
+    if (track.band) {
+        track.band->EndRun(cycles_, final);
     }
     if (replicate_ != nullptr) {
         track.replicateEnds.push_back(final);
@@ -134,6 +136,10 @@ std::vector<Parameter> Plot::Swept() const {
         }
     }
     return swept;
+}
+
+const stats::CombinationStatistics* Plot::StatisticsOf(const ParameterValues& key) const {
+    return statistics_.Statistics().Find({key.begin(), key.end()});
 }
 
 DrawnPlot Plot::Draw(std::ostream& out, PlotFormat format) const {

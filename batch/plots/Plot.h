@@ -12,6 +12,7 @@
 #include "PopulationTrack.h"
 #include "RunStream.h"
 #include "RunSummary.h"
+#include "StatsStream.h"
 #include "SweepTrack.h"
 
 namespace kelvane {
@@ -50,10 +51,11 @@ struct DrawnPlot {
 
 // The chart of a stream of runs. One run: its populations over time (a band of minimum
 // to maximum with the mean inside once there are more cycles than pixels) and its phase
-// plot. More: a panel per combination of parameters (the mean of its replicates, ended
-// runs carried forward at their final state, the replicates thin behind it) and, when two
-// or more parameters vary, maps of how often both species lived to the end. Past
-// kPanelLimit combinations only the maps are drawn. Memory stays bounded by the number of
+// plot. More: a panel per combination of parameters (the mean of its replicates with its
+// confidence band, ended runs carried forward at their final state, the replicates thin
+// behind it), the fish's survival curves and, when two or more parameters vary, maps of how
+// often both species lived to the end and of the fish's period. Past kPanelLimit
+// combinations only the maps are drawn. Memory stays bounded by the number of
 // combinations, not by the length of the runs.
 class Plot : public RunStream {
 public:
@@ -81,6 +83,9 @@ public:
     bool HasPanels() const { return panels_; }
     // The parameters that take more than one value, in run-number order.
     std::vector<Parameter> Swept() const;
+    // The statistics of a combination streamed so far (never null for a key of
+    // Combinations()).
+    const stats::CombinationStatistics* StatisticsOf(const ParameterValues& key) const;
 
 private:
     PlotContext context_;
@@ -90,6 +95,7 @@ private:
     std::map<ParameterValues, CombinationTrack> combinations_;
     std::unique_ptr<RunDetail> single_;
     RunSummary singleSummary_;
+    StatsStream statistics_;
 
     // The run being streamed.
     CombinationTrack* combination_ = nullptr;

@@ -49,6 +49,10 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
 PageSize SweepPageSize(const Plot& plot);
 void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& context);
 
+// The fish's survival curves below `top` of a sweep page, while it has panels.
+PageSize SurvivalBlockSize(const Plot& plot);
+void DrawSurvivalBlock(PlotCanvas& canvas, const Plot& plot, double top);
+
 // The maps' block below `top` of a sweep page; MapBlockSize tells how much room it takes.
 PageSize MapBlockSize(const Plot& plot);
 void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top);

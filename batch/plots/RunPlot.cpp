@@ -1,7 +1,8 @@
 #include "RunPlot.h"
 
 #include <optional>
-#include <stdexcept>
+
+#include "BatchError.h"
 
 namespace kelvane {
 
@@ -30,7 +31,7 @@ void DrawPlot(const Plot& plot, std::ostream& out, const std::string& path) {
     const std::optional<PlotFormat> format = PlotFormatOf(path);
     // A write that failed is reported when the file is closed, with its cause.
     if (!format || (!plot.Draw(out, *format).ok && out)) {
-        throw std::runtime_error("--plot: could not draw '" + path + "'");
+        throw WriteFailure("--plot: could not draw '" + path + "'");
     }
 }
 

@@ -15,7 +15,7 @@ PlotRun PlotRunOf(const PlannedRun& run);
 PlotContext PlotContextOf(const SweepPlan& plan);
 
 // Draws `plot` into `out` in the format that `path`'s extension names (checked when the
-// options were read). Throws std::runtime_error naming --plot when cairo fails; a failed
+// options were read). Throws a WriteFailure naming --plot when cairo fails; a failed
 // write only leaves `out` failed, for the file's owner to report with its cause.
 void DrawPlot(const Plot& plot, std::ostream& out, const std::string& path);
 

@@ -1,5 +1,6 @@
-// The page of a sweep: a heading, a panel per combination (while there are few enough of
-// them) and the outcome maps when two or more parameters vary.
+// The page of a sweep: a heading, a panel per combination and the fish's survival curves
+// (while there are few enough of them) and the outcome and period maps when two or more
+// parameters vary.
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,29 @@ void DrawPanel(PlotCanvas& canvas, const Plot& plot, const CombinationTrack& tra
         canvas.SetColour(colour, 0.45);
         cairo_set_line_width(cr, 0.6);
         cairo_stroke(cr);
+        if (track.band) {
+            // The band: its upper edge forwards, its lower edge back, at the buckets' centres
+            // as the mean line is drawn.
+            const std::vector<MeanBand::Interval> band = track.band->Intervals();
+            auto centre = [&](const MeanBand::Interval& b) {
+                return frame->X(static_cast<double>(b.firstCycle + b.endCycle + 1) / 2);
+            };
+            for (std::size_t k = 0; k < band.size(); ++k) {
+                const double high = isFish ? band[k].fishHigh : band[k].sharksHigh;
+                if (k == 0) {
+                    cairo_move_to(cr, centre(band[k]), frame->Y(high));
+                } else {
+                    cairo_line_to(cr, centre(band[k]), frame->Y(high));
+                }
+            }
+            for (std::size_t k = band.size(); k-- > 0;) {
+                cairo_line_to(cr, centre(band[k]),
+                              frame->Y(isFish ? band[k].fishLow : band[k].sharksLow));
+            }
+            cairo_close_path(cr);
+            canvas.SetColour(colour, 0.28);
+            cairo_fill(cr);
+        }
         if (track.mean) {
             const std::vector<CarriedMean::Point> means = track.mean->Means(plot.Horizon());
             for (std::size_t k = 0; k < means.size(); ++k) {
@@ -186,7 +210,7 @@ PageSize SweepPageSize(const Plot& plot) {
         const auto count = static_cast<std::int64_t>(plot.Combinations().size());
         const std::int64_t rows = (count + columns - 1) / columns;
         width = std::max(width, 2 * kPageMargin + kPanelWidth * static_cast<double>(columns));
-        height += kPanelHeight * static_cast<double>(rows);
+        height += kPanelHeight * static_cast<double>(rows) + SurvivalBlockSize(plot).height;
     }
     const PageSize maps = MapBlockSize(plot);
     width = std::max(width, maps.width);
@@ -221,15 +245,24 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
     }
     double y = DrawHeading(canvas, 14, title, {setting, TotalOutcomes(plot), panelsNote});
     if (plot.HasPanels()) {
-        DrawLegend(canvas, kPageMargin, y + 4, canvas.Width() - 2 * kPageMargin,
-                   {{LegendEntry::Mark::BoldLine, kFishColour, "fish"},
-                    {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
-                    {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
-                     "bold: mean of all runs, an ended run counted at its final state"},
-                    {LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
-                     "thin: single runs (up to " +
-                         std::to_string(CombinationTrack::kShownReplicates) + ")",
-                     0.6}},
+        const bool banded = std::any_of(
+            plot.Combinations().begin(), plot.Combinations().end(), [](const auto& entry) {
+                return entry.second.band && !entry.second.band->Intervals().empty();
+            });
+        std::vector<LegendEntry> legend = {
+            {LegendEntry::Mark::BoldLine, kFishColour, "fish"},
+            {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
+            {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
+             "bold: mean of all runs, an ended run counted at its final state"}};
+        if (banded) {
+            legend.push_back({LegendEntry::Mark::Swatch, Colour::Hex(0x555555),
+                              "band: its 95 % interval", 0.28});
+        }
+        legend.push_back(
+            {LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
+             "thin: single runs (up to " + std::to_string(CombinationTrack::kShownReplicates) + ")",
+             0.6});
+        DrawLegend(canvas, kPageMargin, y + 4, canvas.Width() - 2 * kPageMargin, legend,
                    {11, false});
         const std::int64_t columns = PanelColumns(plot);
         const PanelScales scales = Scales(plot);
@@ -243,6 +276,8 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
             ++index;
         }
         y = kHeadingHeight + kPanelHeight * static_cast<double>((index + columns - 1) / columns);
+        DrawSurvivalBlock(canvas, plot, y);
+        y += SurvivalBlockSize(plot).height;
     } else {
         y = kHeadingHeight;
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "MeanBand.h"
 #include "PopulationTrack.h"
 #include "RunStream.h"
 
@@ -69,6 +70,7 @@ struct CombinationTrack {
     // The panel's data: made at the combination's first run while the sweep has panels,
     // dropped once it has too many combinations for them.
     std::unique_ptr<CarriedMean> mean;
+    std::unique_ptr<MeanBand> band;  // where the plot knows the runs' length in advance
     std::vector<BucketSeries> replicates;
     std::vector<CycleCounts> replicateEnds;
 

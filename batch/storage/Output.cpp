@@ -25,6 +25,26 @@ Output::Output(std::string flag, std::unique_ptr<StagedFile> file, Compression c
 
 Output::~Output() = default;
 
+std::unique_ptr<Output> Output::Open(const std::string& flag, const std::string& path,
+                                     std::ostream& standardOutput, const SweepFolder* folder,
+                                     const std::string& working, std::int64_t keepBytes) {
+    if (path == "-") {
+        return std::make_unique<Output>(flag, standardOutput);
+    }
+    std::string ignored;  // refused names never get here
+    const Compression compression = CompressionForName(path, ignored).value_or(Compression::None);
+    if (folder != nullptr && folder->IsKept() && !working.empty()) {
+        // The table is compressed run by run as it grows; the summary, a row a run, plain
+        // until the sweep is complete.
+        return std::make_unique<Output>(
+            flag,
+            std::make_unique<StagedFile>(path,
+                                         StagedFile::Working{folder->File(working), keepBytes}),
+            compression, working == "summary" ? folder->File(working) : std::string());
+    }
+    return std::make_unique<Output>(flag, std::make_unique<StagedFile>(path), compression);
+}
+
 void Output::Check() const {
     if (!*stream_ || (file_ && file_->Error() != 0) || (compressing_ && compressing_->Failed())) {
         throw WriteFailure(Problem());

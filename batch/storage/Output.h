@@ -3,20 +3,15 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
+#include "BatchError.h"
 #include "CompressingBuffer.h"
 #include "Compression.h"
 #include "StagedFile.h"
+#include "SweepFolder.h"
 
 namespace kelvane {
-
-// A write that failed during the work: the line names the flag, the file and the cause.
-class WriteFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One output of the command: a staged file, or standard output for "-o -".
 class Output {
@@ -31,6 +26,15 @@ public:
     Output(std::string flag, std::unique_ptr<StagedFile> file, Compression compression,
            std::string plainUntilCommit = {});
     ~Output();
+
+    // The output named by `flag` at `path` ("-": standard output). In a kept sweep folder an
+    // output with a `working` name there collects its content in that file, continued after
+    // its first `keepBytes` bytes, so that it survives for --resume.
+    static std::unique_ptr<Output> Open(const std::string& flag, const std::string& path,
+                                        std::ostream& standardOutput,
+                                        const SweepFolder* folder = nullptr,
+                                        const std::string& working = {},
+                                        std::int64_t keepBytes = 0);
 
     std::ostream& Stream() { return *stream_; }
     bool IsOpen() const { return !file_ || file_->IsOpen(); }

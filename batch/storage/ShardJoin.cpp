@@ -8,11 +8,12 @@
 #include <limits>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string_view>
 
+#include "BatchError.h"
 #include "BatchRun.h"
 #include "SweepCsv.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -20,20 +21,6 @@ namespace {
 
 constexpr std::size_t kTableFields = SweepCsv::kLongColumnCount;
 constexpr std::size_t kSummaryFields = SweepCsv::kSummaryColumnCount;
-
-std::vector<std::string_view> Fields(std::string_view row) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = row.find(',', start);
-        fields.push_back(
-            row.substr(start, comma == std::string_view::npos ? comma : comma - start));
-        if (comma == std::string_view::npos) {
-            return fields;
-        }
-        start = comma + 1;
-    }
-}
 
 // A whole number as the runner writes it: digits, no sign, no leading zero. Anything
 // else could not be joined byte for byte, whatever its value.
@@ -161,8 +148,8 @@ std::optional<std::string> ShardJoin::RunColumnsProblem(const PartReader& part, 
     if (row.compare(0, expected.size(), expected) == 0) {
         return std::nullopt;
     }
-    const std::vector<std::string_view> given = Fields(row);
-    const std::vector<std::string_view> planned = Fields(expected);
+    const std::vector<std::string_view> given = SplitFields(row);
+    const std::vector<std::string_view> planned = SplitFields(expected);
     for (std::size_t column = 1; column < SweepCsv::kRunColumnCount; ++column) {
         if (column >= given.size() || given[column] != planned[column]) {
             return part.At() + "run " + std::to_string(run) + " has " +
@@ -202,7 +189,7 @@ std::optional<std::string> ShardJoin::ReadTable(PartReader& part) {
     std::optional<std::string> problem;
     while (part.Next(problem)) {
         const std::string& row = part.Line();
-        const std::vector<std::string_view> fields = Fields(row);
+        const std::vector<std::string_view> fields = SplitFields(row);
         if (fields.size() != kTableFields) {
             return part.At() + "a row of " + std::to_string(fields.size()) + " fields, not " +
                    std::to_string(kTableFields) + ": '" + Shortened(row) + "'";
@@ -267,7 +254,7 @@ std::optional<std::string> ShardJoin::ReadSummary(PartReader& part) {
     std::optional<std::string> problem;
     while (part.Next(problem)) {
         const std::string& row = part.Line();
-        const std::vector<std::string_view> fields = Fields(row);
+        const std::vector<std::string_view> fields = SplitFields(row);
         const auto run = Count(fields.front());
         const auto cycles = fields.size() == kSummaryFields
                                 ? Count(fields[SweepCsv::kRunColumnCount])
@@ -356,9 +343,9 @@ void ShardJoin::Copy(std::ostream& out, const char* header, const std::vector<Ex
             const auto chunk = static_cast<std::streamsize>(
                 std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
             if (!in->Stream().read(buffer.data(), chunk)) {
-                throw std::runtime_error("could not read '" +
-                                         parts_[static_cast<std::size_t>(extent.part)] +
-                                         "' again (changed while joining?)");
+                throw WriteFailure("could not read '" +
+                                   parts_[static_cast<std::size_t>(extent.part)] +
+                                   "' again (changed while joining?)");
             }
             out.write(buffer.data(), chunk);
             left -= chunk;

@@ -32,8 +32,8 @@ public:
     // Whether the parts held sweep tables, summaries: the outputs there is something for.
     bool HasTable() const { return tableParts_ > 0; }
     bool HasSummary() const { return summaryParts_ > 0; }
-    // Write the joined files after a successful Check; throw std::runtime_error when a
-    // part can no longer be read. A failed write stops the copy and leaves `out` failed,
+    // Write the joined files after a successful Check; throw a WriteFailure when a part can
+    // no longer be read. A failed write stops the copy and leaves `out` failed,
     // for the caller to report with the output's name.
     // `endFrame`, when given, is called after the header and after each run: a compressed
     // table then gets the frames a sweep gives it, and so the same bytes.

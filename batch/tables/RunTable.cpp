@@ -9,24 +9,11 @@
 
 #include "BatchRun.h"
 #include "SweepCsv.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
 namespace {
-
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', start);
-        if (comma == std::string_view::npos) {
-            fields.push_back(line.substr(start));
-            return fields;
-        }
-        fields.push_back(line.substr(start, comma - start));
-        start = comma + 1;
-    }
-}
 
 std::string ColumnCount(std::size_t found, std::size_t expected) {
     return std::to_string(found) + (found == 1 ? " column" : " columns") + ", expected " +
@@ -129,7 +116,7 @@ std::string Where(const std::string& file, std::int64_t line) {
 }  // namespace
 
 TableError::TableError(const std::string& file, std::int64_t line, const std::string& cause)
-    : std::runtime_error(Where(file, line) + ": " + cause) {}
+    : Refusal(Where(file, line) + ": " + cause) {}
 
 std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std::string& file) {
     Lines lines(in, file);
@@ -141,13 +128,13 @@ std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std:
     if (line != header) {
         lines.Fail("not a summary table: expected the header '" + std::string(header) + "'");
     }
-    const std::size_t columns = Fields(header).size();
+    const std::size_t columns = SplitFields(header).size();
     std::map<std::int64_t, SummaryRow> rows;
     while (lines.Next(line)) {
         if (line == header) {
             continue;  // joined summaries of shards
         }
-        const std::vector<std::string_view> f = Fields(line);
+        const std::vector<std::string_view> f = SplitFields(line);
         if (f.size() != columns) {
             lines.Fail(ColumnCount(f.size(), columns));
         }
@@ -239,7 +226,7 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
         if (line == header) {
             continue;  // the header of another shard
         }
-        const std::vector<std::string_view> f = Fields(line);
+        const std::vector<std::string_view> f = SplitFields(line);
         if (f.size() != columns) {
             lines.Fail(ColumnCount(f.size(), columns));
         }

@@ -3,15 +3,16 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
-#include <stdexcept>
 #include <string>
 
+#include "BatchError.h"
 #include "RunStream.h"
 
 namespace kelvane {
 
-// A table that cannot be read: the message names the file, the line and the cause.
-class TableError : public std::runtime_error {
+// A table that cannot be read: the message names the file, the line and the cause. A
+// table given as input is refused with it (exit 2).
+class TableError : public Refusal {
 public:
     TableError(const std::string& file, std::int64_t line, const std::string& cause);
 };

@@ -1,17 +1,16 @@
 #include "SweepCsv.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <limits>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "DecompressingBuffer.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -85,22 +84,17 @@ std::string HeaderAfterRunColumns(std::string_view rest) {
 
 int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
                        const std::function<void(std::int64_t, const CycleCounts&)>& onRow) {
+    std::string line;
     // A table may be compressed (each run a frame): `bytes` counts what is stored.
     DecompressingBuffer text(path, bytes);
     if (text.OpenError() != 0) {
         return text.OpenError();
     }
     std::vector<char> buffer(1 << 16);
-    std::string line;
-    for (;;) {
-        const auto got = static_cast<std::size_t>(
-            text.sgetn(buffer.data(), static_cast<std::streamsize>(buffer.size())));
-        if (got == 0) {
-            break;
-        }
-        for (std::size_t i = 0; i < got; ++i) {
-            if (buffer[i] != '\n') {
-                line += buffer[i];
+    auto onBlock = [&](std::string_view block) {
+        for (const char c : block) {
+            if (c != '\n') {
+                line += c;
                 continue;
             }
             std::int64_t run = 0;
@@ -110,6 +104,14 @@ int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
             }
             line.clear();
         }
+    };
+    for (;;) {
+        const auto got = static_cast<std::size_t>(
+            text.sgetn(buffer.data(), static_cast<std::streamsize>(buffer.size())));
+        if (got == 0) {
+            break;
+        }
+        onBlock({buffer.data(), got});
     }
     return text.Problem().empty() ? 0 : EIO;
 }

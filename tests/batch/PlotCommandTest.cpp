@@ -97,7 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "--summary: DIR/s.csv:1: not a summary table"},
         BadPlot{{"--from", "DIR/t.csv", "--plot", "DIR/p.png", "--summary", "DIR/none.csv"},
                 "--summary: cannot read 'DIR/none.csv'"},
-        BadPlot{{"--from", "DIR/t.csv", "--plot", "DIR/missing/p.png"}, "--plot: cannot write"}));
+        BadPlot{{"--from", "DIR/t.csv", "--plot", "DIR/missing/p.png"}, "--plot: cannot write"},
+        // The statistics' file, with the same checks.
+        BadPlot{With(kSweep, {"-o", "DIR/x.csv", "--stats", "DIR/x.csv"}), "--stats"},
+        BadPlot{With(kSweep, {"--join", "DIR/t.csv", "--stats", "DIR/s.csv"}),
+                "--stats does not go with --join"},
+        BadPlot{{"--from", "DIR/t.csv", "--stats", "DIR/t.csv"}, "--stats"},
+        BadPlot{{"--from", "DIR/t.csv", "--stats", "DIR/missing/s.csv"}, "--stats"},
+        // One run's three columns do not say its parameters.
+        BadPlot{{"--from", "DIR/t.csv", "--stats", "DIR/s.csv"},
+                "--stats: 'DIR/t.csv' holds one run's three columns without its parameters"}));
 
 }  // namespace
 }  // namespace kelvane

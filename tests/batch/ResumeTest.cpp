@@ -23,8 +23,8 @@ using ResumeTest = CommandTest;
 // 12 runs that take a few seconds together on two threads.
 const std::vector<std::string> kPlan = {"--seed",     "9",    "--fish-breed", "3:5", "--runs", "4",
                                         "--chronons", "1000", "--threads",    "2"};
-const std::vector<std::string> kFiles = {"-o",        "DIR/t.csv", "--summary",
-                                         "DIR/s.csv", "--plot",    "DIR/p.svg"};
+const std::vector<std::string> kFiles = {"-o",     "DIR/t.csv", "--summary", "DIR/s.csv",
+                                         "--plot", "DIR/p.svg", "--stats",   "DIR/st.csv"};
 
 // The real program, in its own process, so that it can be interrupted by a signal.
 class Program {
@@ -89,7 +89,7 @@ void AwaitCheckpoint(const fs::path& folder, std::int64_t runs) {
 // interrupted command leaves nothing under the output names.
 TEST_F(ResumeTest, ASweepInterruptedAtAnyMomentResumesToTheSameFiles) {
     ASSERT_EQ(Run(With(kPlan, {"-o", "DIR/ref.csv", "--summary", "DIR/ref-s.csv", "--plot",
-                               "DIR/ref.svg"}))
+                               "DIR/ref.svg", "--stats", "DIR/ref-st.csv"}))
                   .exit,
               0);
     const std::vector<std::string> command = [] {
@@ -112,7 +112,7 @@ TEST_F(ResumeTest, ASweepInterruptedAtAnyMomentResumesToTheSameFiles) {
         }
         ASSERT_TRUE(WIFSIGNALED(status)) << Read("log.txt");
         EXPECT_EQ(WTERMSIG(status), SIGTERM);
-        for (const char* name : {"t.csv", "s.csv", "p.svg"}) {
+        for (const char* name : {"t.csv", "s.csv", "p.svg", "st.csv"}) {
             EXPECT_FALSE(fs::exists(dir_ / name)) << name << " after SIGTERM at " << moment;
         }
         EXPECT_TRUE(fs::is_directory(dir_ / "t.csv.partial"));
@@ -122,15 +122,17 @@ TEST_F(ResumeTest, ASweepInterruptedAtAnyMomentResumesToTheSameFiles) {
     EXPECT_EQ(Read("t.csv"), Read("ref.csv"));
     EXPECT_EQ(Read("s.csv"), Read("ref-s.csv"));
     EXPECT_EQ(Read("p.svg"), Read("ref.svg"));
-    EXPECT_EQ(Files(), (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref.csv",
-                                                 "ref.svg", "s.csv", "t.csv"}));
+    EXPECT_EQ(Read("st.csv"), Read("ref-st.csv"));
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref-st.csv", "ref.csv",
+                                        "ref.svg", "s.csv", "st.csv", "t.csv"}));
 }
 
 // What kill -9 leaves (runs under way, unfinished files, more rows than the checkpoint
 // counts) is taken up or removed by --resume.
 TEST_F(ResumeTest, TheLeftoverOfAKilledProcessIsResumed) {
     ASSERT_EQ(Run(With(kPlan, {"-o", "DIR/ref.csv", "--summary", "DIR/ref-s.csv", "--plot",
-                               "DIR/ref.svg"}))
+                               "DIR/ref.svg", "--stats", "DIR/ref-st.csv"}))
                   .exit,
               0);
     std::vector<std::string> command;
@@ -158,8 +160,10 @@ TEST_F(ResumeTest, TheLeftoverOfAKilledProcessIsResumed) {
     EXPECT_EQ(Read("t.csv"), Read("ref.csv"));
     EXPECT_EQ(Read("s.csv"), Read("ref-s.csv"));
     EXPECT_EQ(Read("p.svg"), Read("ref.svg"));
-    EXPECT_EQ(Files(), (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref.csv",
-                                                 "ref.svg", "s.csv", "t.csv"}));
+    EXPECT_EQ(Read("st.csv"), Read("ref-st.csv"));
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref-st.csv", "ref.csv",
+                                        "ref.svg", "s.csv", "st.csv", "t.csv"}));
 }
 
 // Opens the FIFO at `path` for writing as soon as a reader has opened it, -1 when none

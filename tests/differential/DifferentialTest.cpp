@@ -323,5 +323,70 @@ TEST_P(SoupTest, CyclesAndPhasesOnArbitraryWorldsMatchThePlainForm) {
 
 INSTANTIATE_TEST_SUITE_P(FieldSizes, SoupTest, ::testing::Values(0, 1, 2, 3, 7, 8, 9, 72, 73));
 
+// Random worlds as runs could hold them, on every field size: fish and sharks in the live
+// cells at any age (many of them 255, which a move or a stay takes to 0 when the breeding
+// age is above 255), any fasting counter, crowded and sparse, then cycles as a host runs
+// them. The breeding ages 5, 255 and 300 make fish breed often, at age 254 and never. The
+// fast ocean's own path for the usual generator is compared as well as every draw.
+class RandomWorldTest : public ::testing::TestWithParam<int> {
+protected:
+    template <typename O>
+    static void Fill(O& ocean, std::uint32_t seed, int n) {
+        std::mt19937 engine(seed);
+        auto next = [&](std::uint32_t below) {
+            return static_cast<std::uint32_t>(engine()) % below;
+        };
+        const std::uint32_t fishShare = 10 + next(85);
+        const std::uint32_t sharkShare = next(30);
+        auto age = [&] { return static_cast<std::uint8_t>(next(6) == 0 ? 255 : 1 + next(255)); };
+        ocean.Clear();
+        World& w = ocean.world();
+        for (int x = 1; x <= n; ++x) {
+            for (int y = 1; y <= n; ++y) {
+                const int i = CellIndex(x, y);
+                if (next(100) < fishShare) {
+                    w.FishNow[i] = age();
+                } else if (next(100) < sharkShare) {
+                    w.SharkNow[i] = age();
+                    w.FastingNow[i] = static_cast<std::int32_t>(next(8)) - 3;
+                }
+            }
+        }
+    }
+
+    template <typename Random>
+    static void Run(int n, std::int32_t breed, std::uint32_t seed) {
+        Settings s{.name = "random world",
+                   .fieldSize = n,
+                   .fishBreed = breed,
+                   .sharkBreed = breed,
+                   .fasting = 6,
+                   .variant2 = seed % 2 == 1};
+        Pair<Random> pair(s, seed);
+        Fill(pair.fast, seed, n);
+        Fill(pair.plain, seed, n);
+        for (int c = 0; c < 6; ++c) {
+            pair.Both([](auto& ocean, std::vector<std::string>& seen) {
+                HostCycle(ocean, true, 1, seen);
+            });
+            ASSERT_TRUE(pair.Check("cycle " + std::to_string(c)));
+        }
+    }
+};
+
+TEST_P(RandomWorldTest, CyclesOnRandomWorldsMatchThePlainForm) {
+    const int n = GetParam();
+    for (const std::int32_t breed : {5, 255, 300}) {
+        for (std::uint32_t seed = 0; seed < 3; ++seed) {
+            SCOPED_TRACE("breeding age " + std::to_string(breed) + ", seed " +
+                         std::to_string(seed));
+            Run<RecordingRandom>(n, breed, 1000 * static_cast<std::uint32_t>(n) + seed);
+            Run<MersenneRandom>(n, breed, 1000 * static_cast<std::uint32_t>(n) + seed + 500);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldSizes, RandomWorldTest, ::testing::Range(0, MaxFieldSize + 1));
+
 }  // namespace
 }  // namespace kelvane

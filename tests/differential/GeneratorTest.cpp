@@ -73,6 +73,32 @@ TEST_P(GeneratorTest, ASavedStateContinuesTheSequence) {
     EXPECT_THROW(MersenneRandom::FromState(bad), std::invalid_argument);
 }
 
+// Reserve makes words ready ahead, so that words of two passes may be in the buffer; the
+// words stay those of the standard engine, and a state saved then still continues them.
+TEST_P(GeneratorTest, ReservedWordsAndStatesSavedAmongThemContinueTheSequence) {
+    std::mt19937 engine(GetParam());
+    MersenneRandom random(GetParam());
+    MersenneRandom twin(GetParam());
+    for (const int drawsBefore : {0, 1, 300, 623, 624, 5, 620}) {
+        for (int i = 0; i < drawsBefore; ++i) {
+            ASSERT_EQ(random.NextWord(), static_cast<std::uint32_t>(engine()));
+            twin.NextWord();
+        }
+        for (const int reserve : {1, 146, 624}) {
+            random.Reserve(reserve);
+            ASSERT_GE(random.UpcomingWords().size(), static_cast<std::size_t>(reserve));
+            ASSERT_TRUE(random == twin) << drawsBefore << " then Reserve(" << reserve << ")";
+            MersenneRandom restored = MersenneRandom::FromState(random.SavedState());
+            ASSERT_TRUE(restored == twin);
+            std::mt19937 copy = engine;
+            for (int i = 0; i < 1300; ++i) {
+                ASSERT_EQ(restored.NextWord(), static_cast<std::uint32_t>(copy()))
+                    << drawsBefore << " then Reserve(" << reserve << "), word " << i;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneratorTest, ::testing::Values(0u, 1u, 5489u, 4294967295u));
 
 }  // namespace

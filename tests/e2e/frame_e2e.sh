@@ -61,12 +61,7 @@ placed_at client_place 241 47
 echo "without a window manager: client area at 241, 47"
 stop_program
 
-openbox > "$screens/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
-    sleep 0.1
-done
+start_window_manager
 start_program framed
 for _ in $(seq 40); do
     xprop -id "$window" _NET_FRAME_EXTENTS 2> /dev/null | grep -q "=" && break

@@ -57,6 +57,16 @@ start_display() {  # start_display FIRST
     fail "Xvfb did not start"
 }
 
+# Starts openbox on the display and waits until it has taken the screen.
+start_window_manager() {
+    openbox > "$screens/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && return 0
+        sleep 0.1
+    done
+}
+
 # Visible top-level windows titled exactly "Kelvane".
 kelvane_windows() { xdotool search --onlyvisible --name '^Kelvane$' 2> /dev/null || true; }
 

@@ -93,7 +93,8 @@ BAD = [
     (kelvane.sweep, (1, 5), {"fasting": [2, None]}, TypeError, "fasting must be an integer"),
     (kelvane.sweep, (1, 5), {"variant2": [True, 1]}, TypeError, "variant2 must be True or False"),
     (kelvane.sweep, (1, 5), {"variant2": []}, ValueError, "variant2 is an empty sequence"),
-    (kelvane.sweep, (1, 5), {"variant2": "both"}, TypeError, "variant2 must be True or False"),
+    (kelvane.sweep, (1, 5), {"variant2": "bath"}, ValueError,
+     "variant2 must be True, False, \"both\" or a sequence of True and False, not 'bath'"),
     (kelvane.sweep, (1, 1), {"runs": 10**6, "fish_percent": range(1, 10**4)}, ValueError,
      "the sweep has more than 4294967295 runs"),
     # The ocean's own calls.

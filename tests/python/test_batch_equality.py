@@ -74,7 +74,7 @@ def test_ocean_stepped_in_one_call_equals_single_steps():
     assert (many.chronon, many.fish_count, many.shark_count) == (
         single.chronon, single.fish_count, single.shark_count)
     assert np.array_equal(many.fish_ages, single.fish_ages)
-    assert np.array_equal(many.fasting, single.fasting)
+    assert np.array_equal(many.fasting_counters, single.fasting_counters)
 
 
 SWEEPS = [

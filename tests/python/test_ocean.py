@@ -28,7 +28,7 @@ def ocean():
 
 
 @pytest.mark.parametrize("layer, dtype", [("fish_ages", np.uint8), ("shark_ages", np.uint8),
-                                          ("fasting", np.int32)])
+                                          ("fasting_counters", np.int32)])
 def test_layers_are_field_sized_arrays_of_their_type(ocean, layer, dtype):
     array = getattr(ocean, layer)
     assert array.shape == (EDGE, EDGE)
@@ -39,7 +39,7 @@ def test_layers_are_field_sized_arrays_of_their_type(ocean, layer, dtype):
 def test_counts_equal_the_occupied_cells_as_the_ocean_goes_on():
     ocean = kelvane.Ocean(5, shark_percent=10, fasting=5)
     for _ in range(30):
-        fish, sharks, fasting = ocean.fish_ages, ocean.shark_ages, ocean.fasting
+        fish, sharks, fasting = ocean.fish_ages, ocean.shark_ages, ocean.fasting_counters
         assert np.count_nonzero(fish) == ocean.fish_count
         assert np.count_nonzero(sharks) == ocean.shark_count
         assert not np.any((fish != 0) & (sharks != 0)), "a cell shows one animal"

@@ -1,6 +1,9 @@
-"""Sweeps leave the interpreter to other threads and stop at Ctrl-C."""
+"""Sweeps and a stepping ocean leave the interpreter to other threads and stop at Ctrl-C;
+an ocean is not used by two threads at once."""
 
+import copy
 import os
+import pickle
 import signal
 import subprocess
 import sys
@@ -12,11 +15,14 @@ import pytest
 import kelvane
 
 # Enough work that a sweep lasts long after it has started (runs never end by themselves
-# with no stop, and there are more of them than anyone waits for).
-ENDLESS_SWEEP = "kelvane.sweep(1, 2**31 - 1, runs=10**6, threads=2, stop_at_extinction=False)"
+# with no stop, and each takes minutes), with a table that would still fit in memory.
+ENDLESS_SWEEP = "kelvane.sweep(1, 3 * 10**6, runs=2, threads=2, stop_at_extinction=False)"
 
 
-def test_python_threads_run_while_a_sweep_computes():
+def ticks_in_the_middle_half(action):
+    """How often a second Python thread ran (once a millisecond at most) in the middle half
+    of action's time. With the interpreter lock held for the whole action it could run only
+    at its edges."""
     ticks = []
     stop = threading.Event()
 
@@ -31,15 +37,18 @@ def test_python_threads_run_while_a_sweep_computes():
         while not ticks:
             time.sleep(0.001)
         start = time.perf_counter()
-        kelvane.sweep(1, 3000, runs=4, threads=2, stop_at_extinction=False)
+        action()
         end = time.perf_counter()
     finally:
         stop.set()
         thread.join()
-    # With the lock held for the whole sweep the ticker could only tick at its edges; the
-    # middle half of the sweep must have seen it.
     quarter = (end - start) / 4
-    assert any(start + quarter < t < end - quarter for t in ticks)
+    return sum(start + quarter < t < end - quarter for t in ticks)
+
+
+def test_python_threads_run_while_a_sweep_computes():
+    assert ticks_in_the_middle_half(
+        lambda: kelvane.sweep(1, 3000, runs=4, threads=2, stop_at_extinction=False)) > 0
 
 
 def test_ctrl_c_stops_a_sweep_with_keyboard_interrupt():
@@ -74,7 +83,7 @@ def test_ctrl_c_stops_a_sweep_with_keyboard_interrupt():
 
 def test_interrupted_stepping_leaves_the_ocean_at_a_chronon_it_reached():
     ocean = kelvane.Ocean(1, fish_percent=20)
-    # Stepping holds the interpreter lock, so the signal comes from outside, as Ctrl-C does.
+    # The signal comes from outside the interpreter, as Ctrl-C does.
     sender = subprocess.Popen(["sh", "-c", f"sleep 0.3; kill -INT {os.getpid()}"])
     try:
         with pytest.raises(KeyboardInterrupt):
@@ -85,3 +94,70 @@ def test_interrupted_stepping_leaves_the_ocean_at_a_chronon_it_reached():
     assert 1 < reached < 2**31
     ocean.step()
     assert ocean.chronon == reached + 1
+
+
+def test_python_threads_run_while_an_ocean_steps():
+    ocean = kelvane.Ocean(1)
+    ticks = ticks_in_the_middle_half(lambda: ocean.step(20000))
+    # Held for the whole call, the lock let the ticker run twice when this was written,
+    # against hundreds of times since.
+    assert ticks >= 10, f"{ticks} ticks in the middle half of the stepping"
+    assert ocean.chronon == 20001
+
+
+def step_until_interrupted(ocean, probe):
+    """Steps the ocean in this (the main) thread while another thread waits until the
+    ocean refuses it, then calls probe(ocean) there and ends the stepping with SIGINT, as
+    Ctrl-C would. Returns what the probe raised or returned."""
+    outcome = {}
+
+    def prober():
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            try:
+                ocean.chronon
+            except RuntimeError:
+                break
+            time.sleep(0.001)
+        try:
+            outcome["returned"] = probe(ocean)
+        except Exception as error:  # the refusal under test
+            outcome["raised"] = error
+        os.kill(os.getpid(), signal.SIGINT)
+
+    thread = threading.Thread(target=prober)
+    thread.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            ocean.step(2**31 - 1)
+    finally:
+        thread.join()
+    return outcome
+
+
+PROBES = {
+    "step": lambda ocean: ocean.step(),
+    "set": lambda ocean: ocean.set(fish_breed=3),
+    "place": lambda ocean: ocean.place(seed=2),
+    "read a layer": lambda ocean: ocean.fish_ages,
+    "read a count": lambda ocean: ocean.fish_count,
+    "copy": copy.deepcopy,
+    "pickle": pickle.dumps,
+    "picture": lambda ocean: ocean._repr_png_(),
+}
+
+
+@pytest.mark.parametrize("probe", PROBES.values(), ids=PROBES.keys())
+def test_an_ocean_refuses_other_threads_while_it_steps(probe):
+    ocean = kelvane.Ocean(5)
+    outcome = step_until_interrupted(ocean, probe)
+    assert isinstance(outcome.get("raised"), RuntimeError), outcome
+    assert "stepping in another thread" in str(outcome["raised"])
+    # Interrupted between two chronons, whole and usable, with nothing of the probe done.
+    reached = ocean.chronon
+    assert reached > 1 and ocean.fish_breed == 6 and ocean.seed == 5
+    twin = copy.deepcopy(ocean)
+    ocean.step(3)
+    twin.step(3)
+    assert ocean.chronon == twin.chronon == reached + 3
+    assert (ocean.fish_count, ocean.shark_count) == (twin.fish_count, twin.shark_count)

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "CountLabel.h"
 #include "IntegerText.h"
 #include "UpDown.h"
 #include "Watchdog.h"
@@ -315,13 +316,21 @@ protected:
         EXPECT_EQ(drawing().GuideLines, guideLinesItem()->isChecked());
         EXPECT_TRUE(window->isVisible());
 
-        // The labels show the state at the start of the last cycle: the current chronon, or
-        // the one before when that cycle took a step.
+        // The labels hold the state at the start of the last cycle: the current chronon, or
+        // the one before when that cycle took a step. Outside a run they show it; during a
+        // run they show it from the next refresh of the screen on.
         const World& w = world();
-        EXPECT_EQ(fieldLabel()->text(), "Game field 72");
-        EXPECT_EQ(fishLabel()->text(), QStringLiteral("Fish %1").arg(w.FishCount));
-        EXPECT_EQ(sharkLabel()->text(), QStringLiteral("Sharks %1").arg(w.SharkCount));
-        const QString chronons = chrononLabel()->text();
+        const auto held = [&](const char* name) {
+            const auto* label = Find<CountLabel>(name);
+            if (window->RunLoops() == 0) {
+                EXPECT_EQ(label->text(), label->WrittenCaption()) << name << " not shown";
+            }
+            return label->WrittenCaption();
+        };
+        EXPECT_EQ(held("Label5"), "Game field 72");
+        EXPECT_EQ(held("Label1"), QStringLiteral("Fish %1").arg(w.FishCount));
+        EXPECT_EQ(held("Label2"), QStringLiteral("Sharks %1").arg(w.SharkCount));
+        const QString chronons = held("Label7");
         const bool current = chronons == QStringLiteral("Chronons %1").arg(w.Chronon);
         EXPECT_TRUE(current || chronons == QStringLiteral("Chronons %1").arg(w.Chronon - 1))
             << Utf8(chronons) << " with Chronon " << w.Chronon;

@@ -19,7 +19,9 @@ public:
                   fixture.sharkLabel()} {
         for (QLabel* label : labels_) {
             label->installEventFilter(this);
+            label->repaint();  // what the screen shows now
         }
+        counts_.clear();
     }
 
     // Every label's text has been painted since it was last written.

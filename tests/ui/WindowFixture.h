@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Grid.h"
@@ -30,13 +31,15 @@ namespace kelvane::testing {
 class WindowFixture : public ::testing::Test {
 public:
     void SetUp() override {
-        window = std::make_unique<Tfkelvane>();
+        window = std::make_unique<Tfkelvane>(Seed());
         if (ShowOnSetUp()) {
             Show();
         }
     }
 
     virtual bool ShowOnSetUp() const { return true; }
+    // The seed the window is given (kelvane --seed), or none: seeded from the clock.
+    virtual std::optional<std::uint32_t> Seed() const { return std::nullopt; }
 
     void Show() {
         window->show();

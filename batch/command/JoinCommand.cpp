@@ -1,0 +1,65 @@
+#include "JoinCommand.h"
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "BatchError.h"
+#include "Output.h"
+#include "ShardJoin.h"
+#include "SweepPlan.h"
+#include "SweepWork.h"
+
+namespace kelvane {
+
+void JoinParts(const BatchRequest& request, std::ostream& out) {
+    const SweepPlan plan(request, *request.seed);  // --join needs --seed
+    if (!WritesLongTable(plan, request)) {
+        throw Refusal(
+            "--join needs the options of a sweep (a list or a range, --runs or --variant2 both) "
+            "or --long: a single run's table has no run columns to check");
+    }
+    ShardJoin join(plan);
+    if (const auto problem = join.Check(request.joinParts)) {
+        throw Refusal("--join: " + *problem);
+    }
+    // Each kind of part needs its output, and each output named needs its parts.
+    if (join.HasSummary() && request.summaryPath.empty()) {
+        throw Refusal("--join: there are summary parts; name their joined file with --summary");
+    }
+    if (!join.HasSummary() && !request.summaryPath.empty()) {
+        throw Refusal("--summary: none of the --join parts is a summary");
+    }
+    if (!join.HasTable() && request.outputPath != "-") {
+        throw Refusal("-o: none of the --join parts is a table");
+    }
+
+    // A join keeps nothing: its outputs are only staged.
+    std::vector<std::unique_ptr<Output>> files;
+    std::vector<std::function<void(std::ostream&)>> writers;
+    if (join.HasTable()) {
+        files.push_back(Output::Open("-o", request.outputPath, out));
+        Output* table = files.back().get();
+        writers.emplace_back([&join, table](std::ostream& o) {
+            join.WriteTable(o, [table] { table->EndFrame(); });
+        });
+    }
+    if (join.HasSummary()) {
+        files.push_back(Output::Open("--summary", request.summaryPath, out));
+        writers.emplace_back([&join](std::ostream& o) { join.WriteSummary(o); });
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i]->IsOpen()) {
+            throw Refusal(files[i]->Problem());
+        }
+        writers[i](files[i]->Stream());
+        files[i]->Check();
+        files[i]->Close();
+    }
+    for (const auto& file : files) {
+        file->Commit();
+    }
+}
+
+}  // namespace kelvane

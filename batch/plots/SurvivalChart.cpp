@@ -1,0 +1,142 @@
+// The survival of the fish in a sweep: a Kaplan–Meier curve per combination of parameters,
+// drawn below the panels, with a mark where runs were cut off without the fish dying out.
+
+#include <algorithm>
+
+#include "ChartFrame.h"
+#include "PlotPages.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr double kChartHeight = 300;
+constexpr std::size_t kLegendColumns = 2;
+constexpr std::size_t kColouredCurves = 10;
+const Font kTickFont{8.5, false};  // as the panels: the corner labels keep apart
+const Font kLegendFont{10, false};
+
+// Ten colours told apart also by most colour-blind readers.
+Colour CurveColour(std::size_t k) {
+    static const unsigned palette[kColouredCurves] = {0x1F77B4, 0xFF7F0E, 0x2CA02C, 0xD62728,
+                                                      0x9467BD, 0x8C564B, 0xE377C2, 0x7F7F7F,
+                                                      0xBCBD22, 0x17BECF};
+    return Colour::Hex(palette[k % kColouredCurves]);
+}
+
+std::size_t LegendRows(const Plot& plot) {
+    const std::size_t curves = plot.Combinations().size();
+    return curves <= kColouredCurves ? (curves + kLegendColumns - 1) / kLegendColumns : 1;
+}
+
+// The curve of one combination as a staircase, and a tick where runs were censored.
+void DrawCurve(PlotCanvas& canvas, const ChartFrame& frame, const stats::SurvivalCurve& curve,
+               Colour colour, double alpha) {
+    cairo_t* cr = canvas.Context();
+    const std::vector<stats::SurvivalCurve::Step> steps = curve.Steps();
+    const auto censored = curve.Censored();
+    std::int32_t last = 0;
+    if (!steps.empty()) {
+        last = steps.back().time;
+    }
+    if (!censored.empty()) {
+        last = std::max(last, censored.back().first);
+    }
+    double survival = 1;
+    cairo_move_to(cr, frame.X(0), frame.Y(100));
+    for (const stats::SurvivalCurve::Step& step : steps) {
+        cairo_line_to(cr, frame.X(step.time), frame.Y(100 * survival));
+        survival = step.survival;
+        cairo_line_to(cr, frame.X(step.time), frame.Y(100 * survival));
+    }
+    cairo_line_to(cr, frame.X(last), frame.Y(100 * survival));
+    canvas.SetColour(colour, alpha);
+    cairo_set_line_width(cr, 1.6);
+    cairo_stroke(cr);
+    // The level at each censoring time is the curve's after the events up to that time.
+    std::size_t next = 0;
+    survival = 1;
+    for (const auto& [time, runs] : censored) {
+        while (next < steps.size() && steps[next].time <= time) {
+            survival = steps[next++].survival;
+        }
+        const double x = frame.X(time);
+        const double y = frame.Y(100 * survival);
+        cairo_move_to(cr, x, y - 4);
+        cairo_line_to(cr, x, y + 4);
+    }
+    canvas.SetColour(colour, alpha);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+}
+
+std::string MedianText(const stats::SurvivalCurve& curve) {
+    const std::optional<std::int32_t> median = curve.Median();
+    if (!median) {
+        return curve.Events() == 0 ? "no extinction" : "median beyond the runs";
+    }
+    return "median " + std::to_string(*median);
+}
+
+}  // namespace
+
+PageSize SurvivalBlockSize(const Plot& plot) {
+    if (!plot.HasPanels()) {
+        return {0, 0};
+    }
+    return {900, 48 + 18 * static_cast<double>(LegendRows(plot)) + kChartHeight};
+}
+
+void DrawSurvivalBlock(PlotCanvas& canvas, const Plot& plot, double top) {
+    if (!plot.HasPanels()) {
+        return;
+    }
+    const double width = canvas.Width() - 2 * kPageMargin;
+    canvas.Text(
+        "Survival of the fish: share of runs with fish left (Kaplan\u2013Meier), "
+        "| where runs ended without the fish dying out",
+        kPageMargin, top + 4, width, {13, true}, Align::Centre, kTextColour);
+    const std::vector<Parameter> swept = plot.Swept();
+    const bool coloured = plot.Combinations().size() <= kColouredCurves;
+    double y = top + 26;
+    if (coloured) {
+        std::vector<LegendEntry> entries;
+        for (const auto& [key, track] : plot.Combinations()) {
+            std::string label = Describe(track.settings, swept);
+            label += (label.empty() ? "" : ": ") + MedianText(plot.StatisticsOf(key)->fishSurvival);
+            entries.push_back({LegendEntry::Mark::BoldLine, CurveColour(entries.size()), label});
+        }
+        for (std::size_t first = 0; first < entries.size(); first += kLegendColumns) {
+            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                   first + kLegendColumns, entries.size()));
+            y = DrawLegend(canvas, kPageMargin, y, width,
+                           {entries.begin() + static_cast<std::ptrdiff_t>(first), end},
+                           kLegendFont) +
+                4;
+        }
+    } else {
+        y = DrawLegend(canvas, kPageMargin, y, width,
+                       {{LegendEntry::Mark::BoldLine, kFishColour,
+                         std::to_string(plot.Combinations().size()) + " combinations, a curve each",
+                         0.35}},
+                       kLegendFont) +
+            4;
+    }
+    const auto horizon = static_cast<double>(std::max<std::int64_t>(plot.Horizon(), 1));
+    const double left = kPageMargin + ChartFrame::LeftMargin(canvas, kTickFont, 100, true);
+    const double right = canvas.Width() - kPageMargin - 20;
+    const double bottom = top + SurvivalBlockSize(plot).height - 8 -
+                          ChartFrame::BottomMargin(canvas, kTickFont, true);
+    const ChartFrame frame = ChartFrame::Fitted(canvas, {left, y + 8, right - left, bottom - y - 8},
+                                                0, horizon, 0, 100, kTickFont);
+    frame.Draw(kTickFont, "chronon", "% of runs with fish");
+    const ChartFrame::Clip clip(frame);
+    std::size_t k = 0;
+    for (const auto& [key, track] : plot.Combinations()) {
+        DrawCurve(canvas, frame, plot.StatisticsOf(key)->fishSurvival,
+                  coloured ? CurveColour(k) : kFishColour, coloured ? 1.0 : 0.35);
+        ++k;
+    }
+}
+
+}  // namespace kelvane

@@ -1,0 +1,210 @@
+#include "PopulationGraph.h"
+
+#include <QLineF>
+#include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "FieldRenderer.h"
+
+namespace kelvane {
+
+namespace {
+
+const QColor FishColour = QColor::fromRgb(FieldRenderer::FishColour);
+const QColor SharkColour = QColor::fromRgb(FieldRenderer::SharkColour);
+const QColor PathColour(90, 90, 90);
+const QColor GridColour(225, 225, 225);
+constexpr int Gap = 12;         // between the charts and around the window's edge
+constexpr int TickLength = 4;   // pixels
+constexpr int TargetTicks = 5;  // about as many labelled ticks per axis
+
+// A step of 1, 2 or 5 times a power of ten that cuts `range` into about TargetTicks parts.
+double NiceStep(double range) {
+    const double rough = std::max(range, 1.0) / TargetTicks;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (rough <= factor * power) {
+            return std::max(factor * power, 1.0);
+        }
+    }
+    return std::max(10.0 * power, 1.0);
+}
+
+// The top of an axis from zero: the peak rounded up to a whole step (at least one step).
+double AxisTop(double peak) {
+    const double step = NiceStep(peak);
+    return std::max(step, std::ceil(peak / step) * step);
+}
+
+// Frame, grid, ticks with their numbers and the two axis titles. The rectangle given is
+// the chart's whole place; the plotting area inside it leaves room for the numbers.
+PopulationGraph::Chart DrawAxes(QPainter& painter, const QRect& place, double xLow, double xHigh,
+                                double yTop, const QString& xTitle, const QString& yTitle,
+                                const QColor& yColour) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int numberWidth = metrics.horizontalAdvance(QStringLiteral("00000"));
+    const int line = metrics.height();
+    // Room on the left for the numbers, on the right for half of the last one, above for
+    // the title and below for the numbers and the axis title, each on a line of its own.
+    const QRectF area(place.left() + numberWidth + TickLength + 4, place.top() + line,
+                      place.width() - numberWidth - TickLength - 4 - numberWidth / 2,
+                      place.height() - 3 * line - TickLength - 2);
+    const PopulationGraph::Chart chart{area, xLow, xHigh, 0.0, yTop};
+
+    painter.setPen(QPen(GridColour, 0));
+    const double yStep = NiceStep(yTop);
+    const double xStep = NiceStep(xHigh - xLow);
+    const double xFirst = std::ceil(xLow / xStep) * xStep;
+    for (double y = 0; y <= yTop + 0.5; y += yStep) {
+        painter.drawLine(chart.At(xLow, y), chart.At(xHigh, y));
+    }
+    for (double x = xFirst; x <= xHigh + 0.5; x += xStep) {
+        painter.drawLine(chart.At(x, 0), chart.At(x, yTop));
+    }
+
+    painter.setPen(QPen(Qt::black, 0));
+    painter.drawRect(area);
+    for (double y = 0; y <= yTop + 0.5; y += yStep) {
+        const QPointF at = chart.At(xLow, y);
+        painter.drawLine(at, at - QPointF(TickLength, 0));
+        const QRectF box(place.left(), at.y() - line / 2.0, numberWidth, line);
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, QString::number(y, 'f', 0));
+    }
+    for (double x = xFirst; x <= xHigh + 0.5; x += xStep) {
+        const QPointF at = chart.At(x, 0);
+        painter.drawLine(at, at + QPointF(0, TickLength));
+        const QRectF box(at.x() - numberWidth, at.y() + TickLength, 2 * numberWidth, line);
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, QString::number(x, 'f', 0));
+    }
+    painter.drawText(QRectF(area.left(), place.bottom() - line, area.width(), line),
+                     Qt::AlignRight | Qt::AlignBottom, xTitle);
+    painter.setPen(yColour);
+    painter.drawText(QRectF(area.left(), place.top(), area.width(), line),
+                     Qt::AlignLeft | Qt::AlignTop, yTitle);
+    return chart;
+}
+
+// One species over time: a band from the lowest to the highest count of every span that
+// covers several chronons, and the line through the spans' last counts.
+void DrawTrack(QPainter& painter, const PopulationGraph::Chart& chart,
+               const std::vector<PopulationSpan>& spans, std::int32_t PopulationSpan::*lowest,
+               std::int32_t PopulationSpan::*highest, std::int32_t PopulationSpan::*last,
+               const QColor& colour) {
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(spans.size()));
+    std::vector<QLineF> bands;  // drawn in one call: a call per span costs a run its speed
+    for (const PopulationSpan& span : spans) {
+        if (span.*lowest != span.*highest) {
+            bands.emplace_back(chart.At(span.lastChronon, span.*lowest),
+                               chart.At(span.lastChronon, span.*highest));
+        }
+        line << chart.At(span.lastChronon, span.*last);
+    }
+    QColor band = colour;
+    band.setAlpha(90);
+    painter.setPen(QPen(band, 0));
+    painter.drawLines(bands.data(), static_cast<int>(bands.size()));
+    painter.setPen(QPen(colour, 0));
+    painter.drawPolyline(line);
+}
+
+}  // namespace
+
+QPointF PopulationGraph::Chart::At(double x, double y) const {
+    const double fx = (x - xLow) / std::max(xHigh - xLow, 1e-9);
+    const double fy = (y - yLow) / std::max(yHigh - yLow, 1e-9);
+    return {area.left() + fx * area.width(), area.bottom() - fy * area.height()};
+}
+
+PopulationGraph::PopulationGraph(const PopulationSeries& series, QWidget* parent)
+    : QWidget(parent), series_(series) {
+    setWindowTitle(QStringLiteral("Kelvane: population graph"));
+    setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted
+    setMinimumSize(420, 300);
+    resize(640, 550);
+}
+
+void PopulationGraph::Refresh() {
+    if (series_.Revision() != requested_) {
+        requested_ = series_.Revision();
+        update();
+    }
+}
+
+void PopulationGraph::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Lines without antialiasing: a run repaints the graph at the screen's rate, and
+    // antialiased paths of a thousand points would cost the run most of its speed.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int line = painter.fontMetrics().height();
+    const std::vector<PopulationSpan>& spans = series_.Spans();
+
+    QString heading = QStringLiteral("No population shown yet");
+    if (!spans.empty()) {
+        const PopulationSpan& now = spans.back();
+        heading = QStringLiteral("Chronon %1: %2 fish, %3 sharks")
+                      .arg(now.lastChronon)
+                      .arg(now.fishLast)
+                      .arg(now.sharksLast);
+    }
+
+    // Over time on the left, one above the other; the phase plot on the right.
+    const QRect body(Gap, Gap / 2 + line + Gap / 2, width() - 2 * Gap,
+                     height() - Gap - line - Gap / 2);
+    const int timeWidth = body.width() * 3 / 5;
+    const int half = (body.height() - Gap) / 2;
+    const QRect fishPlace(body.left(), body.top(), timeWidth, half);
+    const QRect sharkPlace(body.left(), body.top() + half + Gap, timeWidth, half);
+    const QRect phasePlace(body.left() + timeWidth + Gap, body.top(),
+                           body.width() - timeWidth - Gap, body.height());
+
+    // The time axis ends at a whole step, so that the axes change only now and then: they
+    // are drawn into a picture of their own and drawn again only when they change.
+    const double first = spans.empty() ? 1 : spans.front().firstChronon;
+    const double last = spans.empty() ? 1 : spans.back().lastChronon;
+    const double xHigh = first + AxisTop(std::max(last - first, 10.0));
+    const AxesKey key{size(), first, xHigh, AxisTop(series_.FishPeak()),
+                      AxisTop(series_.SharkPeak())};
+    if (axes_.isNull() || !(key == axesKey_)) {
+        axesKey_ = key;
+        axes_ = QPixmap(size() * devicePixelRatio());
+        axes_.setDevicePixelRatio(devicePixelRatio());
+        axes_.fill(Qt::white);
+        QPainter axesPainter(&axes_);
+        axesPainter.setFont(font());
+        const QString chronon = QStringLiteral("chronon");
+        fish_ = DrawAxes(axesPainter, fishPlace, first, xHigh, key.fishTop, chronon,
+                         QStringLiteral("fish"), FishColour);
+        sharks_ = DrawAxes(axesPainter, sharkPlace, first, xHigh, key.sharkTop, chronon,
+                           QStringLiteral("sharks"), SharkColour);
+        phase_ = DrawAxes(axesPainter, phasePlace, 0, key.fishTop, key.sharkTop,
+                          QStringLiteral("fish"), QStringLiteral("sharks against fish"), Qt::black);
+    }
+    painter.drawPixmap(0, 0, axes_);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(Gap, Gap / 2, width() - 2 * Gap, line), Qt::AlignLeft, heading);
+    DrawTrack(painter, fish_, spans, &PopulationSpan::fishLowest, &PopulationSpan::fishHighest,
+              &PopulationSpan::fishLast, FishColour);
+    DrawTrack(painter, sharks_, spans, &PopulationSpan::sharksLowest,
+              &PopulationSpan::sharksHighest, &PopulationSpan::sharksLast, SharkColour);
+    const Chart& phase = phase_;
+
+    QPolygonF path;
+    path.reserve(static_cast<qsizetype>(spans.size()));
+    for (const PopulationSpan& span : spans) {
+        path << phase.At(span.fishLast, span.sharksLast);
+    }
+    painter.setPen(QPen(PathColour, 0));
+    painter.drawPolyline(path);
+    if (!spans.empty()) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(path.back(), 3.5, 3.5);
+    }
+}
+
+}  // namespace kelvane

@@ -1,0 +1,155 @@
+// The functions the page's script calls: one ocean per page, plain numbers and addresses
+// into the module's memory in and out, so that no binding library is needed.
+#include <emscripten/emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Grid.h"
+#include "IntegerText.h"
+#include "PageOcean.h"
+
+using kelvane::PageOcean;
+
+namespace {
+
+PageOcean& Page() {
+    static PageOcean page;
+    return page;
+}
+
+// The text of an edit, written by the script as UTF-8 before it asks for its reading.
+std::string& TextBuffer() {
+    static std::string text;
+    return text;
+}
+
+std::int32_t strictValue = 0;
+
+std::string_view Text(std::int32_t length) {
+    return std::string_view(TextBuffer()).substr(0, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* PageTextBuffer(std::int32_t length) {
+    TextBuffer().resize(static_cast<std::size_t>(length));
+    return TextBuffer().data();
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageLenientInteger(std::int32_t length) {
+    return kelvane::LenientInteger(Text(length));
+}
+// 1 and the value in PageStrictValue when the whole text is one integer, else 0.
+EMSCRIPTEN_KEEPALIVE std::int32_t PageStrictInteger(std::int32_t length) {
+    const auto value = kelvane::StrictInteger(Text(length));
+    strictValue = value.value_or(0);
+    return value ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageStrictValue() {
+    return strictValue;
+}
+
+EMSCRIPTEN_KEEPALIVE void PageReseed(std::uint32_t seed) {
+    Page().Reseed(seed);
+}
+EMSCRIPTEN_KEEPALIVE void PageSetEditValues(std::int32_t fishPercent, std::int32_t sharkPercent,
+                                            std::int32_t fishBreed, std::int32_t sharkBreed,
+                                            std::int32_t fasting, std::int32_t stepWidth) {
+    Page().SetEditValues({fishPercent, sharkPercent, fishBreed, sharkBreed, fasting, stepWidth});
+}
+EMSCRIPTEN_KEEPALIVE void PageSetSwitches(std::int32_t variant2, std::int32_t stopAtExtinction) {
+    Page().SetSwitches(variant2 != 0, stopAtExtinction != 0);
+}
+// The settings in force (the edits after their fallbacks) and the built-in defaults, in
+// the order fish percent, shark percent, fish breed, shark breed, fasting, step width.
+EMSCRIPTEN_KEEPALIVE std::int32_t PageSetting(std::int32_t which, std::int32_t defaults) {
+    const kelvane::Rules builtIn;
+    const kelvane::Rules& rules = defaults != 0 ? builtIn : Page().rules();
+    switch (which) {
+        case 0:
+            return rules.fishPercent;
+        case 1:
+            return rules.sharkPercent;
+        case 2:
+            return rules.fishBreed;
+        case 3:
+            return rules.sharkBreed;
+        case 4:
+            return rules.fasting;
+        default:
+            return defaults != 0 ? kelvane::RunFlags{}.StepWidth : Page().StepWidth();
+    }
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageFieldEdge() {
+    return kelvane::StandardFieldEdge;
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageGridExtent() {
+    return kelvane::GridExtent;
+}
+
+EMSCRIPTEN_KEEPALIVE std::int32_t PageHalted() {
+    return Page().Halted() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void PageStartRun() {
+    Page().StartRun();
+}
+EMSCRIPTEN_KEEPALIVE void PageStopRun() {
+    Page().StopRun();
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageRunCycles(std::int32_t count) {
+    return Page().RunCycles(count);
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageSingleStep() {
+    return Page().SingleStep() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageInitialSituation() {
+    return Page().InitialSituation() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageDeleteField() {
+    return Page().DeleteField() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void PageRepaint() {
+    Page().Repaint();
+}
+
+EMSCRIPTEN_KEEPALIVE std::int32_t PageShownChronon() {
+    return Page().ShownChronon();
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageShownFish() {
+    return Page().ShownFish();
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageShownSharks() {
+    return Page().ShownSharks();
+}
+// Triples of chronon, fish and sharks shown since the last PageTakeShown.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* PageShown() {
+    return Page().Shown().data();
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageShownLength() {
+    return static_cast<std::int32_t>(Page().Shown().size());
+}
+EMSCRIPTEN_KEEPALIVE void PageTakeShown() {
+    Page().TakeShown();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* PagePictureFish() {
+    return Page().PictureFish().data();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* PagePictureSharks() {
+    return Page().PictureSharks().data();
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PagePictureBlank() {
+    return Page().PictureBlank() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PagePictureChronon() {
+    return Page().PictureChronon();
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t PagePictureVersion() {
+    return Page().PictureVersion();
+}
+
+}  // extern "C"

@@ -1,0 +1,93 @@
+// The ocean of the page: the model compiled to WebAssembly (kelvane-model.js and .wasm),
+// with the window's commands, its run protocol and its reading of the settings edits.
+// Everything the rules decide (defaults, limits, fallbacks, the cycle) happens in the
+// module; this file only moves numbers and texts in and out.
+import loadKelvaneModel from "./kelvane-model.js";
+
+const encoder = new TextEncoder();
+
+// The six settings the lenient edits give, in the module's order.
+export const EDIT_SETTINGS = ["fish-percent", "shark-percent", "fish-breed", "shark-breed",
+                              "fasting", "step-width"];
+
+export async function loadModel() {
+  return new PageModel(await loadKelvaneModel());
+}
+
+export class PageModel {
+  constructor(module) {
+    this.module = module;
+    this.fieldEdge = module._PageFieldEdge();
+    this.gridExtent = module._PageGridExtent();
+    this.defaults = Object.fromEntries(
+        EDIT_SETTINGS.map((name, i) => [name, module._PageSetting(i, 1)]));
+  }
+
+  // The text goes through the module's memory as UTF-8: a character beyond ASCII is no
+  // digit and no space, so it ends a number wherever it stands.
+  #writeText(text) {
+    const bytes = encoder.encode(text);
+    const address = this.module._PageTextBuffer(bytes.length);
+    this.module.HEAPU8.set(bytes, address);
+    return bytes.length;
+  }
+  // The number at the start of the text, 0 when there is none (the settings edits).
+  lenientInteger(text) {
+    return this.module._PageLenientInteger(this.#writeText(text));
+  }
+  // The value when the whole text is one integer, else null (the delay edit).
+  strictInteger(text) {
+    return this.module._PageStrictInteger(this.#writeText(text)) ? this.module._PageStrictValue()
+                                                                 : null;
+  }
+
+  // values: the lenient value of each edit, by the names of EDIT_SETTINGS.
+  setEditValues(values) {
+    this.module._PageSetEditValues(...EDIT_SETTINGS.map((name) => values[name]));
+  }
+  // The settings in force, after the fallbacks, by the names of EDIT_SETTINGS.
+  settings() {
+    return Object.fromEntries(EDIT_SETTINGS.map((name, i) => [name, this.module._PageSetting(i, 0)]));
+  }
+  setSwitches(variant2, stopAtExtinction) {
+    this.module._PageSetSwitches(variant2 ? 1 : 0, stopAtExtinction ? 1 : 0);
+  }
+  reseed(seed) { this.module._PageReseed(seed); }
+
+  halted() { return this.module._PageHalted() !== 0; }
+  startRun() { this.module._PageStartRun(); }
+  stopRun() { this.module._PageStopRun(); }
+  runCycles(count) { return this.module._PageRunCycles(count); }
+  // Each returns false when it only ended the run in progress.
+  singleStep() { return this.module._PageSingleStep() !== 0; }
+  initialSituation() { return this.module._PageInitialSituation() !== 0; }
+  deleteField() { return this.module._PageDeleteField() !== 0; }
+  repaint() { this.module._PageRepaint(); }
+
+  shown() {
+    return {chronon: this.module._PageShownChronon(), fish: this.module._PageShownFish(),
+            sharks: this.module._PageShownSharks()};
+  }
+  // Hands every (chronon, fish, sharks) shown since the last call to take(c, f, s).
+  takeShown(take) {
+    const length = this.module._PageShownLength();
+    const first = this.module._PageShown() / 4;
+    const heap = this.module.HEAP32;
+    for (let i = first; i < first + length; i += 3) {
+      take(heap[i], heap[i + 1], heap[i + 2]);
+    }
+    this.module._PageTakeShown();
+  }
+
+  // The last drawn picture: two age planes of gridExtent columns, or blank.
+  picture() {
+    const size = this.gridExtent * this.gridExtent;
+    const heap = this.module.HEAPU8;
+    const fish = this.module._PagePictureFish();
+    const sharks = this.module._PagePictureSharks();
+    return {version: this.module._PagePictureVersion(), blank: this.module._PagePictureBlank() !== 0,
+            chronon: this.module._PagePictureChronon(),
+            fish: heap.subarray(fish, fish + size), sharks: heap.subarray(sharks, sharks + size)};
+  }
+  pictureVersion() { return this.module._PagePictureVersion(); }
+}

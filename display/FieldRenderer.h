@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "FieldColours.h"
 #include "Grid.h"
 #include "World.h"
 
@@ -27,11 +28,11 @@ struct DrawingSettings {
 // outside the picture is clipped: FieldLeft and FieldTop may be negative.
 class FieldRenderer {
 public:
-    static constexpr QRgb FishColour = 0xFF4040FF;   // 64, 64, 255
-    static constexpr QRgb SharkColour = 0xFFD00000;  // 208, 0, 0
-    static constexpr QRgb EmptyColour = 0xFFFFFFFF;
-    static constexpr QRgb GuideColour = 0xFF808080;
-    static constexpr QRgb BackgroundColour = 0xFFFFFFFF;
+    static constexpr QRgb FishColour = FieldColours::Fish;
+    static constexpr QRgb SharkColour = FieldColours::Shark;
+    static constexpr QRgb EmptyColour = FieldColours::Empty;
+    static constexpr QRgb GuideColour = FieldColours::Guide;
+    static constexpr QRgb BackgroundColour = FieldColours::Background;
 
     // Replaces any earlier picture by a new white one of the given size.
     void MakePicture(QSize size);

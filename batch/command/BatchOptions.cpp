@@ -7,7 +7,10 @@
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <tuple>
 
+#include "Compression.h"
+#include "Movie.h"
 #include "PlotFormat.h"
 #include "TableFormat.h"
 
@@ -191,6 +194,25 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     app.add_flag("--long", r.longTable,
                  "write the long table (run, seed and parameters on every row) also for a "
                  "single run, so that every plan gives one layout");
+    AddNumber(app, "--every", "K", 1, kInt32Max,
+              "the table keeps chronon 1, every K-th chronon after it and each run's last "
+              "(default 1: every chronon); the summary and the plot still see every chronon",
+              [&r](std::int64_t v) { r.every = v; });
+    AddPath(app, "--snapshots", "FILE.h5",
+            "write the field of every run to FILE (HDF5, a group per run): the kind of each "
+            "cell, ages, fasting counters and the generator's state at chronon 1 and every "
+            "--snapshot-every K-th chronon after it",
+            false, r.snapshotPath);
+    AddNumber(app, "--snapshot-every", "K", 1, kInt32Max,
+              "chronons between two snapshots (default 1)",
+              [&r](std::int64_t v) { r.snapshotEvery = v; });
+    AddPath(app, "--movie", "FILE",
+            "draw the field of a single run (a sweep is refused) as the window does, with the "
+            "chronon and the counts, into FILE: .gif, or .webm for long runs",
+            false, r.moviePath);
+    AddNumber(app, "--movie-every", "K", 1, kInt32Max,
+              "chronons between two frames of the movie (default 1)",
+              [&r](std::int64_t v) { r.movieEvery = v; });
     AddNumber(app, "--threads", "N", 0, 1024,
               "runs in parallel (default and 0: every core this process may use)",
               [&r](std::int64_t v) { r.threads = static_cast<unsigned>(v); });
@@ -247,6 +269,28 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     if (!r.plotPath.empty() && !PlotFormatOf(r.plotPath)) {
         return "--plot takes a file ending in .png, .pdf or .svg, not '" + r.plotPath + "'";
     }
+    for (const auto& [flag, path] :
+         {std::pair{"-o", r.outputPath}, std::pair{"--summary", r.summaryPath},
+          std::pair{"--stats", r.statsPath}}) {
+        std::string refusal;
+        if (!CompressionForName(path, refusal)) {
+            return std::string(flag) + ": '" + path + "': " + refusal;
+        }
+    }
+    for (const auto& [flag, every, output, outputFlag] :
+         {std::tuple{"--snapshot-every", r.snapshotEvery, r.snapshotPath, "--snapshots FILE.h5"},
+          std::tuple{"--movie-every", r.movieEvery, r.moviePath, "--movie FILE"}}) {
+        if (every > 0 && output.empty()) {
+            return std::string(flag) + " needs " + outputFlag;
+        }
+    }
+    if (!r.snapshotPath.empty() && !r.snapshotPath.ends_with(".h5") &&
+        !r.snapshotPath.ends_with(".hdf5")) {
+        return "--snapshots takes a file ending in .h5 or .hdf5, not '" + r.snapshotPath + "'";
+    }
+    if (std::string refusal; !r.moviePath.empty() && !MovieFormatForName(r.moviePath, refusal)) {
+        return "--movie: " + refusal;
+    }
     if (!r.fromPath.empty() && r.plotPath.empty() && r.statsPath.empty()) {
         return "--from needs --plot FILE (.png, .pdf or .svg) to draw into or --stats FILE";
     }
@@ -261,6 +305,11 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     if (total > static_cast<long double>(kInt32Max)) {
         return "--runs: the sweep would have more than " + std::to_string(kInt32Max) + " runs";
     }
+    if (!r.moviePath.empty() && total > 1) {
+        return "--movie draws a single run, and these options make " +
+               std::to_string(static_cast<std::int64_t>(total)) +
+               " runs: give the seed and the parameters of the run to draw";
+    }
     if (!r.joinParts.empty()) {
         // The parts are checked against the plan the options describe: all of it.
         if (!r.seed) {
@@ -271,7 +320,9 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
         }
         for (const auto& [given, flag] :
              {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{!r.statsPath.empty(), "--stats"},
-              std::pair{r.resume, "--resume"}, std::pair{r.dryRun, "--dry-run"}}) {
+              std::pair{r.resume, "--resume"}, std::pair{r.dryRun, "--dry-run"},
+              std::pair{!r.snapshotPath.empty(), "--snapshots"},
+              std::pair{!r.moviePath.empty(), "--movie"}}) {
             if (given) {
                 return std::string(flag) + " does not go with --join, which only joins parts";
             }
@@ -392,7 +443,9 @@ std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
     std::vector<NamedOutput> outputs;
     for (NamedOutput output :
          {NamedOutput{"-o", request.outputPath}, NamedOutput{"--summary", request.summaryPath},
-          NamedOutput{"--plot", request.plotPath}, NamedOutput{"--stats", request.statsPath}}) {
+          NamedOutput{"--plot", request.plotPath}, NamedOutput{"--stats", request.statsPath},
+          NamedOutput{"--snapshots", request.snapshotPath},
+          NamedOutput{"--movie", request.moviePath}}) {
         if (!output.path.empty()) {
             outputs.push_back(std::move(output));
         }

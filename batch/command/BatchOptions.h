@@ -27,6 +27,11 @@ struct BatchRequest : SweepRequest {
     std::vector<std::string> joinParts;  // check and join these parts instead of running
     bool dryRun = false;                 // print the plan, run nothing, write nothing
     bool resume = false;                 // continue an interrupted sweep from its kept runs
+    std::int64_t every = 1;              // the table: chronon 1, every K-th after it, the last
+    std::string snapshotPath;            // empty: no snapshots; .h5 or .hdf5
+    std::int64_t snapshotEvery = 0;      // 0: not given (1 with snapshots)
+    std::string moviePath;               // empty: no movie; .gif or .webm
+    std::int64_t movieEvery = 0;         // 0: not given (1 with a movie)
 };
 
 enum class BatchCommand { Run, Help, Version, Error };

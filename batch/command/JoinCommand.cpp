@@ -40,7 +40,10 @@ void JoinParts(const BatchRequest& request, std::ostream& out) {
     std::vector<std::function<void(std::ostream&)>> writers;
     if (join.HasTable()) {
         files.push_back(Output::Open("-o", request.outputPath, out));
-        writers.emplace_back([&join](std::ostream& o) { join.WriteTable(o); });
+        Output* table = files.back().get();
+        writers.emplace_back([&join, table](std::ostream& o) {
+            join.WriteTable(o, [table] { table->EndFrame(); });
+        });
     }
     if (join.HasSummary()) {
         files.push_back(Output::Open("--summary", request.summaryPath, out));

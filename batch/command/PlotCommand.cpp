@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 
 #include "BatchError.h"
+#include "CompressedInput.h"
+#include "CompressingBuffer.h"
+#include "Compression.h"
 #include "FileBuffer.h"
 #include "OutputFiles.h"
 #include "Plot.h"
@@ -20,15 +24,22 @@ namespace kelvane {
 
 namespace {
 
-// Opens an input named by `flag`; refuses the command when it cannot.
-void OpenInput(std::ifstream& in, const std::string& path, const char* flag) {
+// Opens an input named by `flag`, plain or compressed; refuses the command when it cannot.
+void OpenInput(std::unique_ptr<CompressedInput>& in, const std::string& path, const char* flag) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         throw Refusal(std::string(flag) + ": cannot read " + FileProblem(path, EISDIR));
     }
-    in.open(path, std::ios::binary);
-    if (!in) {
-        throw Refusal(std::string(flag) + ": cannot read " + FileProblem(path, errno));
+    in = std::make_unique<CompressedInput>(path);
+    if (in->OpenError() != 0) {
+        throw Refusal(std::string(flag) + ": cannot read " + FileProblem(path, in->OpenError()));
+    }
+}
+
+// A compressed input whose data ended early reads as a short table: refused instead.
+void CheckWhole(const CompressedInput& in, const std::string& path) {
+    if (!in.Problem().empty()) {
+        throw TableError(path, 0, in.Problem());
     }
 }
 
@@ -85,12 +96,13 @@ void PlotFromTable(const BatchRequest& request) {
         }
     }
     std::map<std::int64_t, SummaryRow> summary;
-    std::ifstream table;
+    std::unique_ptr<CompressedInput> table;
     try {
         if (!request.summaryPath.empty()) {
-            std::ifstream in;
+            std::unique_ptr<CompressedInput> in;
             OpenInput(in, request.summaryPath, "--summary");
-            summary = ReadSummaryTable(in, request.summaryPath);
+            summary = ReadSummaryTable(in->Stream(), request.summaryPath);
+            CheckWhole(*in, request.summaryPath);
         }
     } catch (const TableError& error) {
         throw Refusal(std::string("--summary: ") + error.what());
@@ -114,8 +126,9 @@ void PlotFromTable(const BatchRequest& request) {
     }
     OutputStreams streams(readers);
     try {
-        ReadRunTable(table, request.fromPath, streams, summary.empty() ? nullptr : &summary,
-                     request.summaryPath);
+        ReadRunTable(table->Stream(), request.fromPath, streams,
+                     summary.empty() ? nullptr : &summary, request.summaryPath);
+        CheckWhole(*table, request.fromPath);
     } catch (const TableError& error) {
         // The summary's problems name the summary file, the table's the table.
         const std::string what = error.what();
@@ -140,7 +153,22 @@ void PlotFromTable(const BatchRequest& request) {
         if (output.flag == "--plot") {
             DrawPlot(plot, file.Stream(), output.path);
         } else {
-            stats.Write(file.Stream());
+            // Compressed as its name asks, as in a sweep.
+            std::string ignored;
+            const Compression packed =
+                CompressionForName(output.path, ignored).value_or(Compression::None);
+            if (packed == Compression::None) {
+                stats.Write(file.Stream());
+            } else {
+                CompressingBuffer compressing(packed, *file.Stream().rdbuf());
+                std::ostream text(&compressing);
+                stats.Write(text);
+                if (!text || !compressing.EndFrame() || compressing.Failed()) {
+                    throw WriteFailure(
+                        output.flag + ": cannot write " +
+                        FileProblem(output.path, file.Error() != 0 ? file.Error() : EIO));
+                }
+            }
         }
         if (!file.Close()) {
             throw WriteFailure(output.flag + ": cannot write " +

@@ -2,15 +2,24 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "BatchError.h"
+#include "Compression.h"
+#include "CostEstimate.h"
+#include "FieldOutputs.h"
 #include "Interruption.h"
 #include "Ocean.h"
 #include "Output.h"
@@ -86,8 +95,48 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
     }
     out << "cycles: at most " << toRun * r.chronons << " (" << toRun << " runs of at most "
         << r.chronons << " chronons)\n";
+    std::string ignored;
+    CostRequest costs;
+    costs.longTable = WritesLongTable(plan, r);
+    costs.every = r.every;
+    costs.tableCompression = CompressionForName(r.outputPath, ignored).value_or(Compression::None);
+    costs.summary = !r.summaryPath.empty();
+    costs.summaryCompression =
+        CompressionForName(r.summaryPath, ignored).value_or(Compression::None);
+    costs.snapshotEvery = r.snapshotPath.empty() ? 0 : std::max<std::int64_t>(r.snapshotEvery, 1);
+    costs.movieEvery = r.moviePath.empty() ? 0 : std::max<std::int64_t>(r.movieEvery, 1);
+    const CostEstimate estimate = EstimateCost(plan, costs);
+    const double share = plan.ShardRunCount() > 0 ? static_cast<double>(toRun) /
+                                                        static_cast<double>(plan.ShardRunCount())
+                                                  : 0;
+    char perCycle[32];
+    std::snprintf(perCycle, sizeof perCycle, "%.0f", estimate.secondsPerCycle * 1e6);
+    out << "processor time: at most about " << RoughDuration(estimate.processorSeconds * share)
+        << " (an estimate: " << perCycle << " µs a cycle, timed over " << estimate.sampleCycles
+        << " cycles of " << estimate.sampleRuns << " of the runs on this machine)\n";
     for (const NamedOutput& output : RequestedOutputs(r)) {
-        out << "writes: " << Shown(output) << " (" << output.flag << ")\n";
+        out << "writes: " << Shown(output) << " (" << output.flag;
+        const std::int64_t bytes = output.flag == "-o"            ? estimate.tableBytes
+                                   : output.flag == "--summary"   ? estimate.summaryBytes
+                                   : output.flag == "--snapshots" ? estimate.snapshotBytes
+                                   : output.flag == "--movie"     ? estimate.movieBytes
+                                                                  : 0;
+        if (bytes == 0) {
+            out << ")\n";
+            continue;
+        }
+        std::string note;  // what the size depends on
+        if (output.flag == "-o" && r.every > 1) {
+            note = "every " + std::to_string(r.every) + "th chronon";
+        }
+        const Compression packed =
+            CompressionForName(output.path, ignored).value_or(Compression::None);
+        if (packed != Compression::None) {
+            note += std::string(note.empty() ? "" : ", ") +
+                    (packed == Compression::Gzip ? "gzip" : "zstd");
+        }
+        out << "): at most about " << RoughBytes(static_cast<double>(bytes) * share)
+            << (note.empty() ? "" : " (" + note + ")") << '\n';
     }
     out << "nothing was run or written (--dry-run)\n";
 }
@@ -185,8 +234,14 @@ Checkpoint OpenFolder(const BatchRequest& request, const SweepPlan& plan, const 
     return start;
 }
 
-// The files the work writes: the table, and the summary, the plot and the statistics when
-// asked for.
+// The chronons at which the field is recorded (nothing: neither --snapshots nor --movie).
+FieldRecording RecordingFor(const BatchRequest& request) {
+    return {request.snapshotPath.empty() ? 0 : std::max<std::int64_t>(request.snapshotEvery, 1),
+            request.moviePath.empty() ? 0 : std::max<std::int64_t>(request.movieEvery, 1)};
+}
+
+// The files the work writes: the table, and the summary, the plot, the statistics and the
+// field's outputs when asked for.
 struct SweepOutputs {
     std::unique_ptr<Output> table;
     std::unique_ptr<Output> summary;
@@ -194,22 +249,92 @@ struct SweepOutputs {
     std::unique_ptr<RunPlot> plot;
     std::unique_ptr<Output> statsFile;
     std::unique_ptr<StatsStream> stats;
+    FieldRecording recording;
+    std::unique_ptr<FieldOutputs> fields;
+    std::vector<std::pair<std::string, std::unique_ptr<Output>>> fieldFiles;  // working, named
 
     std::vector<Output*> Files() const {
-        return {table.get(), summary.get(), plotFile.get(), statsFile.get()};
+        std::vector<Output*> files = {table.get(), summary.get(), plotFile.get(), statsFile.get()};
+        for (const auto& [work, file] : fieldFiles) {
+            files.push_back(file.get());
+        }
+        return files;
     }
 };
+
+// Completes the field's outputs in the sweep's folder and copies each into its staged file.
+void FinishFieldOutputs(FieldOutputs& fields,
+                        const std::vector<std::pair<std::string, std::unique_ptr<Output>>>& files) {
+    try {
+        fields.Finish();
+    } catch (const SnapshotError& error) {
+        throw WriteFailure(std::string("--snapshots: ") + error.what());
+    } catch (const MovieError& error) {
+        throw WriteFailure(std::string("--movie: ") + error.what());
+    }
+    for (const auto& [work, file] : files) {
+        std::ifstream in(work, std::ios::binary);
+        if (!in) {
+            throw WriteFailure("cannot read " + FileProblem(work, errno));
+        }
+        file->Stream() << in.rdbuf();
+        file->Check();
+    }
+}
+
+// The field's outputs are written in the sweep's folder (where a resumed sweep finds them)
+// and copied under their names, staged, when the sweep is complete.
+void OpenFieldOutputs(const BatchRequest& request, const SweepPlan& plan, const SweepFolder& folder,
+                      const Checkpoint& start, const std::string& keptPath, std::ostream& out,
+                      SweepOutputs& outputs) {
+    outputs.recording = RecordingFor(request);
+    if (!outputs.recording.Any()) {
+        return;
+    }
+    const std::string snapshotWork = folder.File("snapshots.h5");
+    const std::size_t dot = request.moviePath.rfind('.');
+    const std::string movieWork =
+        folder.File("movie" + (dot == std::string::npos ? "" : request.moviePath.substr(dot)));
+    std::function<bool(std::int64_t)> kept;
+    if (start.runs > 0 && !request.snapshotPath.empty()) {
+        const std::int64_t last = plan.ShardRun(start.runs - 1);
+        kept = [&plan, last](std::int64_t run) {
+            return run >= 1 && run <= last &&
+                   (run - plan.ShardRun(0)) %
+                           std::max<std::int64_t>(plan.Request().shard.count, 1) ==
+                       0;
+        };
+    }
+    try {
+        outputs.fields = std::make_unique<FieldOutputs>(
+            outputs.recording,
+            request.snapshotPath.empty() ? std::nullopt : std::optional(snapshotWork),
+            request.moviePath.empty() ? std::nullopt : std::optional(movieWork), kept);
+    } catch (const SnapshotError& error) {
+        throw Refusal("--snapshots: " + std::string(error.what()) + " (remove '" + keptPath +
+                      "' to start over)");
+    }
+    for (const auto& [flag, path, work] :
+         {std::tuple{"--snapshots", request.snapshotPath, snapshotWork},
+          std::tuple{"--movie", request.moviePath, movieWork}}) {
+        if (!path.empty()) {
+            outputs.fieldFiles.emplace_back(work, Output::Open(flag, path, out));
+        }
+    }
+}
 
 // Opens the outputs (in the kept folder where they are kept), refusing the command when
 // one cannot be written.
 SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
-                         const SweepFolder& folder, const Checkpoint& start, std::ostream& out) {
+                         const SweepFolder& folder, const Checkpoint& start,
+                         const std::string& keptPath, std::ostream& out) {
     if (request.resume) {
         for (const NamedOutput& output : RequestedOutputs(request)) {
             StagedFile::RemoveLeftovers(output.path);
         }
     }
     SweepOutputs outputs;
+    OpenFieldOutputs(request, plan, folder, start, keptPath, out, outputs);
     outputs.table = Output::Open("-o", request.outputPath, out, &folder, "table", start.tableBytes);
     if (!request.summaryPath.empty()) {
         outputs.summary = Output::Open("--summary", request.summaryPath, out, &folder, "summary",
@@ -240,12 +365,14 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     // A kept file holds at least its header.
     if (start.tableBytes == 0) {
         outputs.table->Stream() << (longTable ? SweepCsv::LongHeader() : SweepCsv::RunHeader());
+        outputs.table->EndFrame();  // a frame of its own, as every run has
     }
     if (outputs.summary && start.summaryBytes == 0) {
         outputs.summary->Stream() << SweepCsv::SummaryHeader();
     }
-    const WorkOutputs work{outputs.table.get(), longTable, outputs.summary.get(),
-                           outputs.plot.get(), outputs.stats.get()};
+    const WorkOutputs work{outputs.table.get(), longTable,          outputs.summary.get(),
+                           outputs.plot.get(),  request.every,      outputs.fields.get(),
+                           outputs.recording,   outputs.stats.get()};
     if ((outputs.plot || outputs.stats) && start.runs > 0) {
         if (const int error = ReplayTable(plan, start, folder.File("table"), work)) {
             throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
@@ -257,6 +384,9 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     }
     if (outputs.stats) {
         outputs.stats->Write(outputs.statsFile->Stream());
+    }
+    if (outputs.fields) {
+        FinishFieldOutputs(*outputs.fields, outputs.fieldFiles);
     }
     for (Output* file : outputs.Files()) {
         if (file != nullptr) {
@@ -276,8 +406,9 @@ void RunSweep(const BatchRequest& request, std::ostream& out, std::ostream& err,
               bool errIsTerminal) {
     const KeptSweep kept = FindKept(request);
     const SweepPlan plan(request, BaseSeed(request, kept, err));
-    const std::string record =
-        PlanRecord::Of(plan, request.longTable, !request.summaryPath.empty());
+    const std::string record = PlanRecord::Of(
+        plan, request.longTable, !request.summaryPath.empty(), request.every,
+        request.snapshotPath.empty() ? 0 : std::max<std::int64_t>(request.snapshotEvery, 1));
     if (kept.record && *kept.record != record) {
         throw Refusal("--resume: the runs kept in '" + kept.path + "' belong to another plan: " +
                       PlanRecord::FirstDifference(*kept.record, record) +
@@ -296,7 +427,7 @@ void RunSweep(const BatchRequest& request, std::ostream& out, std::ostream& err,
     // From here on files are written.
     SweepFolder folder;
     const Checkpoint start = OpenFolder(request, plan, kept, record, folder, err);
-    const SweepOutputs outputs = OpenOutputs(request, plan, folder, start, out);
+    const SweepOutputs outputs = OpenOutputs(request, plan, folder, start, kept.path, out);
     const unsigned threads = ThreadCount(request);
     ProgressLine progress(err, ProgressFor(request, errIsTerminal), request.chronons, threads);
     // From here on an interruption is only recorded: during the runs RunWork notices it and

@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <vector>
 
 #include "BatchRun.h"
+#include "CostEstimate.h"
 #include "FileBuffer.h"
 #include "Interruption.h"
 #include "PlotCommand.h"
@@ -115,29 +119,84 @@ void CheckStop() {
     }
 }
 
-// Runs one run into its spill file.
+// The spill file of a run's field layers, beside its rows.
+std::string FieldSpillPath(const SweepFolder& folder, std::int64_t run) {
+    return folder.SpillPath(run) + ".field";
+}
+
+// Runs one run into its spill file, and its layers into theirs when the field's outputs
+// take any. The layers' file is finished first: a run whose rows are finished has both.
 FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool longTable,
-                         std::atomic<std::int64_t>& computed) {
+                         const FieldRecording& recording, std::atomic<std::int64_t>& computed) {
     FinishedRun finished;
     finished.run = run;
     finished.summary.emplace();
+    std::optional<FieldRunRecorder> field;
+    if (recording.Any()) {
+        field.emplace(recording, FieldSpillPath(folder, run.number));
+    }
     SpillFile spill(folder.RunningPath(run.number));
     const std::string columns = longTable ? SweepCsv::RunColumns(run) : std::string();
     std::string rows;
-    RunOcean(run.settings, run.seed, [&](const CycleCounts& c) {
-        SweepCsv::AppendCycle(rows, columns, c);
-        finished.summary->Add(c);
-        ++finished.cycles;
-        computed.fetch_add(1, std::memory_order_relaxed);
-        if (rows.size() >= (1 << 15)) {
-            spill.Write(rows);
-            rows.clear();
-            CheckStop();
-        }
-    });
+    RunOcean(
+        run.settings, run.seed,
+        [&](const CycleCounts& c) {
+            SweepCsv::AppendCycle(rows, columns, c);
+            finished.summary->Add(c);
+            ++finished.cycles;
+            computed.fetch_add(1, std::memory_order_relaxed);
+            if (rows.size() >= (1 << 15)) {
+                spill.Write(rows);
+                rows.clear();
+                CheckStop();
+            }
+        },
+        field ? [&field](const Ocean& ocean,
+                         const MersenneRandom& random) { field->Cycle(ocean, random); }
+              : std::function<void(const Ocean&, const MersenneRandom&)>());
     spill.Write(rows);
+    if (field) {
+        field->Finish();
+    }
     spill.Finish(folder.SpillPath(run.number));
     return finished;
+}
+
+// The chronon of a table row: the third value from its end.
+std::int64_t RowChronon(std::string_view row) {
+    const std::size_t sharks = row.rfind(',');
+    const std::size_t fish = row.rfind(',', sharks - 1);
+    const std::size_t chronon = row.rfind(',', fish - 1);
+    const std::size_t start = chronon == std::string_view::npos ? 0 : chronon + 1;
+    std::int64_t value = 0;
+    std::from_chars(row.data() + start, row.data() + fish, value);
+    return value;
+}
+
+// Appends the rows of the spill file at `path` that --every keeps to `out`: chronon 1,
+// every K-th after it and the run's last.
+void CopyKeptRows(const std::string& path, Output& out, std::int64_t every) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw WriteFailure("-o: cannot read " + FileProblem(path, errno));
+    }
+    std::string row;
+    std::string last;  // the latest row not kept: written if it is the run's last
+    while (std::getline(in, row)) {
+        if (KeptChronon(RowChronon(row), every)) {
+            out.Stream() << row << '\n';
+            last.clear();
+        } else {
+            last = row;
+        }
+    }
+    if (!last.empty()) {
+        out.Stream() << last << '\n';
+    }
+    if (in.bad()) {
+        throw WriteFailure("-o: cannot read " + FileProblem(path, EIO));
+    }
+    out.Check();
 }
 
 // Appends the file at `path` to `out`.
@@ -165,6 +224,13 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         done.runs = progress.runsDone;
         done.tableBytes = outputs.table->Flush();
         done.summaryBytes = outputs.summary != nullptr ? outputs.summary->Flush() : 0;
+        if (outputs.fields != nullptr) {
+            try {
+                outputs.fields->Flush();
+            } catch (const SnapshotError& error) {
+                throw WriteFailure(std::string("--snapshots: ") + error.what());
+            }
+        }
         if (const int error = folder.WriteCheckpoint(done)) {
             throw WriteFailure("-o: cannot write " + FileProblem(folder.File("done"), error));
         }
@@ -177,7 +243,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
             kept.run = run;
             return kept;
         }
-        return RunIntoSpill(run, folder, longTable, computed);
+        return RunIntoSpill(run, folder, longTable, outputs.fieldRecording, computed);
     };
     CycleReaders readers(outputs);
     // True from the first row of a run appended to the table until the run is counted:
@@ -186,7 +252,27 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
     auto deliver = [&](FinishedRun&& finished) {
         const std::string spill = folder.SpillPath(finished.run.number);
         delivering = true;
-        CopyInto(spill, *outputs.table);
+        if (outputs.every > 1) {
+            CopyKeptRows(spill, *outputs.table, outputs.every);
+        } else {
+            CopyInto(spill, *outputs.table);
+        }
+        outputs.table->EndFrame();  // each run a frame: the same bytes however the work went
+        if (outputs.fields != nullptr) {
+            const std::string fieldSpill = FieldSpillPath(folder, finished.run.number);
+            try {
+                outputs.fields->Deliver(
+                    {finished.run.number, finished.run.seed, finished.run.settings}, fieldSpill);
+            } catch (const SnapshotError& error) {
+                throw WriteFailure(std::string(outputs.fieldRecording.snapshotEvery > 0
+                                                   ? "--snapshots: "
+                                                   : "--movie: ") +
+                                   error.what());
+            } catch (const MovieError& error) {
+                throw WriteFailure(std::string("--movie: ") + error.what());
+            }
+            ::unlink(fieldSpill.c_str());
+        }
         if (!finished.summary || readers.Any()) {
             // The cycles go straight from the spill file into the plot and the statistics: a
             // run is never held whole, whatever its length.

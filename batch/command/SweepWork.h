@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BatchOptions.h"
+#include "FieldOutputs.h"
 #include "Output.h"
 #include "ProgressLine.h"
 #include "RunPlot.h"
@@ -30,6 +31,10 @@ struct WorkOutputs {
     bool longTable = false;  // the table is the long one (WritesLongTable)
     Output* summary = nullptr;
     RunPlot* plot = nullptr;
+    std::int64_t every = 1;  // the table keeps chronon 1, every K-th after it and the last
+    // The field's snapshots and movie, with the chronons they take (nothing: none asked).
+    FieldOutputs* fields = nullptr;
+    FieldRecording fieldRecording;
     StatsStream* stats = nullptr;
 };
 
@@ -38,8 +43,10 @@ bool WritesLongTable(const SweepPlan& plan, const BatchRequest& request);
 
 // Runs the shard's runs from the `start.runs`-th on, `threads` at a time. Each run writes
 // its rows to its spill file in `folder` as it goes (a kept run of an earlier process is
-// taken as it is); the runs are delivered in run order: their rows appended to the table,
-// their summary rows to the summary, their cycles read back for the plot. A kept folder
+// taken as it is), and the layers the field's outputs take to a spill file beside it; the
+// runs are delivered in run order: their rows appended to the table (the rows --every
+// keeps, each run one compressed frame), their summary rows to the summary, their cycles
+// read back for the plot, their layers to the snapshots and the movie. A kept folder
 // gets a checkpoint about every second and when the work stops for any reason. Throws a
 // WriteFailure or Interrupted when the work cannot go on.
 void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,

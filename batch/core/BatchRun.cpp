@@ -23,7 +23,8 @@ std::int32_t LiveCellCount() {
 }
 
 std::int64_t RunOcean(const BatchSettings& settings, std::uint32_t seed,
-                      const std::function<void(const CycleCounts&)>& onCycle) {
+                      const std::function<void(const CycleCounts&)>& onCycle,
+                      const std::function<void(const Ocean&, const MersenneRandom&)>& onSettled) {
     auto run = std::make_unique<RunningOcean>(settings, seed);
     Ocean& ocean = run->ocean;
     ocean.Populate();
@@ -31,6 +32,9 @@ std::int64_t RunOcean(const BatchSettings& settings, std::uint32_t seed,
     while (cycles < settings.chronons) {
         ocean.Settle();
         onCycle({ocean.Chronon(), ocean.FishCount(), ocean.SharkCount()});
+        if (onSettled) {
+            onSettled(ocean, run->random);
+        }
         ocean.Advance();
         ++cycles;
         if (ocean.ExtinctionRuleFired()) {

@@ -7,6 +7,9 @@
 
 namespace kelvane {
 
+class Ocean;
+class MersenneRandom;
+
 // What the labels show in one cycle.
 struct CycleCounts {
     std::int32_t chronon = 0;
@@ -19,8 +22,12 @@ struct CycleCounts {
 // early when the extinction rule fires (only with stopAtExtinction). Hands the counts of every
 // cycle to onCycle in order and returns the number of cycles run. Each call owns its ocean, so runs
 // may go on in parallel threads.
-std::int64_t RunOcean(const BatchSettings& settings, std::uint32_t seed,
-                      const std::function<void(const CycleCounts&)>& onCycle);
+// `onSettled`, when given, sees the settled ocean and its generator after onCycle (for the
+// field's outputs).
+std::int64_t RunOcean(
+    const BatchSettings& settings, std::uint32_t seed,
+    const std::function<void(const CycleCounts&)>& onCycle,
+    const std::function<void(const Ocean&, const MersenneRandom&)>& onSettled = nullptr);
 
 // The number of live cells, which the fish fill when the field is full.
 std::int32_t LiveCellCount();

@@ -24,7 +24,8 @@ const char* OnOff(bool on) {
 
 }  // namespace
 
-std::string PlanRecord::Of(const SweepPlan& plan, bool longTable, bool withSummary) {
+std::string PlanRecord::Of(const SweepPlan& plan, bool longTable, bool withSummary,
+                           std::int64_t every, std::int64_t snapshotEvery) {
     const SweepRequest& r = plan.Request();
     std::ostringstream text;
     text << "seed " << plan.BaseSeed() << "\nchronons " << r.chronons << '\n';
@@ -41,6 +42,13 @@ std::string PlanRecord::Of(const SweepPlan& plan, bool longTable, bool withSumma
     text << "no-stop " << OnOff(r.noStop) << "\nruns " << r.runs << "\nshard " << r.shard.index
          << '/' << r.shard.count << "\nlong " << OnOff(longTable) << "\nsummary "
          << OnOff(withSummary) << '\n';
+    // Lines a sweep without these outputs never had: its kept record stays as it was.
+    if (every > 1) {
+        text << "every " << every << '\n';
+    }
+    if (snapshotEvery > 0) {
+        text << "snapshot-every " << snapshotEvery << '\n';
+    }
     return text.str();
 }
 

@@ -14,7 +14,8 @@ namespace kelvane {
 struct PlanRecord {
     // The record of a plan whose table is the long one (`longTable`) and which writes a
     // summary (`withSummary`) or not.
-    static std::string Of(const SweepPlan& plan, bool longTable, bool withSummary);
+    static std::string Of(const SweepPlan& plan, bool longTable, bool withSummary,
+                          std::int64_t every = 1, std::int64_t snapshotEvery = 0);
     // The base seed a record names, nothing when it names none.
     static std::optional<std::uint32_t> Seed(const std::string& record);
     // "--chronons 2000 there, 3000 here" for the first option in which two records differ.

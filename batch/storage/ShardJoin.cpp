@@ -1,5 +1,7 @@
 #include "ShardJoin.h"
 
+#include "CompressedInput.h"
+
 #include <array>
 #include <charconv>
 #include <fstream>
@@ -51,9 +53,9 @@ std::string Shortened(std::string_view text) {
 class ShardJoin::PartReader {
 public:
     PartReader(std::string path, std::int32_t index)
-        : path_(std::move(path)), index_(index), in_(path_, std::ios::binary) {}
+        : path_(std::move(path)), index_(index), input_(path_), in_(input_.Stream()) {}
 
-    bool IsOpen() const { return in_.is_open(); }
+    bool IsOpen() const { return input_.OpenError() == 0; }
     const std::string& Path() const { return path_; }
     std::int32_t Index() const { return index_; }
     std::int64_t LineNumber() const { return lineNumber_; }
@@ -66,6 +68,9 @@ public:
     bool Next(std::optional<std::string>& problem) {
         lineOffset_ = nextOffset_;
         if (!std::getline(in_, line_)) {
+            if (!input_.Problem().empty()) {
+                problem = path_ + ": " + input_.Problem();
+            }
             return false;
         }
         ++lineNumber_;
@@ -83,7 +88,8 @@ public:
 private:
     std::string path_;
     std::int32_t index_;
-    std::ifstream in_;
+    CompressedInput input_;  // plain or compressed: offsets count the text
+    std::istream& in_;
     std::string line_;
     std::int64_t lineNumber_ = 0;
     std::int64_t lineOffset_ = 0;
@@ -310,10 +316,15 @@ std::optional<std::string> ShardJoin::CheckComplete() const {
     return std::nullopt;
 }
 
-void ShardJoin::Copy(std::ostream& out, const char* header,
-                     const std::vector<Extent>& extents) const {
+void ShardJoin::Copy(std::ostream& out, const char* header, const std::vector<Extent>& extents,
+                     const std::function<void()>& endFrame) const {
     out << header;
-    std::vector<std::unique_ptr<std::ifstream>> open(parts_.size());
+    if (endFrame) {
+        endFrame();
+    }
+    // Each part is read forward (a compressed one cannot seek); its runs are in run order.
+    std::vector<std::unique_ptr<CompressedInput>> open(parts_.size());
+    std::vector<std::int64_t> at(parts_.size(), 0);
     std::vector<char> buffer(1 << 16);
     for (std::size_t run = 1; run < extents.size(); ++run) {
         const Extent& extent = extents[run];
@@ -321,15 +332,17 @@ void ShardJoin::Copy(std::ostream& out, const char* header,
             continue;  // a run without rows
         }
         auto& in = open[static_cast<std::size_t>(extent.part)];
-        if (!in) {
-            in = std::make_unique<std::ifstream>(parts_[static_cast<std::size_t>(extent.part)],
-                                                 std::ios::binary);
+        std::int64_t& position = at[static_cast<std::size_t>(extent.part)];
+        if (!in || extent.offset < position) {  // a part out of run order starts over
+            in = std::make_unique<CompressedInput>(parts_[static_cast<std::size_t>(extent.part)]);
+            position = 0;
         }
-        in->seekg(extent.offset);
+        in->Stream().ignore(extent.offset - position);
+        position = extent.offset + extent.length;
         for (std::int64_t left = extent.length; left > 0;) {
             const auto chunk = static_cast<std::streamsize>(
                 std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
-            if (!in->read(buffer.data(), chunk)) {
+            if (!in->Stream().read(buffer.data(), chunk)) {
                 throw WriteFailure("could not read '" +
                                    parts_[static_cast<std::size_t>(extent.part)] +
                                    "' again (changed while joining?)");
@@ -337,18 +350,21 @@ void ShardJoin::Copy(std::ostream& out, const char* header,
             out.write(buffer.data(), chunk);
             left -= chunk;
         }
+        if (endFrame) {
+            endFrame();
+        }
         if (!out) {
             return;  // the caller's check names the output, its file and the system's reason
         }
     }
 }
 
-void ShardJoin::WriteTable(std::ostream& out) const {
-    Copy(out, SweepCsv::LongHeader(), table_);
+void ShardJoin::WriteTable(std::ostream& out, const std::function<void()>& endFrame) const {
+    Copy(out, SweepCsv::LongHeader(), table_, endFrame);
 }
 
 void ShardJoin::WriteSummary(std::ostream& out) const {
-    Copy(out, SweepCsv::SummaryHeader(), summary_);
+    Copy(out, SweepCsv::SummaryHeader(), summary_, nullptr);
 }
 
 }  // namespace kelvane

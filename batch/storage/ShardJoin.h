@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -34,7 +35,9 @@ public:
     // Write the joined files after a successful Check; throw a WriteFailure when a part can
     // no longer be read. A failed write stops the copy and leaves `out` failed,
     // for the caller to report with the output's name.
-    void WriteTable(std::ostream& out) const;
+    // `endFrame`, when given, is called after the header and after each run: a compressed
+    // table then gets the frames a sweep gives it, and so the same bytes.
+    void WriteTable(std::ostream& out, const std::function<void()>& endFrame = nullptr) const;
     void WriteSummary(std::ostream& out) const;
 
 private:
@@ -60,7 +63,8 @@ private:
                                                         const std::string& row,
                                                         const std::string& expected);
     std::optional<std::string> CheckComplete() const;
-    void Copy(std::ostream& out, const char* header, const std::vector<Extent>& extents) const;
+    void Copy(std::ostream& out, const char* header, const std::vector<Extent>& extents,
+              const std::function<void()>& endFrame) const;
 
     const SweepPlan& plan_;
     std::vector<std::string> parts_;

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
+#include "DecompressingBuffer.h"
 #include "TableFormat.h"
 
 namespace kelvane {
@@ -81,7 +85,13 @@ std::string HeaderAfterRunColumns(std::string_view rest) {
 int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
                        const std::function<void(std::int64_t, const CycleCounts&)>& onRow) {
     std::string line;
-    return ReadBlocks(path, bytes, [&](std::string_view block) {
+    // A table may be compressed (each run a frame): `bytes` counts what is stored.
+    DecompressingBuffer text(path, bytes);
+    if (text.OpenError() != 0) {
+        return text.OpenError();
+    }
+    std::vector<char> buffer(1 << 16);
+    auto onBlock = [&](std::string_view block) {
         for (const char c : block) {
             if (c != '\n') {
                 line += c;
@@ -94,7 +104,16 @@ int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
             }
             line.clear();
         }
-    });
+    };
+    for (;;) {
+        const auto got = static_cast<std::size_t>(
+            text.sgetn(buffer.data(), static_cast<std::streamsize>(buffer.size())));
+        if (got == 0) {
+            break;
+        }
+        onBlock({buffer.data(), got});
+    }
+    return text.Problem().empty() ? 0 : EIO;
 }
 
 std::string_view SweepCsv::RunColumnName(std::size_t column) {

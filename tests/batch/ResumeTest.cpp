@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "CommandFixture.h"
@@ -306,20 +307,41 @@ TEST_F(ResumeTest, ResumeNeedsATableFileAndStartsOverWhenNothingIsKept) {
 }
 
 // --dry-run: the figures of a plan, nothing run or written.
+// The dry run's plan without its estimates, which depend on this machine's speed: the line
+// of processor time (which must be there) goes, and so does each file's size.
+std::string WithoutEstimates(const std::string& plan) {
+    std::istringstream lines(plan);
+    std::string line, kept;
+    bool timed = false;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("processor time: at most about ") &&
+            line.find("an estimate") != std::string::npos) {
+            timed = true;
+            continue;
+        }
+        if (const std::size_t size = line.find("): at most about "); size != std::string::npos) {
+            line = line.substr(0, size + 1);
+        }
+        kept += line + '\n';
+    }
+    return timed ? kept : "no processor time in:\n" + plan;
+}
+
 TEST_F(ResumeTest, ADryRunPrintsThePlanAndWritesNothing) {
     const Outcome small = Run({"--seed", "1", "--fish-breed", "2:4", "--runs", "2", "--chronons",
                                "100", "-o", "DIR/x.csv", "--summary", "DIR/s.csv", "--dry-run"});
     EXPECT_EQ(small.exit, 0) << small.err;
-    EXPECT_EQ(small.out, Expand("combinations: 3\n"
-                                "runs: 6 (2 replicates of each combination)\n"
-                                "cycles: at most 600 (6 runs of at most 100 chronons)\n"
-                                "writes: 'DIR/x.csv' (-o)\n") +
-                             Expand("writes: 'DIR/s.csv' (--summary)\n") +
-                             "nothing was run or written (--dry-run)\n");
+    EXPECT_EQ(WithoutEstimates(small.out),
+              Expand("combinations: 3\n"
+                     "runs: 6 (2 replicates of each combination)\n"
+                     "cycles: at most 600 (6 runs of at most 100 chronons)\n"
+                     "writes: 'DIR/x.csv' (-o)\n") +
+                  Expand("writes: 'DIR/s.csv' (--summary)\n") +
+                  "nothing was run or written (--dry-run)\n");
     const Outcome huge = Run({"--fish-breed", "2:255", "--shark-breed", "2:255", "--runs", "1000",
                               "--shard", "2/8", "--seed", "5", "--dry-run"});
     EXPECT_EQ(huge.exit, 0) << huge.err;
-    EXPECT_EQ(huge.out,
+    EXPECT_EQ(WithoutEstimates(huge.out),
               "combinations: 64516\n"
               "runs: 64516000 (1000 replicates of each combination)\n"
               "this shard: 8064500 runs (shard 2/8)\n"

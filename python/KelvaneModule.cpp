@@ -194,11 +194,9 @@ unsigned ReadThreads(const py::object& threads) {
 
 // Refuses a sweep whose run numbers would not fit the 32 bits that seeds are derived from.
 void CheckRunCount(const SweepRequest& request) {
-    const SweptRules& r = request.rules;
     long double runs = static_cast<long double>(request.runs);
-    for (const std::size_t count : {r.fishPercent.size(), r.sharkPercent.size(), r.fishBreed.size(),
-                                    r.sharkBreed.size(), r.fasting.size(), r.variant2.size()}) {
-        runs *= static_cast<long double>(count);
+    for (const Parameter parameter : kParameters) {
+        runs *= static_cast<long double>(request.Values(parameter).size());
     }
     if (runs > static_cast<long double>(kUint32Max)) {
         throw py::value_error("the sweep has more than " + std::to_string(kUint32Max) +
@@ -209,13 +207,14 @@ void CheckRunCount(const SweepRequest& request) {
 RunTable Run(const py::object& seed, const py::object& chronons, const RuleArguments& arguments,
              const py::object& stopAtExtinction) {
     const Rules rules = ReadRules(arguments, Rules{});
+    const auto baseSeed = static_cast<std::uint32_t>(ReadWhole(seed, kSeedRange));
     SweepRequest request;
-    request.seed = static_cast<std::uint32_t>(ReadWhole(seed, kSeedRange));
     request.chronons = ReadWhole(chronons, kChrononsRange);
-    request.stopAtExtinction = ReadSwitch(stopAtExtinction, "stop_at_extinction");
-    request.rules = SweptRules{{rules.fishPercent}, {rules.sharkPercent}, {rules.fishBreed},
-                               {rules.sharkBreed},  {rules.fasting},      {rules.variant2}};
-    const std::vector<RunRows> rows = RunWithoutLock(PlanSweep(request), 1);
+    request.noStop = !ReadSwitch(stopAtExtinction, "stop_at_extinction");
+    for (const RuleParameter& p : kRuleParameters) {
+        request.SetValues(p.parameter, {p.get(rules)});
+    }
+    const std::vector<RunRows> rows = RunWithoutLock(SweepPlan(request, baseSeed), 1);
     return MakeRunTable(rows.front());
 }
 
@@ -223,17 +222,17 @@ SweepTable Sweep(const py::object& seed, const py::object& chronons, const py::o
                  const py::object& threads, const py::object& stopAtExtinction,
                  const RuleArguments& arguments) {
     SweepRequest request;
-    request.seed = static_cast<std::uint32_t>(ReadWhole(seed, kSeedRange));
+    const auto baseSeed = static_cast<std::uint32_t>(ReadWhole(seed, kSeedRange));
     request.chronons = ReadWhole(chronons, kChrononsRange);
     request.runs = ReadWhole(runs, kRunsRange);
     const unsigned threadCount = ReadThreads(threads);
-    request.stopAtExtinction = ReadSwitch(stopAtExtinction, "stop_at_extinction");
+    request.noStop = !ReadSwitch(stopAtExtinction, "stop_at_extinction");
     const Rules defaults;
     auto values = [](const py::object& value, const SettingRange& range, std::int32_t fallback) {
         return value.is_none() ? std::vector<std::int32_t>{fallback}
                                : ReadWholeValues(value, range);
     };
-    SweptRules& r = request.rules;
+    SweepRequest& r = request;
     r.fishPercent = values(arguments.fishPercent, kFishPercentRange, defaults.fishPercent);
     r.sharkPercent = values(arguments.sharkPercent, kSharkPercentRange, defaults.sharkPercent);
     r.fishBreed = values(arguments.fishBreed, kFishBreedRange, defaults.fishBreed);
@@ -242,7 +241,7 @@ SweepTable Sweep(const py::object& seed, const py::object& chronons, const py::o
     r.variant2 = arguments.variant2.is_none() ? std::vector<bool>{defaults.variant2}
                                               : ReadSwitchValues(arguments.variant2, "variant2");
     CheckRunCount(request);
-    const SweepPlan plan = PlanSweep(request);
+    const SweepPlan plan(request, baseSeed);
     return MakeSweepTable(plan, RunWithoutLock(plan, threadCount));
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "RuleParameters.h"
 #include "Rules.h"
 
 namespace kelvane {
@@ -21,20 +22,23 @@ struct SettingRange {
 
 inline constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 inline constexpr std::int64_t kUint32Max = std::numeric_limits<std::uint32_t>::max();
-// Ages and the fasting time are bytes in the world.
-inline constexpr std::int64_t kByteMax = 255;
+
+// A rule's keyword and limits, from the one table of parameters.
+constexpr SettingRange RangeOf(Parameter parameter) {
+    const RuleParameter& p = ParameterOf(parameter);
+    return {p.column.data(), p.low, p.high};
+}
 
 inline constexpr SettingRange kSeedRange{"seed", 0, kUint32Max};
 inline constexpr SettingRange kChrononsRange{"chronons", 0, kInt32Max};
 inline constexpr SettingRange kStepCountRange{"count", 0, kInt32Max};
 inline constexpr SettingRange kRunsRange{"runs", 1, 1000000};
 inline constexpr SettingRange kThreadsRange{"threads", 0, 1024};
-inline constexpr SettingRange kFishPercentRange{"fish_percent", RuleLimits::minPercent, kInt32Max};
-inline constexpr SettingRange kSharkPercentRange{"shark_percent", RuleLimits::minPercent,
-                                                 kInt32Max};
-inline constexpr SettingRange kFishBreedRange{"fish_breed", RuleLimits::minBreed, kByteMax};
-inline constexpr SettingRange kSharkBreedRange{"shark_breed", RuleLimits::minBreed, kByteMax};
-inline constexpr SettingRange kFastingRange{"fasting", RuleLimits::minFasting, kByteMax};
+inline constexpr SettingRange kFishPercentRange = RangeOf(Parameter::FishPercent);
+inline constexpr SettingRange kSharkPercentRange = RangeOf(Parameter::SharkPercent);
+inline constexpr SettingRange kFishBreedRange = RangeOf(Parameter::FishBreed);
+inline constexpr SettingRange kSharkBreedRange = RangeOf(Parameter::SharkBreed);
+inline constexpr SettingRange kFastingRange = RangeOf(Parameter::Fasting);
 
 // A whole number within the range. Raises TypeError for anything that is not an integer
 // (a bool, a float, a string, a sequence) and ValueError naming the setting and its range

@@ -17,6 +17,7 @@
 
 #include "Grid.h"
 #include "IntegerText.h"
+#include "RuleParameters.h"
 #include "ScreenFrames.h"
 #include "ShortcutPrecedence.h"
 #include "ui_ukelvane_eng.h"
@@ -25,8 +26,8 @@ namespace kelvane {
 
 namespace {
 
-// A breeding age must fit the animals' 8-bit ages.
-constexpr std::int32_t MaxBreedTime = 255;
+// A breeding age must fit the animals' 8-bit ages: the limit every host takes.
+constexpr auto MaxBreedTime = static_cast<std::int32_t>(ParameterOf(Parameter::FishBreed).high);
 // The window's frame opens where it was laid out.
 const QPoint DesignedPosition(241, 47);
 // Pixels of the drawing panel's height that are kept free around the field.

@@ -9,6 +9,7 @@
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
+#include "SweepCsv.h"
 
 namespace kelvane {
 namespace {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "BatchCommand.h"
+#include "BatchOptions.h"
 #include "ShardJoin.h"
 #include "SweepPlan.h"
 

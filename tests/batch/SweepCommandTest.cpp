@@ -9,6 +9,7 @@
 
 #include "BatchRun.h"
 #include "CommandFixture.h"
+#include "SweepCsv.h"
 #include "XmlCheck.h"
 
 namespace kelvane {

@@ -64,7 +64,7 @@ TEST(RunSeed, IsPinnedForGood) {
     }
 }
 
-BatchRequest SweepRequest() {
+BatchRequest TwelveCombinations() {
     BatchRequest r;
     r.fishPercent = {40, 50};
     r.sharkBreed = {8, 10, 12};
@@ -76,7 +76,7 @@ BatchRequest SweepRequest() {
 }
 
 TEST(SweepPlan, NumbersRunsWithTheReplicateFastestAndTheFirstParameterSlowest) {
-    const SweepPlan plan(SweepRequest(), 9);
+    const SweepPlan plan(TwelveCombinations(), 9);
     ASSERT_EQ(plan.CombinationCount(), 12);
     ASSERT_EQ(plan.RunCount(), 24);
     EXPECT_TRUE(plan.IsSweep());
@@ -120,7 +120,7 @@ TEST(SweepPlan, ShardsPartitionTheRunsInOrder) {
     for (const std::int64_t count : {1, 2, 5, 24, 30}) {
         std::vector<std::int64_t> seen;
         for (std::int64_t index = 1; index <= count; ++index) {
-            BatchRequest r = SweepRequest();
+            BatchRequest r = TwelveCombinations();
             r.shard = ShardChoice{index, count};
             const SweepPlan plan(r, 9);
             for (std::int64_t k = 0; k < plan.ShardRunCount(); ++k) {

@@ -1,0 +1,465 @@
+#include "BatchOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <ostream>
+
+#include "PlotFormat.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+// A command that cannot run: the one line the user sees, naming the flag. Thrown from an
+// option's reader, it leaves the parser like any error of the parser itself.
+[[noreturn]] void Refuse(std::string line) {
+    throw CLI::ValidationError(std::move(line));
+}
+
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
+    std::int64_t value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc() || end != last) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+        if (at == std::string_view::npos) {
+            return parts;
+        }
+        start = at + 1;
+    }
+}
+
+std::string Accepts(std::int64_t low, std::int64_t high) {
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+// The name errors use: the long one ("--output" of "-o,--output").
+std::string LongName(const std::string& names) {
+    return names.substr(names.rfind(',') + 1);
+}
+
+// A TOML array in a --config file ("[2, 3, 4]", which reaches us as "2, 3, 4") reads as
+// the list it is ("2,3,4"): a space after a comma is dropped.
+std::string ListText(std::string text) {
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+        text = text.substr(1, text.size() - 2);
+    }
+    for (std::size_t at = text.find(", "); at != std::string::npos; at = text.find(", ", at)) {
+        text.erase(at + 1, 1);
+    }
+    return text;
+}
+
+// Every option with a value takes exactly one, and reads it with `read`, which stores it or
+// refuses it. The value may be missing for the parser so that `read` can name what is
+// expected; an option given twice is refused once the whole command line is read.
+CLI::Option* AddValue(CLI::App& app, const std::string& names, const std::string& valueName,
+                      const std::string& help, std::function<void(const std::string&)> read) {
+    return app.add_option_function<std::string>(names, std::move(read), help)
+        ->type_name(valueName)
+        ->expected(0, 1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddNumber(CLI::App& app, const std::string& names, const char* valueName, std::int64_t low,
+               std::int64_t high, const std::string& help,
+               std::function<void(std::int64_t)> store) {
+    const std::string flag = LongName(names);
+    AddValue(app, names, valueName, help + "; " + std::to_string(low) + ".." + std::to_string(high),
+             [flag, low, high, store](const std::string& text) {
+                 if (text.empty()) {
+                     Refuse(flag + " needs a value: " + Accepts(low, high));
+                 }
+                 const auto number = ParseWholeNumber(text);
+                 if (!number || *number < low || *number > high) {
+                     Refuse(flag + " takes " + Accepts(low, high) + ", not '" + text + "'");
+                 }
+                 store(*number);
+             });
+}
+
+// A value, a list or a range of values of a rule, swept over.
+void AddValues(CLI::App& app, const std::string& names, const std::string& valueName,
+               std::int64_t low, std::int64_t high, const std::string& help,
+               std::function<void(std::vector<std::int32_t>)> store) {
+    const std::string flag = LongName(names);
+    AddValue(app, names, valueName,
+             help + "; " + std::to_string(low) + ".." + std::to_string(high) +
+                 ", a list a,b,c or a range from:to[:step]",
+             [flag, low, high, store](const std::string& typed) {
+                 const std::string accepts =
+                     Accepts(low, high) + " (or a list a,b,c or a range from:to[:step] of them)";
+                 if (typed.empty()) {
+                     Refuse(flag + " needs a value: " + accepts);
+                 }
+                 const std::string text = ListText(typed);
+                 std::string problem;
+                 const auto numbers = ParseValueList(text, low, high, problem);
+                 if (!numbers) {
+                     Refuse(flag + " takes " + accepts + ", not '" + typed + "': " + problem);
+                 }
+                 std::vector<std::int32_t> values;
+                 for (const std::int64_t v : *numbers) {
+                     values.push_back(static_cast<std::int32_t>(v));
+                 }
+                 store(std::move(values));
+             });
+}
+
+void AddPath(CLI::App& app, const std::string& names, const char* valueName,
+             const std::string& help, bool standardOutput, std::string& path) {
+    const std::string flag = LongName(names);
+    AddValue(app, names, valueName, help, [flag, standardOutput, &path](const std::string& text) {
+        if (text.empty()) {
+            Refuse(flag + " needs a file name");
+        }
+        if (text == "-" && !standardOutput) {
+            Refuse(flag + " needs a file name; only -o writes to standard output");
+        }
+        path = text;
+    });
+}
+
+std::string DefaultText(std::int64_t value) {
+    return " (default " + std::to_string(value) + ")";
+}
+
+// Every option of kelvane-batch, in the order the help lists them: the one place to add
+// one. The parser and the help are both made from these declarations.
+void DeclareOptions(CLI::App& app, BatchRequest& r) {
+    AddNumber(app, "--seed", "N", 0, std::numeric_limits<std::uint32_t>::max(),
+              "seed of the random generator (default: drawn from the system's entropy source "
+              "and printed on standard error); in a sweep the seed of every run is derived "
+              "from it",
+              [&r](std::int64_t v) { r.seed = static_cast<std::uint32_t>(v); });
+    AddNumber(app, "--chronons", "K", 0, kInt32Max,
+              "number of cycles of every run" + DefaultText(BatchSettings{}.chronons),
+              [&r](std::int64_t v) { r.chronons = v; });
+    for (const RuleParameter& p : kRuleParameters) {
+        const std::string flag = "--" + std::string(p.flag);
+        auto store = [&r, parameter = p.parameter](std::vector<std::int32_t> values) {
+            r.SetValues(parameter, std::move(values));
+        };
+        if (p.variation == Variation::Numbers) {
+            AddValues(app, flag, std::string(p.valueName), p.low, p.high,
+                      std::string(p.help) + DefaultText(p.Default()), store);
+            continue;
+        }
+        AddValue(app, flag, std::string(p.valueName), std::string(p.help),
+                 [flag, store](const std::string& text) {
+                     if (text.empty() || text == "true") {
+                         store({1});
+                     } else if (text == "both") {
+                         store({0, 1});
+                     } else if (text == "false") {
+                         store({0});
+                     } else {
+                         Refuse(flag + " takes no value or 'both', not '" + text + "'");
+                     }
+                 });
+    }
+    app.add_flag("--no-stop", r.noStop, "do not stop when the fish die out or fill the field");
+    AddNumber(app, "--runs", "R", 1, 1000000,
+              "replicates of every combination, each with its own seed (default 1)",
+              [&r](std::int64_t v) { r.runs = v; });
+    AddPath(app, "-o,--output", "FILE",
+            "write the CSV to FILE instead of standard output ('-': standard output)", true,
+            r.outputPath);
+    AddPath(app, "--summary", "FILE",
+            "write one row per run: parameters, seed, how it ended, population statistics", false,
+            r.summaryPath);
+    AddPath(app, "--plot", "FILE",
+            "draw the populations; the extension chooses the format: .png, .pdf or .svg. One "
+            "run: over time and as a phase plot; a sweep: a panel per combination and, when "
+            "two or more parameters vary, maps of how often both species lived to the end",
+            false, r.plotPath);
+    AddPath(app, "--from", "TABLE",
+            "run nothing: draw --plot from a table written before (one run's three columns, "
+            "a sweep's long table or joined shards); --summary then names the summary to "
+            "read with it",
+            false, r.fromPath);
+    app.add_flag("--long", r.longTable,
+                 "write the long table (run, seed and parameters on every row) also for a "
+                 "single run, so that every plan gives one layout");
+    AddNumber(app, "--threads", "N", 0, 1024,
+              "runs in parallel (default and 0: every core this process may use)",
+              [&r](std::int64_t v) { r.threads = static_cast<unsigned>(v); });
+    AddValue(app, "--shard", "i/n",
+             "run only every n-th run from run i on (runs i, i+n, i+2n, ...), with the numbers "
+             "and seeds they have in the whole sweep (needs --seed)",
+             [&r](const std::string& text) {
+                 const std::string accepts = "i/n with 1 <= i <= n, e.g. 2/8";
+                 if (text.empty()) {
+                     Refuse("--shard needs a value: " + accepts);
+                 }
+                 const std::vector<std::string_view> parts = SplitAt(text, '/');
+                 const auto index = parts.size() == 2 ? ParseWholeNumber(parts[0]) : std::nullopt;
+                 const auto count = parts.size() == 2 ? ParseWholeNumber(parts[1]) : std::nullopt;
+                 if (!index || !count || *count < 1 || *count > kInt32Max || *index < 1 ||
+                     *index > *count) {
+                     Refuse("--shard takes " + accepts + ", not '" + text + "'");
+                 }
+                 r.shard = ShardChoice{*index, *count};
+             });
+    app.add_flag("--resume", r.resume,
+                 "continue an interrupted sweep with the runs kept beside -o FILE; the command "
+                 "must ask for the same plan");
+    app.add_flag("--dry-run", r.dryRun,
+                 "print the plan (combinations, runs, most cycles, files) and write nothing");
+    app.add_flag("-q,--quiet", r.quiet, "no progress line on a terminal (errors are still shown)");
+    AddNumber(app, "--progress", "N", 1, 86400,
+              "where standard error is not a terminal (a cluster job's log), a plain progress "
+              "line every N seconds and one at the end",
+              [&r](std::int64_t v) { r.progressSeconds = v; });
+    // Several parts follow the flag, as a shell's pattern gives them; a second --join adds
+    // more.
+    app.add_option("--join", r.joinParts,
+                   "check the parts that the shards of the sweep these options describe wrote "
+                   "(tables and summaries) and join them in run order into -o and --summary, "
+                   "as one machine would have written them; refused naming the first missing, "
+                   "repeated or foreign run")
+        ->type_name("PART...")
+        ->expected(1, -1);
+    app.set_config("--config", "",
+                   "read options from FILE (INI or TOML: one 'name = value' per line, names "
+                   "without dashes); options on the command line win")
+        ->type_name("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Lists in a config file are the option's own text ("2,8:12"), not arrays of values.
+    app.get_config_formatter_base()->arrayDelimiter('\x1f');
+    app.allow_config_extras(false);
+    app.set_version_flag("--version", "kelvane-batch " KELVANE_VERSION, "show the version");
+    app.set_help_flag("-h,--help", "show this help");
+}
+
+// The command's own checks once every option is read.
+std::optional<std::string> Contradiction(const BatchRequest& r) {
+    if (!r.plotPath.empty() && !PlotFormatOf(r.plotPath)) {
+        return "--plot takes a file ending in .png, .pdf or .svg, not '" + r.plotPath + "'";
+    }
+    if (!r.fromPath.empty() && r.plotPath.empty()) {
+        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into";
+    }
+    if (r.shard.count > 1 && !r.seed) {
+        return "--shard needs --seed, so that every shard derives the same run seeds";
+    }
+    // Run numbers are written as 32-bit integers and every run has its own seed.
+    long double total = static_cast<long double>(r.runs);
+    for (const Parameter p : kParameters) {
+        total *= static_cast<long double>(r.Values(p).size());
+    }
+    if (total > static_cast<long double>(kInt32Max)) {
+        return "--runs: the sweep would have more than " + std::to_string(kInt32Max) + " runs";
+    }
+    if (!r.joinParts.empty()) {
+        // The parts are checked against the plan the options describe: all of it.
+        if (!r.seed) {
+            return "--join needs the sweep's --seed, so that the parts' run seeds can be checked";
+        }
+        if (r.shard.count > 1) {
+            return "--join joins the whole sweep: give its options without --shard";
+        }
+        for (const auto& [given, flag] :
+             {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{r.resume, "--resume"},
+              std::pair{r.dryRun, "--dry-run"}}) {
+            if (given) {
+                return std::string(flag) + " does not go with --join, which only joins parts";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text, std::int64_t low,
+                                                        std::int64_t high, std::string& problem) {
+    // A sweep beyond this many values of one parameter is a typing error, not a plan.
+    constexpr std::int64_t kMaxValues = 1000000;
+    std::vector<std::int64_t> values;
+    for (const std::string_view item : SplitAt(text, ',')) {
+        const std::vector<std::string_view> bounds = SplitAt(item, ':');
+        if (bounds.size() > 3) {
+            problem = "a range is from:to or from:to:step";
+            return std::nullopt;
+        }
+        std::vector<std::int64_t> numbers;
+        for (const std::string_view bound : bounds) {
+            const auto number = ParseWholeNumber(bound);
+            if (!number) {
+                problem = bound.empty() ? std::string("a value is missing")
+                                        : std::string(bound).append(" is not a whole number");
+                return std::nullopt;
+            }
+            numbers.push_back(*number);
+        }
+        const std::int64_t from = numbers[0];
+        const std::int64_t to = numbers.size() > 1 ? numbers[1] : from;
+        const std::int64_t step = numbers.size() > 2 ? numbers[2] : 1;
+        if (step <= 0) {
+            problem = "the step of a range must be at least 1";
+            return std::nullopt;
+        }
+        if (from > to) {
+            problem = std::string("the range ").append(item).append(" is empty");
+            return std::nullopt;
+        }
+        if (from < low || to > high) {
+            problem = "out of range";
+            return std::nullopt;
+        }
+        if ((to - from) / step + 1 + static_cast<std::int64_t>(values.size()) > kMaxValues) {
+            problem = "more than " + std::to_string(kMaxValues) + " values";
+            return std::nullopt;
+        }
+        // from <= to here; the next value is taken only when it does not pass the end, so a
+        // step near the type's limit cannot overflow.
+        for (std::int64_t v = from;; v += step) {
+            values.push_back(v);
+            if (to - v < step) {
+                break;
+            }
+        }
+    }
+    return values;
+}
+
+ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    auto fail = [&parsed](std::string message) {
+        parsed.command = BatchCommand::Error;
+        parsed.error = std::move(message);
+        return parsed;
+    };
+    CLI::App app;
+    DeclareOptions(app, parsed.request);
+    // Unknown words are collected rather than thrown so that the line can name them.
+    app.allow_extras();
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        parsed.command = BatchCommand::Help;
+        return parsed;
+    } catch (const CLI::CallForVersion&) {
+        parsed.command = BatchCommand::Version;
+        return parsed;
+    } catch (const CLI::FileError& error) {
+        return fail("--config: " + std::string(error.what()));
+    } catch (const CLI::ConfigError& error) {
+        return fail("--config: " + std::string(error.what()));
+    } catch (const CLI::ParseError& error) {
+        return fail(error.what());
+    }
+    if (!app.remaining().empty()) {
+        return fail("unknown option '" + app.remaining().front() + "' (see --help)");
+    }
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() > 1 && option->get_name() != "--join") {
+            return fail(option->get_name() + " is given " + std::to_string(option->count()) +
+                        " times; give it once");
+        }
+    }
+    if (!parsed.request.fromPath.empty()) {
+        // Drawing from a table runs nothing: the options of a run would be ignored.
+        for (const CLI::Option* option : app.get_options()) {
+            const std::string name = option->get_name();
+            if (option->count() > 0 && name != "--from" && name != "--plot" &&
+                name != "--summary" && name != "--quiet" && name != "--config") {
+                return fail(name +
+                            " does not go with --from, which draws a table and runs "
+                            "nothing");
+            }
+        }
+    }
+    if (const auto problem = Contradiction(parsed.request)) {
+        return fail(*problem);
+    }
+    return parsed;
+}
+
+std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
+    std::vector<NamedOutput> outputs;
+    for (NamedOutput output :
+         {NamedOutput{"-o", request.outputPath}, NamedOutput{"--summary", request.summaryPath},
+          NamedOutput{"--plot", request.plotPath}}) {
+        if (!output.path.empty()) {
+            outputs.push_back(std::move(output));
+        }
+    }
+    return outputs;
+}
+
+void PrintBatchHelp(std::ostream& out) {
+    out << "Usage: kelvane-batch [options]\n"
+           "Runs the ocean without a window. One run prints chronon,fish,sharks as CSV, one\n"
+           "row per cycle, as the window's labels would show them. A list or a range for a\n"
+           "parameter, --runs or --variant2 both make a sweep: every combination times every\n"
+           "replicate is one run, and the CSV gets one row per run and cycle:\n"
+           "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,variant2,"
+           "chronon,fish,sharks\n\nOptions:\n";
+    static constexpr std::size_t kHeadWidth = 22;
+    static constexpr std::size_t kLineWidth = 79;
+    // Writes one entry: its head, then its text wrapped at word boundaries.
+    auto entry = [&out](std::string head, const std::string& text) {
+        head.resize(std::max(head.size() + 1, kHeadWidth), ' ');
+        std::string line = head;
+        std::size_t start = 0;
+        bool first = true;
+        while (start < text.size()) {
+            std::size_t end = text.find(' ', start);
+            end = end == std::string::npos ? text.size() : end;
+            const std::string word = text.substr(start, end - start);
+            if (!first && line.size() + 1 + word.size() > kLineWidth) {
+                out << line << '\n';
+                line = std::string(kHeadWidth, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
+            first = false;
+            start = end + 1;
+        }
+        out << line << '\n';
+    };
+    CLI::App app;
+    BatchRequest request;
+    DeclareOptions(app, request);
+    for (const CLI::Option* option : app.get_options()) {
+        std::string head = "  ";
+        for (const std::string& name : option->get_snames()) {
+            head += "-" + name + ", ";
+        }
+        head += "--" + option->get_lnames().front();
+        if (!option->get_type_name().empty()) {
+            head += " " + option->get_type_name();
+        }
+        entry(head, option->get_description());
+    }
+    out << "\nExit codes:\n";
+    entry("  0", "every run finished and every file is written (also --dry-run, --help)");
+    entry("  1",
+          "a run or a write failed during the work; the message names the file and the "
+          "cause, and the runs finished so far are kept for --resume");
+    entry("  2",
+          "the command was refused before any run (a bad option, outputs that name one "
+          "file, an output that cannot be written); nothing was written or removed");
+}
+
+}  // namespace kelvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OutputFiles.h"
+#include "SweepRequest.h"
+
+namespace kelvane {
+
+// Everything the command line (and a --config file) asks for: the sweep, and what the
+// command does with it.
+struct BatchRequest : SweepRequest {
+    std::optional<std::uint32_t> seed;  // none: drawn from the system's entropy source
+    std::optional<unsigned> threads;    // none or 0: every core this process may use
+    std::string outputPath = "-";       // "-": standard output
+    std::string summaryPath;            // empty: no summary
+    std::string plotPath;               // empty: no plot; .png, .pdf or .svg
+    std::string fromPath;               // a table to plot instead of running anything
+    bool longTable = false;             // the long table (with run and seed) even for a single run
+    bool quiet = false;
+    std::int64_t progressSeconds = 0;    // 0: no progress lines where stderr is no terminal
+    std::vector<std::string> joinParts;  // check and join these parts instead of running
+    bool dryRun = false;                 // print the plan, run nothing, write nothing
+    bool resume = false;                 // continue an interrupted sweep from its kept runs
+};
+
+enum class BatchCommand { Run, Help, Version, Error };
+
+struct ParsedArguments {
+    BatchCommand command = BatchCommand::Run;
+    BatchRequest request;
+    std::string error;  // one line naming the flag and what it accepts
+};
+
+// Reads the command line; `--config FILE` adds the options in FILE (INI or TOML, one
+// `name = value` per line, names without the dashes) where the command line does not
+// give them. An option given twice is refused.
+ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments);
+
+// Reads a value, a list ("3,4,5") or a range ("8:16" or "8:16:2", from:to[:step], the end
+// included when the steps meet it) or a list of values and ranges, every value within
+// low..high. Returns the values in order, or nothing with the reason in `problem`.
+std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text, std::int64_t low,
+                                                        std::int64_t high, std::string& problem);
+
+// The files the request writes, in the order of the flags: the one list a new output
+// joins, so that it is checked with the others before any run.
+std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request);
+
+// The help text, made from the same declarations the parser reads.
+void PrintBatchHelp(std::ostream& out);
+
+}  // namespace kelvane

@@ -1,0 +1,55 @@
+#include "SweepPlan.h"
+
+namespace kelvane {
+
+std::uint32_t DeriveRunSeed(std::uint32_t base, std::uint32_t run) {
+    std::uint64_t z = (static_cast<std::uint64_t>(base) << 32) | run;
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<std::uint32_t>(z);
+}
+
+SweepPlan::SweepPlan(const SweepRequest& request, std::uint32_t baseSeed)
+    : request_(request), baseSeed_(baseSeed) {
+    for (const RuleParameter& p : kRuleParameters) {
+        auto& values = values_[static_cast<std::size_t>(p.parameter)];
+        values = request_.Values(p.parameter);
+        combinationCount_ *= static_cast<std::int64_t>(values.size());
+    }
+}
+
+BatchSettings SweepPlan::Combination(std::int64_t combination) const {
+    BatchSettings s;
+    s.chronons = request_.chronons;
+    s.stopAtExtinction = !request_.noStop;
+    // Mixed-radix digits, the last parameter fastest.
+    for (std::size_t i = kParameterCount; i-- > 0;) {
+        const std::vector<std::int32_t>& values = values_[i];
+        const auto radix = static_cast<std::int64_t>(values.size());
+        kRuleParameters[i].set(s, values[static_cast<std::size_t>(combination % radix)]);
+        combination /= radix;
+    }
+    return s;
+}
+
+PlannedRun SweepPlan::Run(std::int64_t number) const {
+    PlannedRun run;
+    run.number = number;
+    run.combination = (number - 1) / request_.runs;
+    run.settings = Combination(run.combination);
+    run.seed = IsSweep() ? DeriveRunSeed(baseSeed_, static_cast<std::uint32_t>(number)) : baseSeed_;
+    return run;
+}
+
+std::int64_t SweepPlan::ShardRunCount() const {
+    const ShardChoice& shard = request_.shard;
+    return RunCount() < shard.index ? 0 : (RunCount() - shard.index) / shard.count + 1;
+}
+
+std::int64_t SweepPlan::ShardRun(std::int64_t k) const {
+    return request_.shard.index + k * request_.shard.count;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "BatchSettings.h"
+#include "SweepRequest.h"
+
+namespace kelvane {
+
+// The seed of run number `run` (1-based) of a sweep with base seed `base`: the low 32 bits
+// of SplitMix64's output function applied to base * 2^32 + run. Fixed for good: a row's
+// seed must re-run that row alone on any version.
+std::uint32_t DeriveRunSeed(std::uint32_t base, std::uint32_t run);
+
+// One run of a plan: its number, seed and settings, and the combination it belongs to.
+struct PlannedRun {
+    std::int64_t number = 0;       // 1-based, the same in every shard
+    std::int64_t combination = 0;  // 0-based index of its parameter combination
+    std::uint32_t seed = 0;
+    BatchSettings settings;
+};
+
+// Every combination of the swept values times the replicates, numbered so that the fish
+// percentage varies slowest, then shark percentage, fish breed, shark breed, fasting,
+// variant 2, and the replicate fastest.
+class SweepPlan {
+public:
+    SweepPlan(const SweepRequest& request, std::uint32_t baseSeed);
+
+    std::int64_t CombinationCount() const { return combinationCount_; }
+    std::int64_t RunCount() const { return combinationCount_ * request_.runs; }
+    // A plan of exactly one run keeps the output of a plain run: three columns, base seed.
+    bool IsSweep() const { return RunCount() > 1; }
+    std::uint32_t BaseSeed() const { return baseSeed_; }
+    const SweepRequest& Request() const { return request_; }
+
+    // The run with the given number, 1 .. RunCount().
+    PlannedRun Run(std::int64_t number) const;
+    // The settings of a combination, 0 .. CombinationCount() - 1.
+    BatchSettings Combination(std::int64_t combination) const;
+    // The runs of the requested shard: how many, and the number of the k-th (0-based).
+    std::int64_t ShardRunCount() const;
+    std::int64_t ShardRun(std::int64_t k) const;
+
+private:
+    SweepRequest request_;
+    std::uint32_t baseSeed_;
+    std::array<std::vector<std::int32_t>, kParameterCount> values_;  // by parameter
+    std::int64_t combinationCount_ = 1;
+};
+
+}  // namespace kelvane

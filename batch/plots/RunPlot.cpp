@@ -1,0 +1,60 @@
+#include "RunPlot.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace kelvane {
+
+PlotRun PlotRunOf(const PlannedRun& run) {
+    PlotRun plotted;
+    plotted.number = run.number;
+    plotted.seed = run.seed;
+    plotted.settings = run.settings;
+    return plotted;
+}
+
+PlotContext PlotContextOf(const SweepPlan& plan) {
+    PlotContext context;
+    context.chronons = plan.Request().chronons;
+    if (plan.IsSweep()) {
+        context.baseSeed = plan.BaseSeed();
+    }
+    const ShardChoice& shard = plan.Request().shard;
+    if (shard.count > 1) {
+        context.note = "shard " + std::to_string(shard.index) + "/" + std::to_string(shard.count);
+    }
+    return context;
+}
+
+void DrawPlot(const Plot& plot, std::ostream& out, const std::string& path) {
+    const std::optional<PlotFormat> format = PlotFormatOf(path);
+    // A write that failed is reported when the file is closed, with its cause.
+    if (!format || (!plot.Draw(out, *format).ok && out)) {
+        throw std::runtime_error("--plot: could not draw '" + path + "'");
+    }
+}
+
+RunPlot::RunPlot(const SweepPlan& plan, std::string path)
+    : plot_(PlotContextOf(plan)), path_(std::move(path)) {}
+
+std::unique_ptr<RunPlot> RunPlot::For(const SweepPlan& plan, const std::string& path) {
+    return std::make_unique<RunPlot>(plan, path);
+}
+
+void RunPlot::BeginRun(const PlannedRun& run) {
+    plot_.BeginRun(PlotRunOf(run));
+}
+
+void RunPlot::Cycle(const CycleCounts& counts) {
+    plot_.Cycle(counts);
+}
+
+void RunPlot::EndRun() {
+    plot_.EndRun();
+}
+
+void RunPlot::WriteTo(std::ostream& out) {
+    DrawPlot(plot_, out, path_);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,367 @@
+#include "ShardJoin.h"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+
+#include "BatchRun.h"
+#include "SweepCsv.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr std::size_t kTableFields = SweepCsv::kLongColumnCount;
+constexpr std::size_t kSummaryFields = SweepCsv::kSummaryColumnCount;
+
+std::vector<std::string_view> Fields(std::string_view row) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = row.find(',', start);
+        fields.push_back(
+            row.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        if (comma == std::string_view::npos) {
+            return fields;
+        }
+        start = comma + 1;
+    }
+}
+
+// A whole number as the runner writes it: digits, no sign, no leading zero. Anything
+// else could not be joined byte for byte, whatever its value.
+std::optional<std::int64_t> Count(std::string_view text) {
+    if (text.empty() || text.size() > 18 || (text.size() > 1 && text.front() == '0')) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string Header(const char* header) {
+    std::string text = header;
+    text.pop_back();  // the line end
+    return text;
+}
+
+std::string Shortened(std::string_view text) {
+    constexpr std::size_t kShown = 60;
+    return text.size() <= kShown ? std::string(text) : std::string(text.substr(0, kShown)) + "...";
+}
+
+}  // namespace
+
+// One part, read line by line, knowing where each line starts.
+class ShardJoin::PartReader {
+public:
+    PartReader(std::string path, std::int32_t index)
+        : path_(std::move(path)), index_(index), in_(path_, std::ios::binary) {}
+
+    bool IsOpen() const { return in_.is_open(); }
+    const std::string& Path() const { return path_; }
+    std::int32_t Index() const { return index_; }
+    std::int64_t LineNumber() const { return lineNumber_; }
+    std::int64_t LineOffset() const { return lineOffset_; }
+    std::int64_t LineLength() const { return static_cast<std::int64_t>(line_.size()) + 1; }
+    const std::string& Line() const { return line_; }
+
+    // Reads the next line; false at the end of the part or at a last line without its
+    // line end (a part cut off), which `problem` then names.
+    bool Next(std::optional<std::string>& problem) {
+        lineOffset_ = nextOffset_;
+        if (!std::getline(in_, line_)) {
+            return false;
+        }
+        ++lineNumber_;
+        nextOffset_ += LineLength();
+        if (in_.eof()) {
+            problem = At() + "the last line has no line end (the part is cut off)";
+            return false;
+        }
+        return true;
+    }
+
+    // "part-2.csv line 7: " for messages about the current line.
+    std::string At() const { return path_ + " line " + std::to_string(lineNumber_) + ": "; }
+
+private:
+    std::string path_;
+    std::int32_t index_;
+    std::ifstream in_;
+    std::string line_;
+    std::int64_t lineNumber_ = 0;
+    std::int64_t lineOffset_ = 0;
+    std::int64_t nextOffset_ = 0;
+};
+
+ShardJoin::ShardJoin(const SweepPlan& plan) : plan_(plan) {}
+
+std::optional<std::string> ShardJoin::Check(const std::vector<std::string>& parts) {
+    parts_ = parts;
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        PartReader part(parts_[i], static_cast<std::int32_t>(i));
+        if (!part.IsOpen()) {
+            return "cannot read '" + part.Path() + "'";
+        }
+        std::optional<std::string> problem;
+        if (!part.Next(problem)) {
+            return problem ? problem : part.Path() + " is empty: no header";
+        }
+        if (part.Line() == Header(SweepCsv::LongHeader())) {
+            ++tableParts_;
+            problem = ReadTable(part);
+        } else if (part.Line() == Header(SweepCsv::SummaryHeader())) {
+            ++summaryParts_;
+            problem = ReadSummary(part);
+        } else {
+            return part.Path() + ": the header is neither a sweep table's nor a summary's: '" +
+                   Shortened(part.Line()) + "'";
+        }
+        if (problem) {
+            return problem;
+        }
+    }
+    return CheckComplete();
+}
+
+std::optional<std::string> ShardJoin::CheckRunStart(const PartReader& part, std::int64_t run,
+                                                    const std::vector<Extent>& seen,
+                                                    const std::string& row) const {
+    if (run < 1 || run > plan_.RunCount()) {
+        return part.At() + "run " + std::to_string(run) + " is not in the plan, which has " +
+               std::to_string(plan_.RunCount()) + " runs (a part of another sweep?)";
+    }
+    const Extent& earlier = seen[static_cast<std::size_t>(run)];
+    if (earlier.part >= 0) {
+        return part.At() + "run " + std::to_string(run) + " again, already in " +
+               parts_[static_cast<std::size_t>(earlier.part)] + " line " +
+               std::to_string(earlier.line) + " (a shard joined twice?)";
+    }
+    return RunColumnsProblem(part, run, row, SweepCsv::RunColumns(plan_.Run(run)));
+}
+
+std::optional<std::string> ShardJoin::RunColumnsProblem(const PartReader& part, std::int64_t run,
+                                                        const std::string& row,
+                                                        const std::string& expected) {
+    if (row.compare(0, expected.size(), expected) == 0) {
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> given = Fields(row);
+    const std::vector<std::string_view> planned = Fields(expected);
+    for (std::size_t column = 1; column < SweepCsv::kRunColumnCount; ++column) {
+        if (column >= given.size() || given[column] != planned[column]) {
+            return part.At() + "run " + std::to_string(run) + " has " +
+                   std::string(SweepCsv::RunColumnName(column)) + " " +
+                   std::string(column < given.size() ? given[column] : "(none)") +
+                   ", the plan gives it " + std::string(planned[column]) +
+                   " (a part of another sweep?)";
+        }
+    }
+    return part.At() + "run " + std::to_string(run) + " has other run columns than the plan";
+}
+
+std::optional<std::string> ShardJoin::ReadTable(PartReader& part) {
+    if (table_.empty()) {
+        table_.resize(static_cast<std::size_t>(plan_.RunCount()) + 1);
+    }
+    const std::int64_t lastChronon = plan_.Request().chronons;
+    const bool stops = !plan_.Request().noStop;
+    const std::int64_t cells = LiveCellCount();
+
+    // The run being read and its last row.
+    std::int64_t run = 0;
+    std::int64_t chronon = 0;
+    std::int64_t fish = -1;
+    std::int64_t endLine = 0;
+    std::string runColumns;
+    auto isEvent = [&] { return fish == 0 || fish == cells; };
+    auto endOfRun = [&]() -> std::optional<std::string> {
+        if (run == 0 || chronon == lastChronon || (stops && isEvent())) {
+            return std::nullopt;
+        }
+        return part.Path() + " line " + std::to_string(endLine) + ": run " + std::to_string(run) +
+               " ends at chronon " + std::to_string(chronon) + " of " +
+               std::to_string(lastChronon) + " without an end event (a run cut short?)";
+    };
+
+    std::optional<std::string> problem;
+    while (part.Next(problem)) {
+        const std::string& row = part.Line();
+        const std::vector<std::string_view> fields = Fields(row);
+        if (fields.size() != kTableFields) {
+            return part.At() + "a row of " + std::to_string(fields.size()) + " fields, not " +
+                   std::to_string(kTableFields) + ": '" + Shortened(row) + "'";
+        }
+        std::array<std::int64_t, 4> numbers{};  // run, chronon, fish, sharks
+        const std::array<std::size_t, 4> columns = {0, 8, 9, 10};
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const auto number = Count(fields[columns[k]]);
+            const std::int64_t high =
+                k < 2 ? std::numeric_limits<std::int64_t>::max() : std::int64_t{cells};
+            if (!number || *number > high) {
+                static constexpr std::array<const char*, 4> kNames = {"run", "chronon", "fish",
+                                                                      "sharks"};
+                return part.At() + "'" + std::string(fields[columns[k]]) + "' is not a " +
+                       kNames[k] + " count as the runner writes it";
+            }
+            numbers[k] = *number;
+        }
+        if (numbers[0] != run) {
+            if (auto end = endOfRun()) {
+                return end;
+            }
+            run = numbers[0];
+            if (auto start = CheckRunStart(part, run, table_, row)) {
+                return start;
+            }
+            runColumns = SweepCsv::RunColumns(plan_.Run(run));
+            if (numbers[1] != 1) {
+                return part.At() + "run " + std::to_string(run) + " starts at chronon " +
+                       std::to_string(numbers[1]) + ", not 1 (a run cut short?)";
+            }
+            table_[static_cast<std::size_t>(run)] =
+                Extent{part.Index(), part.LineOffset(), 0, 0, part.LineNumber()};
+        } else if (auto differs = RunColumnsProblem(part, run, row, runColumns)) {
+            return differs;
+        } else if (numbers[1] != chronon + 1) {
+            return part.At() + "run " + std::to_string(run) + " goes from chronon " +
+                   std::to_string(chronon) + " to " + std::to_string(numbers[1]) +
+                   " (rows missing or repeated)";
+        } else if (stops && isEvent()) {
+            return part.At() + "run " + std::to_string(run) + " goes on after the fish " +
+                   (fish == 0 ? "died out" : "filled the field") + " at chronon " +
+                   std::to_string(chronon) + " (a part run with other --no-stop?)";
+        } else if (numbers[1] > lastChronon) {
+            return part.At() + "run " + std::to_string(run) + " goes beyond chronon " +
+                   std::to_string(lastChronon) + " (a part run with other --chronons?)";
+        }
+        chronon = numbers[1];
+        fish = numbers[2];
+        endLine = part.LineNumber();
+        Extent& extent = table_[static_cast<std::size_t>(run)];
+        extent.length += part.LineLength();
+        ++extent.rows;
+    }
+    return problem ? problem : endOfRun();
+}
+
+std::optional<std::string> ShardJoin::ReadSummary(PartReader& part) {
+    if (summary_.empty()) {
+        summary_.resize(static_cast<std::size_t>(plan_.RunCount()) + 1);
+    }
+    std::optional<std::string> problem;
+    while (part.Next(problem)) {
+        const std::string& row = part.Line();
+        const std::vector<std::string_view> fields = Fields(row);
+        const auto run = Count(fields.front());
+        const auto cycles = fields.size() == kSummaryFields
+                                ? Count(fields[SweepCsv::kRunColumnCount])
+                                : std::nullopt;
+        if (!run || !cycles) {
+            return part.At() + "not a summary row as the runner writes it: '" + Shortened(row) +
+                   "'";
+        }
+        if (auto start = CheckRunStart(part, *run, summary_, row)) {
+            return start;
+        }
+        summary_[static_cast<std::size_t>(*run)] =
+            Extent{part.Index(), part.LineOffset(), part.LineLength(), *cycles, part.LineNumber()};
+    }
+    return problem;
+}
+
+std::optional<std::string> ShardJoin::CheckComplete() const {
+    auto missing = [this](const std::vector<Extent>& extents,
+                          const char* kind) -> std::optional<std::string> {
+        std::int64_t first = 0;
+        std::int64_t count = 0;
+        for (std::int64_t run = 1; run <= plan_.RunCount(); ++run) {
+            if (extents[static_cast<std::size_t>(run)].part < 0) {
+                first = first == 0 ? run : first;
+                ++count;
+            }
+        }
+        if (count == 0) {
+            return std::nullopt;
+        }
+        return "run " + std::to_string(first) + " is in none of the " + kind + " (" +
+               std::to_string(count) + " of " + std::to_string(plan_.RunCount()) +
+               " runs missing: a shard not joined or not finished?)";
+    };
+    // Runs of no chronons have no rows: only a summary can show them missing.
+    if (HasTable() && plan_.Request().chronons > 0) {
+        if (auto problem = missing(table_, "table parts")) {
+            return problem;
+        }
+    }
+    if (HasSummary()) {
+        if (auto problem = missing(summary_, "summary parts")) {
+            return problem;
+        }
+    }
+    if (HasTable() && HasSummary()) {
+        for (std::int64_t run = 1; run <= plan_.RunCount(); ++run) {
+            const Extent& rows = table_[static_cast<std::size_t>(run)];
+            const Extent& summary = summary_[static_cast<std::size_t>(run)];
+            if (rows.rows != summary.rows) {
+                return parts_[static_cast<std::size_t>(summary.part)] + " line " +
+                       std::to_string(summary.line) + ": run " + std::to_string(run) + " ran " +
+                       std::to_string(summary.rows) + " cycles, but has " +
+                       std::to_string(rows.rows) + " rows in the table parts";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void ShardJoin::Copy(std::ostream& out, const char* header,
+                     const std::vector<Extent>& extents) const {
+    out << header;
+    std::vector<std::unique_ptr<std::ifstream>> open(parts_.size());
+    std::vector<char> buffer(1 << 16);
+    for (std::size_t run = 1; run < extents.size(); ++run) {
+        const Extent& extent = extents[run];
+        if (extent.part < 0) {
+            continue;  // a run without rows
+        }
+        auto& in = open[static_cast<std::size_t>(extent.part)];
+        if (!in) {
+            in = std::make_unique<std::ifstream>(parts_[static_cast<std::size_t>(extent.part)],
+                                                 std::ios::binary);
+        }
+        in->seekg(extent.offset);
+        for (std::int64_t left = extent.length; left > 0;) {
+            const auto chunk = static_cast<std::streamsize>(
+                std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+            if (!in->read(buffer.data(), chunk)) {
+                throw std::runtime_error("could not read '" +
+                                         parts_[static_cast<std::size_t>(extent.part)] +
+                                         "' again (changed while joining?)");
+            }
+            out.write(buffer.data(), chunk);
+            left -= chunk;
+        }
+        if (!out) {
+            return;  // the caller's check names the output, its file and the system's reason
+        }
+    }
+}
+
+void ShardJoin::WriteTable(std::ostream& out) const {
+    Copy(out, SweepCsv::LongHeader(), table_);
+}
+
+void ShardJoin::WriteSummary(std::ostream& out) const {
+    Copy(out, SweepCsv::SummaryHeader(), summary_);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,284 @@
+#include "RunTable.h"
+
+#include <charconv>
+#include <istream>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "BatchRun.h"
+#include "SweepCsv.h"
+
+namespace kelvane {
+
+namespace {
+
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+std::string ColumnCount(std::size_t found, std::size_t expected) {
+    return std::to_string(found) + (found == 1 ? " column" : " columns") + ", expected " +
+           std::to_string(expected);
+}
+
+std::string_view WithoutNewline(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Reads lines, counting them, without a trailing carriage return.
+class Lines {
+public:
+    Lines(std::istream& in, std::string file) : in_(in), file_(std::move(file)) {}
+
+    bool Next(std::string& line) {
+        if (!std::getline(in_, line)) {
+            if (in_.bad()) {
+                throw TableError(file_, number_ + 1, "could not be read");
+            }
+            return false;
+        }
+        ++number_;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        return true;
+    }
+    std::int64_t Number() const { return number_; }
+    [[noreturn]] void Fail(const std::string& cause) const {
+        throw TableError(file_, number_, cause);
+    }
+
+private:
+    std::istream& in_;
+    std::string file_;
+    std::int64_t number_ = 0;
+};
+
+std::int64_t Whole(const Lines& lines, std::string_view field, std::string_view column,
+                   std::int64_t low, std::int64_t high) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || error != std::errc{} || end != field.data() + field.size()) {
+        lines.Fail(std::string(column) + " is '" + std::string(field) + "', not a whole number");
+    }
+    if (value < low || value > high) {
+        lines.Fail(std::string(column) + " " + std::to_string(value) + " is outside " +
+                   std::to_string(low) + ".." + std::to_string(high));
+    }
+    return value;
+}
+
+std::optional<double> Decimal(const Lines& lines, std::string_view field, std::string_view column) {
+    if (field.empty()) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc{} || end != field.data() + field.size()) {
+        lines.Fail(std::string(column) + " is '" + std::string(field) + "', not a number");
+    }
+    return value;
+}
+
+// The run columns shared by both tables: run, seed and the six parameters.
+PlotRun RunOf(const Lines& lines, const std::vector<std::string_view>& f) {
+    PlotRun run;
+    run.number = Whole(lines, f[0], "run", 1, INT64_MAX);
+    run.seed = static_cast<std::uint32_t>(Whole(lines, f[1], "seed", 0, UINT32_MAX));
+    // The parameters within the limits the options accept: what the runner wrote reads back.
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
+        const RuleParameter& p = kRuleParameters[i];
+        p.set(run.settings,
+              static_cast<std::int32_t>(Whole(lines, f[2 + i], p.column, p.low, p.high)));
+    }
+    return run;
+}
+
+bool SameRun(const PlotRun& a, const PlotRun& b) {
+    return a.seed == b.seed && ValuesOf(a.settings) == ValuesOf(b.settings);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Where(const std::string& file, std::int64_t line) {
+    std::string where = file;
+    if (line > 0) {
+        where += ':';
+        where += std::to_string(line);
+    }
+    return where;
+}
+
+}  // namespace
+
+TableError::TableError(const std::string& file, std::int64_t line, const std::string& cause)
+    : std::runtime_error(Where(file, line) + ": " + cause) {}
+
+std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std::string& file) {
+    Lines lines(in, file);
+    std::string line;
+    const std::string_view header = WithoutNewline(SweepCsv::SummaryHeader());
+    if (!lines.Next(line)) {
+        lines.Fail("empty, expected the summary's header");
+    }
+    if (line != header) {
+        lines.Fail("not a summary table: expected the header '" + std::string(header) + "'");
+    }
+    const std::size_t columns = Fields(header).size();
+    std::map<std::int64_t, SummaryRow> rows;
+    while (lines.Next(line)) {
+        if (line == header) {
+            continue;  // joined summaries of shards
+        }
+        const std::vector<std::string_view> f = Fields(line);
+        if (f.size() != columns) {
+            lines.Fail(ColumnCount(f.size(), columns));
+        }
+        SummaryRow row;
+        row.run = RunOf(lines, f);
+        RunOutcome& o = row.outcome;
+        const std::size_t at = SweepCsv::kRunColumnCount;  // cycles, then end, end_chronon, ...
+        o.cycles = Whole(lines, f[at], "cycles", 0, INT64_MAX);
+        bool known = false;
+        for (const RunEnd end : {RunEnd::FishExtinct, RunEnd::FieldFullOfFish,
+                                 RunEnd::SharksExtinct, RunEnd::RanOut}) {
+            if (f[at + 1] == RunEndText(end)) {
+                o.end = end;
+                known = true;
+            }
+        }
+        if (!known) {
+            lines.Fail("end is '" + std::string(f[at + 1]) + "', not one of the run endings");
+        }
+        o.endChronon =
+            static_cast<std::int32_t>(Whole(lines, f[at + 2], "end_chronon", 0, INT32_MAX));
+        o.fishMean = Decimal(lines, f[at + 5], "fish_mean");
+        o.sharksMean = Decimal(lines, f[at + 8], "sharks_mean");
+        if (!rows.emplace(row.run.number, row).second) {
+            lines.Fail("run " + std::to_string(row.run.number) + " has a row already");
+        }
+    }
+    if (rows.empty()) {
+        lines.Fail("no rows after the header");
+    }
+    return rows;
+}
+
+void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
+                  const std::map<std::int64_t, SummaryRow>* summary,
+                  const std::string& summaryFile) {
+    Lines lines(in, file);
+    std::string line;
+    if (!lines.Next(line)) {
+        lines.Fail("empty, expected a table's header");
+    }
+    const std::string header = line;
+    const std::string_view longHeader = WithoutNewline(SweepCsv::LongHeader());
+    const std::string_view runHeader = WithoutNewline(SweepCsv::RunHeader());
+    const bool threeColumns = header == runHeader;
+    if (!threeColumns && header != longHeader) {
+        lines.Fail("not a table of kelvane-batch: expected the header '" + std::string(runHeader) +
+                   "' or '" + std::string(longHeader) + "'");
+    }
+    const std::size_t columns = threeColumns ? 3 : SweepCsv::kLongColumnCount;
+    const std::int32_t cells = LiveCellCount();
+
+    std::optional<PlotRun> current;
+    std::int64_t expected = 1;  // the next chronon of the current run
+    std::set<std::int64_t> seen;
+    std::optional<RunOutcome> outcome;
+    auto begin = [&](PlotRun run) {
+        outcome.reset();
+        if (summary != nullptr) {
+            auto found = threeColumns ? (summary->size() == 1 ? summary->begin() : summary->end())
+                                      : summary->find(run.number);
+            if (found == summary->end()) {
+                throw TableError(summaryFile, 0,
+                                 threeColumns ? "a summary of exactly one run is needed for a "
+                                                "table of one run"
+                                              : "has no row for run " + std::to_string(run.number) +
+                                                    " of " + file);
+            }
+            if (threeColumns) {
+                run = found->second.run;
+            } else if (!SameRun(run, found->second.run)) {
+                throw TableError(summaryFile, 0,
+                                 "run " + std::to_string(run.number) +
+                                     " has another seed or other parameters than in " + file);
+            }
+            outcome = found->second.outcome;
+        }
+        current = run;
+        expected = 1;
+        stream.BeginRun(run);
+    };
+    auto end = [&] {
+        if (current) {
+            stream.EndRun(outcome);
+        }
+    };
+
+    while (lines.Next(line)) {
+        if (line == header) {
+            continue;  // the header of another shard
+        }
+        const std::vector<std::string_view> f = Fields(line);
+        if (f.size() != columns) {
+            lines.Fail(ColumnCount(f.size(), columns));
+        }
+        const std::size_t at = threeColumns ? 0 : SweepCsv::kRunColumnCount;
+        if (!threeColumns) {
+            PlotRun run = RunOf(lines, f);
+            if (!current || run.number != current->number) {
+                if (!seen.insert(run.number).second) {
+                    lines.Fail("run " + std::to_string(run.number) +
+                               " again after other runs: the rows of a run must be together "
+                               "(sort joined shards by run)");
+                }
+                end();
+                begin(run);
+            } else if (!SameRun(run, *current)) {
+                lines.Fail("run " + std::to_string(run.number) + " changes its seed or parameters");
+            }
+        } else if (!current) {
+            PlotRun run;
+            run.described = false;
+            begin(run);
+        }
+        CycleCounts counts;
+        counts.chronon = static_cast<std::int32_t>(Whole(lines, f[at], "chronon", 1, INT32_MAX));
+        counts.fish = static_cast<std::int32_t>(Whole(lines, f[at + 1], "fish", 0, cells));
+        counts.sharks = static_cast<std::int32_t>(Whole(lines, f[at + 2], "sharks", 0, cells));
+        if (counts.chronon != expected) {
+            lines.Fail(
+                "chronon " + std::to_string(counts.chronon) + ", expected " +
+                std::to_string(expected) +
+                (expected == 1 ? " (a run starts at chronon 1)" : " (one chronon after the last)"));
+        }
+        ++expected;
+        stream.Cycle(counts);
+    }
+    if (!current) {
+        lines.Fail("no rows after the header");
+    }
+    end();
+}
+
+}  // namespace kelvane

@@ -1,0 +1,195 @@
+#include "SweepCsv.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+namespace kelvane {
+
+namespace {
+
+void AppendNumber(std::string& out, std::int64_t value) {
+    std::array<char, 24> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), result.ptr);
+}
+
+void AppendFixed(std::string& out, double value) {
+    std::array<char, 48> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, 2);
+    out.append(buffer.data(), result.ptr);
+}
+
+void AppendSpread(std::string& out, const std::optional<PopulationSpread>& spread) {
+    if (spread) {
+        AppendNumber(out, spread->min);
+        out += ',';
+        AppendNumber(out, spread->max);
+        out += ',';
+        AppendFixed(out, spread->mean);
+    } else {
+        out += ",,";
+    }
+}
+
+// The numbers of one row; false for a header or a line that is not a row.
+bool ParseRow(std::string_view line, std::int64_t& run, CycleCounts& counts) {
+    std::array<std::int64_t, SweepCsv::kLongColumnCount> fields{};
+    std::size_t count = 0;
+    const char* at = line.data();
+    const char* end = at + line.size();
+    while (count < fields.size()) {
+        const auto [next, ec] = std::from_chars(at, end, fields[count]);
+        if (ec != std::errc()) {
+            return false;
+        }
+        ++count;
+        if (next == end) {
+            break;
+        }
+        if (*next != ',') {
+            return false;
+        }
+        at = next + 1;
+    }
+    if (count != 3 && count != fields.size()) {
+        return false;
+    }
+    run = count == 3 ? 0 : fields[0];
+    counts.chronon = static_cast<std::int32_t>(fields[count - 3]);
+    counts.fish = static_cast<std::int32_t>(fields[count - 2]);
+    counts.sharks = static_cast<std::int32_t>(fields[count - 1]);
+    return true;
+}
+
+// The run columns' names, then `rest`.
+std::string HeaderAfterRunColumns(std::string_view rest) {
+    std::string header;
+    for (std::size_t column = 0; column < SweepCsv::kRunColumnCount; ++column) {
+        header.append(SweepCsv::RunColumnName(column)).append(",");
+    }
+    return header.append(rest);
+}
+
+}  // namespace
+
+int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
+                       const std::function<void(std::int64_t, const CycleCounts&)>& onRow) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return errno;
+    }
+    std::vector<char> buffer(1 << 16);
+    std::string line;
+    std::int64_t left = bytes < 0 ? std::numeric_limits<std::int64_t>::max() : bytes;
+    int error = 0;
+    while (left > 0) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+        const ssize_t got = ::read(file, buffer.data(), wanted);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        left -= got;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+                continue;
+            }
+            std::int64_t run = 0;
+            CycleCounts counts;
+            if (ParseRow(line, run, counts)) {
+                onRow(run, counts);
+            }
+            line.clear();
+        }
+    }
+    ::close(file);
+    return error;
+}
+
+std::string_view SweepCsv::RunColumnName(std::size_t column) {
+    switch (column) {
+        case 0:
+            return "run";
+        case 1:
+            return "seed";
+        default:
+            return kRuleParameters[column - 2].column;
+    }
+}
+
+const char* SweepCsv::RunHeader() {
+    return "chronon,fish,sharks\n";
+}
+
+const char* SweepCsv::LongHeader() {
+    static const std::string header = HeaderAfterRunColumns(RunHeader());
+    return header.c_str();
+}
+
+std::string SweepCsv::RunColumns(const PlannedRun& run) {
+    std::string out;
+    AppendNumber(out, run.number);
+    out += ',';
+    AppendNumber(out, run.seed);
+    out += ',';
+    for (const RuleParameter& p : kRuleParameters) {
+        AppendNumber(out, p.get(run.settings));
+        out += ',';
+    }
+    return out;
+}
+
+void SweepCsv::AppendCycle(std::string& out, const std::string& runColumns,
+                           const CycleCounts& counts) {
+    out += runColumns;
+    AppendNumber(out, counts.chronon);
+    out += ',';
+    AppendNumber(out, counts.fish);
+    out += ',';
+    AppendNumber(out, counts.sharks);
+    out += '\n';
+}
+
+const char* SweepCsv::SummaryHeader() {
+    static const std::string header = HeaderAfterRunColumns(
+        "cycles,end,end_chronon,fish_min,fish_max,fish_mean,sharks_min,sharks_max,sharks_mean\n");
+    return header.c_str();
+}
+
+std::string SweepCsv::SummaryRow(const PlannedRun& run, const RunSummary& summary) {
+    std::string out = RunColumns(run);
+    AppendNumber(out, summary.Cycles());
+    out += ',';
+    out += RunEndText(summary.End());
+    out += ',';
+    AppendNumber(out, summary.EndChronon());
+    out += ',';
+    AppendSpread(out, summary.Fish());
+    out += ',';
+    AppendSpread(out, summary.Sharks());
+    out += '\n';
+    return out;
+}
+
+std::int64_t RunBatch(const BatchSettings& settings, std::uint32_t seed, std::ostream& out) {
+    out << SweepCsv::RunHeader();
+    return RunOcean(settings, seed, [&out](const CycleCounts& c) {
+        out << c.chronon << ',' << c.fish << ',' << c.sharks << '\n';
+    });
+}
+
+}  // namespace kelvane

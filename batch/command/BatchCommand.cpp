@@ -1,6 +1,7 @@
 #include "BatchCommand.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -105,6 +106,9 @@ std::string PlanRecord(const SweepPlan& plan, const BatchRequest& r) {
     text << "no-stop " << OnOff(r.noStop) << "\nruns " << r.runs << "\nshard " << r.shard.index
          << '/' << r.shard.count << "\nlong " << OnOff(r.longTable) << "\nsummary "
          << OnOff(!r.summaryPath.empty()) << '\n';
+    if (plan.IsSweep()) {
+        text << "run-seeds " << kRunSeedDerivation << '\n';
+    }
     return text.str();
 }
 
@@ -244,6 +248,11 @@ int JoinParts(const SweepPlan& plan, const BatchRequest& request, std::ostream& 
 // Where standard error is a terminal, the line rewritten in place (unless --quiet); where
 // it is not, plain lines when --progress asks for them.
 ProgressStyle ProgressFor(const BatchRequest& request, bool errIsTerminal) {
+    // Rows going to the terminal too would be glued to the line rewritten in place: there
+    // the rows themselves show the progress.
+    if (errIsTerminal && request.outputPath == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        return {};
+    }
     if (errIsTerminal) {
         return {request.quiet ? ProgressStyle::Off : ProgressStyle::Terminal};
     }
@@ -310,6 +319,12 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     }
     const SweepPlan plan(request, seed);
     const std::string record = PlanRecord(plan, request);
+    if (keptRecord && plan.IsSweep() && keptRecord->find("\nrun-seeds ") == std::string::npos) {
+        return Refuse(err, "--resume: the runs kept in '" + keptPath +
+                               "' were made by an earlier kelvane-batch, whose run seeds could "
+                               "repeat within a sweep; the runs still to do would get other "
+                               "seeds, so they cannot be continued (remove it to start over)");
+    }
     if (keptRecord && *keptRecord != record) {
         return Refuse(err, "--resume: the runs kept in '" + keptPath +
                                "' belong to another plan: " + FirstDifference(*keptRecord, record) +

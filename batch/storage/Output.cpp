@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include <cstring>
+
 namespace kelvane {
 
 Output::Output(std::string flag, std::ostream& standardOutput)
@@ -35,7 +37,11 @@ void Output::Commit() {
 
 std::string Output::Problem() const {
     if (!file_) {
-        return flag_ + ": cannot write standard output";
+        // The program's standard output is a FileBuffer, which knows the reason.
+        const auto* buffer = dynamic_cast<const FileBuffer*>(stream_->rdbuf());
+        const int error = buffer != nullptr ? buffer->Error() : 0;
+        return flag_ + ": cannot write standard output" +
+               (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
     }
     return flag_ + ": cannot write " + FileProblem(file_->Path(), file_->Error());
 }

@@ -448,8 +448,9 @@ TEST(SweepPlot, CarriedMeansStayExactWhenBucketsWiden) {
 }
 
 TEST(OutcomeMap, SharesAndSettledMeansComeFromTheSummary) {
-    // 2 x 2 combinations of fish breed and shark breed, three runs each; the summary's
-    // endings decide (the one-cycle table would say every run ran out).
+    // 2 x 2 combinations of fish breed and shark breed, three runs each, with their
+    // summary: the endings the rows show decide the shares, and the settled means are
+    // those of the runs that went past the settling cycles.
     std::string table =
         "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,"
         "variant2,chronon,fish,sharks\n";
@@ -466,13 +467,23 @@ TEST(OutcomeMap, SharesAndSettledMeansComeFromTheSummary) {
         for (int r = 0; r < 3; ++r) {
             ++run;
             const std::string columns = std::to_string(run) + ",9,50,3," + breeds + ",3,0,";
-            table += columns + "1,2000,300\n";
-            const bool settled = std::string(ends[c][r]) == "ran out";
-            summary += columns + "500," + ends[c][r] + ",500," +
-                       (settled ? "1000,3000," + std::to_string(1000 * (r + 1)) + ",100,400," +
-                                      std::to_string(100 * (c + 1))
-                                : std::string(",,,,,")) +
-                       "\n";
+            const std::string end = ends[c][r];
+            if (end == "ran out") {
+                // 102 cycles, the last two after settling.
+                const std::string fish = std::to_string(1000 * (r + 1));
+                const std::string sharks = std::to_string(100 * (c + 1));
+                for (int k = 1; k <= 102; ++k) {
+                    table += columns + std::to_string(k) + "," + fish + "," + sharks + "\n";
+                }
+                summary += columns + "102,ran out,102," + fish + "," + fish + "," + fish + ".00," +
+                           sharks + "," + sharks + "," + sharks + ".00\n";
+            } else {
+                const std::string counts = end == "fish extinct"     ? "0,5"
+                                           : end == "sharks extinct" ? "10,0"
+                                                                     : "5184,0";
+                table += columns + "1," + counts + "\n";
+                summary += columns + "1," + end + ",1,,,,,,\n";
+            }
         }
     }
     Plot plot;

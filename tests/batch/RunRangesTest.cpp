@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "RunRanges.h"
 
 namespace kelvane {
@@ -13,7 +15,17 @@ struct RangesCase {
 class RunRangesTest : public ::testing::TestWithParam<RangesCase> {};
 
 TEST_P(RunRangesTest, TellsExactlyWhichRunsThereAre) {
-    EXPECT_EQ(RunRangesText(GetParam().runs, 4), GetParam().text);
+    RunNumbers numbers;
+    for (const std::int64_t run : GetParam().runs) {
+        numbers.Add(run);
+    }
+    EXPECT_EQ(numbers.Text(4), GetParam().text);
+    // Out of order, the same.
+    RunNumbers backwards;
+    for (auto run = GetParam().runs.rbegin(); run != GetParam().runs.rend(); ++run) {
+        backwards.Add(*run);
+    }
+    EXPECT_EQ(backwards.Text(4), GetParam().text);
 }
 
 std::set<std::int64_t> AllBut(std::int64_t last, std::set<std::int64_t> missing) {
@@ -36,6 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RangesCase{{1, 3, 5, 7, 9, 11, 12},
                                  "runs 1, 3, \u2026, 9, 11\u201312 "
                                  "(7 runs in 6 ranges)"}));
+
+TEST(RunNumbers, KnowWhetherTheyAreAllRunsOfAPlan) {
+    RunNumbers numbers;
+    for (std::int64_t run = 1; run <= 105; ++run) {
+        numbers.Add(run == 35 ? 106 : run);
+    }
+    EXPECT_FALSE(numbers.AreAllOf(105));
+    EXPECT_FALSE(numbers.AreAllOf(106));
+    numbers.Add(35);
+    EXPECT_TRUE(numbers.AreAllOf(106));
+    EXPECT_EQ(numbers.Text(), "runs 1\u2013106");
+}
 
 }  // namespace
 }  // namespace kelvane

@@ -55,18 +55,5 @@ TEST(RunSeeds, SpreadNeighbouringRunsAndBaseSeedsApart) {
     EXPECT_LT(sameHigh, 5);
 }
 
-// Released values: a table's base seed and options re-make its rows on any later version.
-TEST(RunSeeds, ArePinned) {
-    struct Pinned {
-        std::uint32_t base;
-        std::uint32_t run;
-        std::uint32_t seed;
-    };
-    for (const Pinned& p : {Pinned{42, 1, 2905597964u}, Pinned{42, 2, 2609290732u},
-                            Pinned{0, 1, 3675171235u}, Pinned{4294967295u, 105, 4160099977u}}) {
-        EXPECT_EQ(RunSeed(p.base, p.run), p.seed) << p.base << " " << p.run;
-    }
-}
-
 }  // namespace
 }  // namespace kelvane

@@ -199,7 +199,11 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
             break;
         }
         const double x = cellsLeft + at.first * w;
-        const double lines = twoLines ? 2 : 1;
+        // The settled means average the runs that went past the settling cycles: where
+        // those are fewer than the cell's runs, a third line says how many, room allowing.
+        const bool partial = track->fishMeanRuns > 0 && track->fishMeanRuns < track->runs &&
+                             twoLines && h >= 3 * cellLine + 1.5;
+        const double lines = twoLines ? (partial ? 3 : 2) : 1;
         const double y = cellsTop + (ny - 1 - at.second) * h + (h - lines * cellLine) / 2;
         const Colour text =
             Dark(ShareColour(track->Coexisting())) ? Colour::Hex(0xFFFFFF) : kTextColour;
@@ -208,6 +212,10 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
                         text);
             canvas.Text(Rounded(track->SharksMean()), x + 1, y + cellLine, w - 2, kCellFont,
                         Align::Centre, text);
+            if (partial) {
+                canvas.Text("n=" + std::to_string(track->fishMeanRuns), x + 1,
+                            y + 2 * cellLine + 0.5, w - 2, kCellFont, Align::Centre, text);
+            }
         } else {
             canvas.Text(Rounded(track->FishMean()) + "/" + Rounded(track->SharksMean()), x + 1, y,
                         w - 2, kCellFont, Align::Centre, text, 4);
@@ -285,8 +293,10 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     canvas.Text("100 %", barLeft + barWidth + 4, barTop - 1, 40, scaleFont, Align::Left,
                 kTextColour);
     canvas.Text(
-        "grey: not run; in a cell: the mean fish (above, or left of /) and sharks "
-        "after settling, where they fit",
+        "grey: not run; in a cell: mean fish (above, or left of /) and sharks from chronon " +
+            std::to_string(RunSummary::kSettlingCycles + 1) +
+            " on, over the runs that lasted past it (n=: how many, where fewer than the cell's "
+            "runs and there is room), where they fit",
         kPageMargin, barTop + 14, width, scaleFont, Align::Centre, kNoteColour);
     const double mapsLeft =
         kPageMargin +

@@ -32,7 +32,7 @@ void Plot::BeginRun(const PlotRun& run) {
     replicate_ = nullptr;
     if (panels_) {
         if (!combination_->mean) {
-            combination_->mean = std::make_unique<CarriedMean>(CombinationTrack::kResolution);
+            combination_->mean = std::make_unique<OngoingMean>(CombinationTrack::kResolution);
         }
         if (combination_->replicates.size() < CombinationTrack::kShownReplicates) {
             replicate_ = &combination_->replicates.emplace_back(CombinationTrack::kResolution);
@@ -99,17 +99,10 @@ void Plot::EndRun(const std::optional<RunOutcome>& known) {
         track.sharksMeanSum += *outcome.sharksMean;
         ++track.sharksMeanRuns;
     }
-    // The state an ended run stays in: with the fish gone the sharks starve within their
-    // fasting time, so a run stopped at that point counts as an empty ocean from then on.
-    CycleCounts final = last_;
-    if (outcome.end == RunEnd::FishExtinct && final.fish == 0) {
-        final.sharks = 0;
-    }
+    // A run that ended adds nothing after its last cycle: what it would have shown is not
+    // known (with the fish gone its sharks may live on, as breeders do).
     if (track.mean) {
-        track.mean->EndRun(cycles_, final);
-    }
-    if (replicate_ != nullptr) {
-        track.replicateEnds.push_back(final);
+        track.mean->EndRun(cycles_);
     }
     if (runs_ == 1) {
         singleSummary_ = summary_;

@@ -376,7 +376,10 @@ TEST(RunPlot, TheHeadingShowsOnlyWhatTheTableTells) {
     }
 }
 
-TEST(SweepPlot, APanelAveragesEveryRunWithEndedRunsKeptAtTheirFinalState) {
+// A run that ended adds nothing after its end: a run whose fish died out while 35 sharks
+// were left is not drawn as an empty ocean (sharks that breed before they starve live on),
+// and a full field is not carried either. Each point is the mean of the runs still going.
+TEST(SweepPlot, APanelAveragesTheRunsStillGoingAndInventsNoState) {
     const std::int32_t full = LiveCellCount();
     const std::vector<std::vector<std::pair<int, int>>> runs = {
         {{100, 10}, {110, 11}, {120, 12}, {130, 13}, {140, 14}, {150, 15}},  // ran out
@@ -401,50 +404,22 @@ TEST(SweepPlot, APanelAveragesEveryRunWithEndedRunsKeptAtTheirFinalState) {
     EXPECT_EQ(track.OutcomeText(), "3 runs: 1 fish extinct, 1 field full of fish");
     const auto means = track.mean->Means(plot.Horizon());
     ASSERT_EQ(means.size(), 6u);
-    // Carried forward: the extinct run as an empty ocean (its sharks starve), the full
-    // field as it was.
-    const std::vector<std::pair<int, int>> carried[] = {
-        runs[0],
-        {{50, 30}, {20, 40}, {0, 35}, {0, 0}, {0, 0}, {0, 0}},
-        {{4000, 5}, {5000, 1}, {full, 0}, {full, 0}, {full, 0}, {full, 0}}};
     for (std::size_t k = 0; k < 6; ++k) {
-        double fish = 0, sharks = 0;
-        for (const auto& run : carried) {
-            fish += run[k].first;
-            sharks += run[k].second;
+        double fish = 0, sharks = 0, going = 0;
+        for (const auto& run : runs) {
+            if (k < run.size()) {
+                fish += run[k].first;
+                sharks += run[k].second;
+                ++going;
+            }
         }
-        EXPECT_DOUBLE_EQ(means[k].fish, fish / 3) << "chronon " << k + 1;
-        EXPECT_DOUBLE_EQ(means[k].sharks, sharks / 3) << "chronon " << k + 1;
+        EXPECT_DOUBLE_EQ(means[k].fish, fish / going) << "chronon " << k + 1;
+        EXPECT_DOUBLE_EQ(means[k].sharks, sharks / going) << "chronon " << k + 1;
+        EXPECT_EQ(means[k].runsGoing, static_cast<std::int64_t>(going)) << "chronon " << k + 1;
     }
+    EXPECT_DOUBLE_EQ(means[3].sharks, 13) << "the ended runs' sharks were made up";
     settings.fishBreed = 7;
     EXPECT_EQ(plot.Combinations().at(ValuesOf(settings)).runs, 1);
-}
-
-TEST(SweepPlot, CarriedMeansStayExactWhenBucketsWiden) {
-    // Two runs, one stopping at 1500 of 5000 cycles; buckets of several cycles each.
-    CarriedMean mean(100);
-    for (std::int64_t k = 0; k < 5000; ++k) {
-        mean.Add(k, {static_cast<std::int32_t>(k + 1), static_cast<std::int32_t>(k % 97), 3});
-    }
-    mean.EndRun(5000, {5000, 4999 % 97, 3});
-    for (std::int64_t k = 0; k < 1500; ++k) {
-        mean.Add(k, {static_cast<std::int32_t>(k + 1), 1000, static_cast<std::int32_t>(k % 13)});
-    }
-    mean.EndRun(1500, {1500, 1000, 1499 % 13});
-    const auto points = mean.Means(5000);
-    ASSERT_LE(points.size(), 200u);
-    EXPECT_EQ(points.front().firstCycle, 0);
-    EXPECT_EQ(points.back().endCycle, 5000);
-    for (const auto& p : points) {
-        double fish = 0, sharks = 0;
-        for (std::int64_t k = p.firstCycle; k < p.endCycle; ++k) {
-            fish += static_cast<double>(k % 97) + 1000;
-            sharks += 3 + static_cast<double>(std::min<std::int64_t>(k, 1499) % 13);
-        }
-        const auto n = static_cast<double>(2 * (p.endCycle - p.firstCycle));
-        EXPECT_NEAR(p.fish, fish / n, 1e-9) << p.firstCycle;
-        EXPECT_NEAR(p.sharks, sharks / n, 1e-9) << p.firstCycle;
-    }
 }
 
 TEST(OutcomeMap, SharesAndSettledMeansComeFromTheSummary) {

@@ -135,6 +135,7 @@ DrawnPlot Plot::Draw(std::ostream& out, PlotFormat format) const {
     // PNG pages are kept to a few million pixels, whatever the sweep.
     const double pixels = std::min(1.5, 4200 / std::max(size.width, size.height));
     PlotCanvas canvas(size.width, size.height, format, out, pixels);
+    canvas.SetMetadata(context_.metadata);
     if (single) {
         DrawRunPage(canvas, *this, context_);
     } else {

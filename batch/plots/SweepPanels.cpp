@@ -228,6 +228,9 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
     }
     std::string setting = Describe(plot.Combinations().begin()->second.settings, fixed);
     setting += (setting.empty() ? "" : ", ") + std::to_string(plot.Horizon()) + " chronons";
+    if (!context.stopRule.empty()) {
+        setting += "; " + context.stopRule;
+    }
     if (!context.note.empty()) {
         setting += "; " + context.note;
     }

@@ -90,7 +90,7 @@ TEST(PlotFormat, FollowsTheFileExtension) {
 TEST(PlotFormat, EachFileIsWhatItsExtensionSays) {
     Plot single;
     Stream(single, RunWith(1, {}), Wave(300, 1));
-    Plot sweep(PlotContext{300, 42, ""});
+    Plot sweep(PlotContext{300, 42, "", "", {}});
     for (std::int32_t breed = 2; breed <= 3; ++breed) {
         BatchSettings settings;
         settings.fishBreed = breed;
@@ -132,7 +132,7 @@ TEST(AxisScale, TicksAreRoundPlainNumbers) {
 // The sweeps of the layout check: combination i differs in every parameter, with values
 // that make the longest labels, and runs that end in every way.
 Plot CrowdedSweep(std::int32_t combinations) {
-    Plot plot(PlotContext{120, 4294967295u, "shard 12/99"});
+    Plot plot(PlotContext{120, 4294967295u, "shard 12/99", "", {}});
     const std::int32_t cells = LiveCellCount();
     std::int64_t number = 0;
     for (std::int32_t i = 0; i < combinations; ++i) {
@@ -199,7 +199,7 @@ TEST(PlotLayout, RunPagesAndLargeMapsKeepTheirTextApart) {
     };
     for (const MapCase& c : {MapCase{"a map of 120 x 90 cells", 90, 120, "2"},
                              MapCase{"one parameter's 101 values", 1, 101, "fish 50 %"}}) {
-        Plot map(PlotContext{3, 1, ""});
+        Plot map(PlotContext{3, 1, "", "", {}});
         std::int64_t number = 0;
         for (std::int32_t fish = 2; fish < 2 + c.fishBreeds; ++fish) {
             for (std::int32_t shark = 2; shark < 2 + c.sharkBreeds; ++shark) {
@@ -293,7 +293,7 @@ TEST(StateDensity, CountsEveryVisitInTheCellThatHoldsIt) {
 }
 
 TEST(RunPlot, ALongRunKeepsItsExtremesAndDrawsTheDensityInstead) {
-    Plot plot(PlotContext{30000, std::nullopt, ""});
+    Plot plot(PlotContext{30000, std::nullopt, "", "", {}});
     auto counts = Wave(30000, 5);
     counts[12345] = {1032, 3};  // one deep trough
     Stream(plot, RunWith(1, {}), counts);
@@ -360,7 +360,7 @@ TEST(RunPlot, TheHeadingShowsOnlyWhatTheTableTells) {
          {"unknown"}},
     };
     for (const Case& c : cases) {
-        Plot plot(PlotContext{std::nullopt, std::nullopt, "drawn from t.csv"});
+        Plot plot(PlotContext{std::nullopt, std::nullopt, "drawn from t.csv", "", {}});
         Read(plot, table, c.summary);
         std::ostringstream out;
         const DrawnPlot drawn = plot.Draw(out, PlotFormat::Svg);

@@ -18,7 +18,6 @@ void Plot::BeginRun(const PlotRun& run) {
     statistics_.BeginRun(run);
     summary_ = RunSummary{};
     cycles_ = 0;
-    last_ = {};
     auto [found, added] = combinations_.try_emplace(ValuesOf(run.settings), run.settings);
     combination_ = &found->second;
     if (added && combinations_.size() > kPanelLimit && panels_) {
@@ -79,7 +78,6 @@ void Plot::Cycle(const CycleCounts& counts) {
             }
         }
     }
-    last_ = counts;
     ++cycles_;
 }
 
@@ -104,7 +102,7 @@ void Plot::EndRun(const std::optional<RunOutcome>& known) {
         track.mean->EndRun(cycles_);
     }
     if (track.band) {
-        track.band->EndRun(cycles_, last_);
+        track.band->EndRun(cycles_);
     }
     if (runs_ == 1) {
         singleSummary_ = summary_;

@@ -104,7 +104,6 @@ private:
     CombinationTrack* combination_ = nullptr;
     BucketSeries* replicate_ = nullptr;
     RunSummary summary_;
-    CycleCounts last_;
     std::int64_t cycles_ = 0;
 };
 

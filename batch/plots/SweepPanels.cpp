@@ -277,7 +277,9 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
              "many at its end)"}};
         if (banded) {
             legend.push_back({LegendEntry::Mark::Swatch, Colour::Hex(0x555555),
-                              "band: its 95 % interval", 0.28});
+                              "band: 95 % interval of that mean, over the same runs, while two "
+                              "or more go",
+                              0.28});
         }
         legend.push_back({LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
                           "thin: single runs (up to " +

@@ -37,4 +37,37 @@ struct MeanEstimate {
 // spread nor the interval exists.
 std::optional<MeanEstimate> StudentInterval(const Moments& values);
 
+// The pooled mean of values that runs showed in unequal numbers: each run adds the sum of
+// its values and how many it showed, and the mean is total over count, every value
+// weighing the same (the mean over the runs still going, where some stopped early).
+class PooledMoments {
+public:
+    // A run's `count` values summing to `sum`; a run with no values adds nothing.
+    void Add(double sum, std::int64_t count);
+
+    std::int64_t Runs() const { return runs_; }
+    // 0 without values.
+    double Mean() const;
+    // sum over runs of (sum_r - Mean() * count_r)^2: the runs' deviations from the mean.
+    double Deviations() const;
+    double Count() const { return static_cast<double>(count_); }
+
+private:
+    std::int64_t runs_ = 0;
+    std::int64_t count_ = 0;
+    double sum_ = 0;
+    // Moments about the first run's mean, which keeps large close values from cancelling.
+    double shift_ = 0;
+    double shiftedSquares_ = 0;  // sum (sum_r - shift * count_r)^2
+    double shiftedCross_ = 0;    // sum (sum_r - shift * count_r) * count_r
+    double countSquares_ = 0;    // sum count_r^2
+};
+
+// The interval of a pooled mean at kConfidenceLevel, each run one sampled cluster: the
+// ratio estimator's variance n / (n - 1) * Deviations() / Count()^2, with Student's t at
+// n - 1 degrees of freedom for n runs. `sd` is the runs' spread that gives it as
+// mean -/+ t * sd / sqrt(n). Where every run showed as many values it is StudentInterval of
+// the runs' means. Nothing with fewer than 2 runs.
+std::optional<MeanEstimate> PooledInterval(const PooledMoments& runs);
+
 }  // namespace kelvane::stats

@@ -420,6 +420,30 @@ TEST(SweepPlot, APanelAveragesTheRunsStillGoingAndInventsNoState) {
     EXPECT_DOUBLE_EQ(means[3].sharks, 13) << "the ended runs' sharks were made up";
     settings.fishBreed = 7;
     EXPECT_EQ(plot.Combinations().at(ValuesOf(settings)).runs, 1);
+
+    // With the runs' length known the panel has its band: around the same points, over the
+    // same runs, as far as two of them go; the legend says so.
+    Plot banded(PlotContext{6, std::nullopt, "", "", {}});
+    Read(banded, table);
+    settings.fishBreed = 6;
+    const CombinationTrack& bandedTrack = banded.Combinations().at(ValuesOf(settings));
+    ASSERT_TRUE(bandedTrack.band);
+    const auto band = bandedTrack.band->Intervals();
+    ASSERT_EQ(band.size(), 3u);
+    for (std::size_t k = 0; k < band.size(); ++k) {
+        EXPECT_EQ(band[k].runs, means[k].runsGoing);
+        EXPECT_NEAR((band[k].fishLow + band[k].fishHigh) / 2, means[k].fish, 1e-9) << k;
+        EXPECT_NEAR((band[k].sharksLow + band[k].sharksHigh) / 2, means[k].sharks, 1e-9) << k;
+    }
+    std::ostringstream out;
+    const DrawnPlot drawn = banded.Draw(out, PlotFormat::Svg);
+    for (const std::string text :
+         {"bold: mean of the runs still going (dashed once some have ended; n: how many at its "
+          "end)",
+          "band: 95 % interval of that mean, over the same runs, while two or more go"}) {
+        EXPECT_NE(std::find(drawn.texts.begin(), drawn.texts.end(), text), drawn.texts.end())
+            << text;
+    }
 }
 
 TEST(OutcomeMap, SharesAndSettledMeansComeFromTheSummary) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Confidence.h"
 #include "MeanInterval.h"
@@ -81,6 +82,65 @@ TEST(StudentIntervalTest, LargeCloseValuesKeepTheirSpread) {
     const double half = StudentCritical(3) * std::sqrt(30.0) / 2;
     EXPECT_NEAR(estimate->low, 1e9 + 10 - half, 1e-6);
     EXPECT_NEAR(estimate->high, 1e9 + 10 + half, 1e-6);
+}
+
+// Runs that all showed as many values: the pooled interval is the Student-t interval of the
+// runs' means, to the last digits, also for large close values.
+TEST(PooledIntervalTest, EqualRunsGiveTheIntervalOfTheirMeans) {
+    for (const double base : {0.0, 1e9}) {
+        Moments means;
+        PooledMoments pooled;
+        for (const double mean : {4.0, 7.0, 13.0, 16.0, 9.5}) {
+            means.Add(base + mean);
+            pooled.Add(25 * (base + mean), 25);
+        }
+        const auto expected = StudentInterval(means);
+        const auto got = PooledInterval(pooled);
+        ASSERT_TRUE(expected && got);
+        EXPECT_NEAR(got->mean, expected->mean, 1e-6) << base;
+        EXPECT_NEAR(got->sd, expected->sd, 1e-6) << base;
+        EXPECT_NEAR(got->low, expected->low, 1e-6) << base;
+        EXPECT_NEAR(got->high, expected->high, 1e-6) << base;
+    }
+}
+
+// Runs of unequal length: the centre is the pooled mean (every value weighs the same) and
+// the spread the ratio estimator's, worked out here from the values themselves.
+TEST(PooledIntervalTest, UnequalRunsArePooledAndEachIsOneCluster) {
+    const std::vector<std::vector<double>> runs = {
+        {10, 12, 14, 16}, {20, 22}, {5}, {30, 31, 29, 30, 30}};
+    PooledMoments pooled;
+    double total = 0, count = 0;
+    for (const auto& run : runs) {
+        double sum = 0;
+        for (const double v : run) {
+            sum += v;
+        }
+        pooled.Add(sum, static_cast<std::int64_t>(run.size()));
+        total += sum;
+        count += static_cast<double>(run.size());
+    }
+    pooled.Add(0, 0);  // a run with nothing in the bucket is not one of its runs
+    const double mean = total / count;
+    double deviations = 0;
+    for (const auto& run : runs) {
+        double sum = 0;
+        for (const double v : run) {
+            sum += v;
+        }
+        deviations += std::pow(sum - mean * static_cast<double>(run.size()), 2);
+    }
+    const double half = StudentCritical(3) * std::sqrt(4.0 / 3.0 * deviations) / count;
+    const auto got = PooledInterval(pooled);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(pooled.Runs(), 4);
+    EXPECT_NEAR(got->mean, mean, 1e-12);
+    EXPECT_NEAR(got->low, mean - half, 1e-9);
+    EXPECT_NEAR(got->high, mean + half, 1e-9);
+    PooledMoments one;
+    one.Add(12, 3);
+    EXPECT_FALSE(PooledInterval(one));
+    EXPECT_EQ(one.Mean(), 4.0);
 }
 
 }  // namespace

@@ -198,6 +198,13 @@ std::uint32_t BaseSeed(const BatchRequest& request, const KeptSweep& kept, std::
     return seed;
 }
 
+// Whether the kept runs run again for the plot and the statistics, which take every cycle:
+// a table that keeps every K-th chronon (K > 1) cannot give them back.
+bool ReplaysKept(const BatchRequest& request, const Checkpoint& start) {
+    return start.runs > 0 && request.every > 1 &&
+           (!request.plotPath.empty() || !request.statsPath.empty());
+}
+
 // Opens the folder the runs spill into and finds where the work starts: after the runs an
 // earlier process kept, or at the first.
 Checkpoint OpenFolder(const BatchRequest& request, const SweepPlan& plan, const KeptSweep& kept,
@@ -223,6 +230,11 @@ Checkpoint OpenFolder(const BatchRequest& request, const SweepPlan& plan, const 
         }
         err << "kelvane-batch: resuming: " << start.runs << " of " << plan.ShardRunCount()
             << " runs are done\n";
+        if (ReplaysKept(request, start)) {
+            err << "kelvane-batch: resuming: the kept runs run again for the plot and the "
+                   "statistics: the table keeps only every "
+                << request.every << "th chronon\n";
+        }
     } else if (request.resume) {
         err << "kelvane-batch: nothing to resume in '" << kept.path
             << "'; the sweep starts from its first run\n";
@@ -370,10 +382,13 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     if (outputs.summary && start.summaryBytes == 0) {
         outputs.summary->Stream() << SweepCsv::SummaryHeader();
     }
-    const WorkOutputs work{outputs.table.get(), longTable,          outputs.summary.get(),
-                           outputs.plot.get(),  request.every,      outputs.fields.get(),
-                           outputs.recording,   outputs.stats.get()};
-    if ((outputs.plot || outputs.stats) && start.runs > 0) {
+    WorkOutputs work{outputs.table.get(), longTable,          outputs.summary.get(),
+                     outputs.plot.get(),  request.every,      outputs.fields.get(),
+                     outputs.recording,   outputs.stats.get()};
+    // The plot and the statistics take every cycle of the kept runs: from the kept table
+    // when it holds every chronon, else from the kept runs run once more.
+    work.replaysKept = ReplaysKept(request, start);
+    if ((outputs.plot || outputs.stats) && start.runs > 0 && !work.replaysKept) {
         if (const int error = ReplayTable(plan, start, folder.File("table"), work)) {
             throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
         }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <tuple>
 
 #include "Compression.h"
@@ -93,7 +94,7 @@ void AddValues(CLI::App& app, const std::string& names, const std::string& value
     const std::string flag = LongName(names);
     AddValue(app, names, valueName,
              help + "; " + std::to_string(low) + ".." + std::to_string(high) +
-                 ", a list a,b,c or a range from:to[:step]",
+                 ", a list a,b,c or a range from:to[:step] (each value once)",
              [flag, low, high, store](const std::string& typed) {
                  const std::string accepts =
                      Accepts(low, high) + " (or a list a,b,c or a range from:to[:step] of them)";
@@ -106,8 +107,15 @@ void AddValues(CLI::App& app, const std::string& names, const std::string& value
                  if (!numbers) {
                      Refuse(flag + " takes " + accepts + ", not '" + typed + "': " + problem);
                  }
+                 // A value twice would be one combination for the plan and the tables but
+                 // merged in the plot: one meaning only, so it is refused.
+                 std::set<std::int64_t> distinct;
                  std::vector<std::int32_t> values;
                  for (const std::int64_t v : *numbers) {
+                     if (!distinct.insert(v).second) {
+                         Refuse(flag + " lists " + std::to_string(v) + " more than once in '" +
+                                typed + "'; give each value once (--runs makes replicates)");
+                     }
                      values.push_back(static_cast<std::int32_t>(v));
                  }
                  store(std::move(values));
@@ -501,7 +509,8 @@ void PrintBatchHelp(std::ostream& out) {
     out << "\nExit codes:\n";
     entry("  0", "every run finished and every file is written (also --dry-run, --help)");
     entry("  1",
-          "a run or a write failed during the work; the message names the file and the "
+          "a run or a write failed during the work (a full disk, a closed pipe); the message names "
+          "the file and the "
           "cause, and the runs finished so far are kept for --resume");
     entry("  2",
           "the command was refused before any run (a bad option, outputs that name one "

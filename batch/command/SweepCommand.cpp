@@ -128,7 +128,7 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
         }
         std::string note;  // what the size depends on
         if (output.flag == "-o" && r.every > 1) {
-            note = "every " + std::to_string(r.every) + "th chronon";
+            note = EveryKthChronon(r.every);
         }
         const Compression packed =
             CompressionForName(output.path, ignored).value_or(Compression::None);
@@ -238,8 +238,8 @@ Checkpoint OpenFolder(const BatchRequest& request, const SweepPlan& plan, const 
             << " runs are done\n";
         if (ReplaysKept(request, start)) {
             err << "kelvane-batch: resuming: the kept runs run again for the plot and the "
-                   "statistics: the table keeps only every "
-                << request.every << "th chronon\n";
+                   "statistics: the table keeps only "
+                << EveryKthChronon(request.every) << "\n";
         }
     } else if (request.resume) {
         err << "kelvane-batch: nothing to resume in '" << kept.path

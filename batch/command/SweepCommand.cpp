@@ -24,9 +24,9 @@
 #include "Interruption.h"
 #include "Ocean.h"
 #include "Output.h"
+#include "PlacementShortfall.h"
 #include "PlanRecord.h"
 #include "ProgressLine.h"
-#include "RuleArithmetic.h"
 #include "RunPlot.h"
 #include "RunScheduler.h"
 #include "SweepCsv.h"
@@ -41,42 +41,12 @@ unsigned ThreadCount(const BatchRequest& request) {
     return request.threads.value_or(0) > 0 ? *request.threads : UsableCores();
 }
 
-// One line when the percentages ask for more animals than the field has cells: the model
-// then places fewer (PlacedPopulation), and the runs go on with what was placed.
+// One line when the percentages ask for more animals than the field has cells.
 std::string PlacementWarning(const BatchRequest& request) {
-    const int edge = StandardFieldEdge;
-    const std::int64_t cells = static_cast<std::int64_t>(edge) * edge;
-    std::int64_t pairs = 0;
-    std::int64_t overAsking = 0;
-    std::string example;
-    for (const std::int32_t fishPercent : request.fishPercent) {
-        for (const std::int32_t sharkPercent : request.sharkPercent) {
-            ++pairs;
-            const std::int64_t fishAsked = PopulationCount(edge, fishPercent);
-            const std::int64_t sharksAsked = PopulationCount(edge, sharkPercent);
-            const auto [fish, sharks] = PlacedPopulation(edge, fishPercent, sharkPercent);
-            if (fish == fishAsked && sharks == sharksAsked) {
-                continue;
-            }
-            if (++overAsking == 1) {
-                example = "--fish-percent " + std::to_string(fishPercent) +
-                          " and --shark-percent " + std::to_string(sharkPercent) + " ask for " +
-                          std::to_string(fishAsked) + " fish and " + std::to_string(sharksAsked) +
-                          " sharks on " + std::to_string(cells) +
-                          " cells: " + std::to_string(fish) + " fish and " +
-                          std::to_string(sharks) + " sharks are placed";
-            }
-        }
-    }
-    if (overAsking == 0) {
-        return {};
-    }
-    std::string line = "kelvane-batch: warning: " + example;
-    if (overAsking > 1) {
-        line += " (" + std::to_string(overAsking - 1) + " more of the " + std::to_string(pairs) +
-                " percentage pairs also place fewer than asked)";
-    }
-    return line + '\n';
+    const std::string line =
+        ShortfallText(FindPlacementShortfall(request.fishPercent, request.sharkPercent),
+                      "--fish-percent", "--shark-percent");
+    return line.empty() ? line : "kelvane-batch: warning: " + line + '\n';
 }
 
 // The plan and the files, printed by --dry-run.

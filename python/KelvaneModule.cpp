@@ -21,6 +21,7 @@
 #include "RuleKeywords.h"
 #include "RunScheduler.h"
 #include "SettingValues.h"
+#include "SnapshotBinding.h"
 #include "StatsBinding.h"
 #include "SweepProgress.h"
 #include "SweepRuns.h"
@@ -386,6 +387,7 @@ PYBIND11_MODULE(kelvane, m) {
 
     BindTables(m);
     BindOcean(m);
+    BindSnapshots(m);
     RegisterStats(m);
 
     static const CallForm runForm{

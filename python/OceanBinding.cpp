@@ -15,6 +15,7 @@
 #include "CallArguments.h"
 #include "LiveOcean.h"
 #include "PlacementWarning.h"
+#include "PythonOcean.h"
 #include "RuleKeywords.h"
 #include "SettingValues.h"
 
@@ -24,35 +25,6 @@ using namespace pybind11::literals;
 namespace kelvane {
 
 namespace {
-
-// The Python object behind kelvane.Ocean. step() computes without the interpreter lock, so
-// another Python thread may call in meanwhile; every call but that step is refused until
-// it returns, rather than read or change a world in the middle of a chronon. The flag is
-// only read and written with the interpreter lock held.
-class PythonOcean {
-public:
-    explicit PythonOcean(std::unique_ptr<LiveOcean> ocean) : ocean_(std::move(ocean)) {}
-
-    LiveOcean& Use() {
-        if (stepping_) {
-            throw std::runtime_error(
-                "the ocean is stepping in another thread: wait for that step() to return");
-        }
-        return *ocean_;
-    }
-    const LiveOcean& Use() const { return const_cast<PythonOcean*>(this)->Use(); }
-
-    // Marks the ocean busy for as long as the returned object lives; after Use.
-    auto MarkStepping() {
-        stepping_ = true;
-        auto done = [](bool* flag) { *flag = false; };
-        return std::unique_ptr<bool, decltype(done)>(&stepping_, done);
-    }
-
-private:
-    std::unique_ptr<LiveOcean> ocean_;
-    bool stepping_ = false;
-};
 
 // ---- Arguments ------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
   computed on all cores with the interpreter lock released.
 """
 
+import os
 from typing import Any, Callable, Literal, Sequence, Union
 
 import numpy as np
@@ -66,6 +67,23 @@ class Ocean:
         counters below the fasting time under the sharks only (None: 1 under each shark).
         The chronons that follow draw from a generator seeded with `seed`. ValueError names
         the first cell that breaks a rule."""
+    @staticmethod
+    def from_snapshot(
+        path: str | bytes | os.PathLike[str] | os.PathLike[bytes],
+        *,
+        run: _Whole | None = None,
+        chronon: _Whole | None = None,
+    ) -> Ocean:
+        """The ocean of run `run` (None: the file's only run) at chronon `chronon` (None: the
+        run's last snapshot) of a `kelvane-batch --snapshots` file, with the run's seed and
+        settings and the generator's stored state: stepped on, it gives the run's next rows.
+        OSError when the file cannot be read; ValueError, naming the file, when it is no
+        snapshot file or lacks that run or chronon."""
+    def to_snapshot(
+        self, path: str | bytes | os.PathLike[str] | os.PathLike[bytes], *, run: _Whole = 1
+    ) -> None:
+        """Writes the ocean as one snapshot of run `run` in the layout of `kelvane-batch
+        --snapshots`, generator included; the file is replaced only once complete."""
     def step(self, count: _Whole = 1) -> None:
         """Computes `count` chronons (0..2147483647) with the interpreter lock released.
 

@@ -16,7 +16,7 @@ KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        clang libclang-rt-dev clang-format git
                        python3-pytest python3-pandas python3-scipy python3-statsmodels
                        python3-h5py python3-matplotlib python3-tqdm jupyter-nbconvert
-                       python3-ipykernel zstd ffmpeg
+                       python3-ipykernel python3-zstandard zstd ffmpeg
                        dpkg-dev file lintian appstream desktop-file-utils
                        slurm-wlm munge parallel)
 # The browser page and its tests: emscripten builds the page, Debian's chromium shows it and

@@ -204,7 +204,8 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
                  "single run, so that every plan gives one layout");
     AddNumber(app, "--every", "K", 1, kInt32Max,
               "the table keeps chronon 1, every K-th chronon after it and each run's last "
-              "(default 1: every chronon); the summary and the plot still see every chronon",
+              "(default 1: every chronon); the summary and the plot still see every chronon. "
+              "With --from and --join: the K the table was written with",
               [&r](std::int64_t v) { r.every = v; });
     AddPath(app, "--snapshots", "FILE.h5",
             "write the field of every run to FILE (HDF5, a group per run): the kind of each "
@@ -434,7 +435,8 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         for (const CLI::Option* option : app.get_options()) {
             const std::string name = option->get_name();
             if (option->count() > 0 && name != "--from" && name != "--plot" && name != "--stats" &&
-                name != "--summary" && name != "--quiet" && name != "--config") {
+                name != "--summary" && name != "--quiet" && name != "--config" &&
+                name != "--every") {
                 return fail(name +
                             " does not go with --from, which draws a table and runs "
                             "nothing");

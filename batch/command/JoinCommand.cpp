@@ -20,7 +20,7 @@ void JoinParts(const BatchRequest& request, std::ostream& out) {
             "--join needs the options of a sweep (a list or a range, --runs or --variant2 both) "
             "or --long: a single run's table has no run columns to check");
     }
-    ShardJoin join(plan);
+    ShardJoin join(plan, request.every);
     if (const auto problem = join.Check(request.joinParts)) {
         throw Refusal("--join: " + *problem);
     }

@@ -19,6 +19,7 @@
 #include "RunTable.h"
 #include "StagedFile.h"
 #include "StatsStream.h"
+#include "SweepCsv.h"
 
 namespace kelvane {
 
@@ -95,6 +96,13 @@ void PlotFromTable(const BatchRequest& request) {
             }
         }
     }
+    if (request.every > 1 && !request.statsPath.empty()) {
+        throw Refusal(
+            "--stats needs every chronon of the runs (their spectra and settled "
+            "means), and a table written with --every " +
+            std::to_string(request.every) + " keeps only " + EveryKthChronon(request.every) +
+            ": write the statistics with the sweep");
+    }
     std::map<std::int64_t, SummaryRow> summary;
     std::unique_ptr<CompressedInput> table;
     try {
@@ -111,6 +119,9 @@ void PlotFromTable(const BatchRequest& request) {
 
     PlotContext context;
     context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
+    if (request.every > 1) {
+        context.note += ", " + EveryKthChronon(request.every);  // its lines join those rows
+    }
     // The summary tells the runs' length before their rows: the panels' bands need it.
     for (const auto& [number, row] : summary) {
         context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);
@@ -127,7 +138,7 @@ void PlotFromTable(const BatchRequest& request) {
     OutputStreams streams(readers);
     try {
         ReadRunTable(table->Stream(), request.fromPath, streams,
-                     summary.empty() ? nullptr : &summary, request.summaryPath);
+                     summary.empty() ? nullptr : &summary, request.summaryPath, request.every);
         CheckWhole(*table, request.fromPath);
     } catch (const TableError& error) {
         // The summary's problems name the summary file, the table's the table.

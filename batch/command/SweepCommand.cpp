@@ -24,9 +24,9 @@
 #include "Interruption.h"
 #include "Ocean.h"
 #include "Output.h"
+#include "PlacementShortfall.h"
 #include "PlanRecord.h"
 #include "ProgressLine.h"
-#include "RuleArithmetic.h"
 #include "RunPlot.h"
 #include "RunScheduler.h"
 #include "SweepCsv.h"
@@ -41,42 +41,12 @@ unsigned ThreadCount(const BatchRequest& request) {
     return request.threads.value_or(0) > 0 ? *request.threads : UsableCores();
 }
 
-// One line when the percentages ask for more animals than the field has cells: the model
-// then places fewer (PlacedPopulation), and the runs go on with what was placed.
+// One line when the percentages ask for more animals than the field has cells.
 std::string PlacementWarning(const BatchRequest& request) {
-    const int edge = StandardFieldEdge;
-    const std::int64_t cells = static_cast<std::int64_t>(edge) * edge;
-    std::int64_t pairs = 0;
-    std::int64_t overAsking = 0;
-    std::string example;
-    for (const std::int32_t fishPercent : request.fishPercent) {
-        for (const std::int32_t sharkPercent : request.sharkPercent) {
-            ++pairs;
-            const std::int64_t fishAsked = PopulationCount(edge, fishPercent);
-            const std::int64_t sharksAsked = PopulationCount(edge, sharkPercent);
-            const auto [fish, sharks] = PlacedPopulation(edge, fishPercent, sharkPercent);
-            if (fish == fishAsked && sharks == sharksAsked) {
-                continue;
-            }
-            if (++overAsking == 1) {
-                example = "--fish-percent " + std::to_string(fishPercent) +
-                          " and --shark-percent " + std::to_string(sharkPercent) + " ask for " +
-                          std::to_string(fishAsked) + " fish and " + std::to_string(sharksAsked) +
-                          " sharks on " + std::to_string(cells) +
-                          " cells: " + std::to_string(fish) + " fish and " +
-                          std::to_string(sharks) + " sharks are placed";
-            }
-        }
-    }
-    if (overAsking == 0) {
-        return {};
-    }
-    std::string line = "kelvane-batch: warning: " + example;
-    if (overAsking > 1) {
-        line += " (" + std::to_string(overAsking - 1) + " more of the " + std::to_string(pairs) +
-                " percentage pairs also place fewer than asked)";
-    }
-    return line + '\n';
+    const std::string line =
+        ShortfallText(FindPlacementShortfall(request.fishPercent, request.sharkPercent),
+                      "--fish-percent", "--shark-percent");
+    return line.empty() ? line : "kelvane-batch: warning: " + line + '\n';
 }
 
 // The plan and the files, printed by --dry-run.
@@ -128,7 +98,7 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
         }
         std::string note;  // what the size depends on
         if (output.flag == "-o" && r.every > 1) {
-            note = "every " + std::to_string(r.every) + "th chronon";
+            note = EveryKthChronon(r.every);
         }
         const Compression packed =
             CompressionForName(output.path, ignored).value_or(Compression::None);
@@ -204,6 +174,13 @@ std::uint32_t BaseSeed(const BatchRequest& request, const KeptSweep& kept, std::
     return seed;
 }
 
+// Whether the kept runs run again for the plot and the statistics, which take every cycle:
+// a table that keeps every K-th chronon (K > 1) cannot give them back.
+bool ReplaysKept(const BatchRequest& request, const Checkpoint& start) {
+    return start.runs > 0 && request.every > 1 &&
+           (!request.plotPath.empty() || !request.statsPath.empty());
+}
+
 // Opens the folder the runs spill into and finds where the work starts: after the runs an
 // earlier process kept, or at the first.
 Checkpoint OpenFolder(const BatchRequest& request, const SweepPlan& plan, const KeptSweep& kept,
@@ -229,6 +206,11 @@ Checkpoint OpenFolder(const BatchRequest& request, const SweepPlan& plan, const 
         }
         err << "kelvane-batch: resuming: " << start.runs << " of " << plan.ShardRunCount()
             << " runs are done\n";
+        if (ReplaysKept(request, start)) {
+            err << "kelvane-batch: resuming: the kept runs run again for the plot and the "
+                   "statistics: the table keeps only "
+                << EveryKthChronon(request.every) << "\n";
+        }
     } else if (request.resume) {
         err << "kelvane-batch: nothing to resume in '" << kept.path
             << "'; the sweep starts from its first run\n";
@@ -376,10 +358,13 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     if (outputs.summary && start.summaryBytes == 0) {
         outputs.summary->Stream() << SweepCsv::SummaryHeader();
     }
-    const WorkOutputs work{outputs.table.get(), longTable,          outputs.summary.get(),
-                           outputs.plot.get(),  request.every,      outputs.fields.get(),
-                           outputs.recording,   outputs.stats.get()};
-    if ((outputs.plot || outputs.stats) && start.runs > 0) {
+    WorkOutputs work{outputs.table.get(), longTable,          outputs.summary.get(),
+                     outputs.plot.get(),  request.every,      outputs.fields.get(),
+                     outputs.recording,   outputs.stats.get()};
+    // The plot and the statistics take every cycle of the kept runs: from the kept table
+    // when it holds every chronon, else from the kept runs run once more.
+    work.replaysKept = ReplaysKept(request, start);
+    if ((outputs.plot || outputs.stats) && start.runs > 0 && !work.replaysKept) {
         if (const int error = ReplayTable(plan, start, folder.File("table"), work)) {
             throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
         }

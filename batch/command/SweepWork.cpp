@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -199,6 +200,22 @@ void CopyKeptRows(const std::string& path, Output& out, std::int64_t every) {
     out.Check();
 }
 
+// Streams the cycles of the spill file at `path` into the plot and the statistics (a run
+// is never held whole, whatever its length); returns the run's summary.
+RunSummary FeedCycles(const std::string& path, const PlannedRun& run, CycleReaders& readers) {
+    readers.BeginRun(run);
+    RunSummary summary;
+    const int error = SweepCsv::ReadRows(path, -1, [&](std::int64_t, const CycleCounts& c) {
+        summary.Add(c);
+        readers.Cycle(c);
+    });
+    if (error != 0) {
+        throw WriteFailure("-o: cannot read " + FileProblem(path, error));
+    }
+    readers.EndRun();
+    return summary;
+}
+
 // Appends the file at `path` to `out`.
 void CopyInto(const std::string& path, Output& out) {
     if (const int error = ReadBlocks(path, -1, [&out](std::string_view block) {
@@ -214,14 +231,17 @@ void CopyInto(const std::string& path, Output& out) {
 void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,
              const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine) {
     const bool longTable = outputs.longTable;
+    // The kept runs run again first (jobs 0 .. replays - 1), then the shard's runs from
+    // `start.runs` on.
+    const std::int64_t replays = outputs.replaysKept ? start.runs : 0;
     std::atomic<std::int64_t> computed{0};
-    Progress progress{start.runs, plan.ShardRunCount(), 0, 0};
+    Progress progress{start.runs - replays, plan.ShardRunCount(), 0, 0};
     Checkpoint done = start;
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastCheckpoint = Clock::now();
 
     auto checkpoint = [&] {
-        done.runs = progress.runsDone;
+        done.runs = std::max(progress.runsDone, start.runs);  // replays deliver nothing
         done.tableBytes = outputs.table->Flush();
         done.summaryBytes = outputs.summary != nullptr ? outputs.summary->Flush() : 0;
         if (outputs.fields != nullptr) {
@@ -237,7 +257,14 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         lastCheckpoint = Clock::now();
     };
     auto work = [&](std::int64_t job) {
-        const PlannedRun run = plan.Run(plan.ShardRun(start.runs + job));
+        if (job < replays) {
+            // Three columns suffice: the rows go no further than the plot and the statistics.
+            FinishedRun again =
+                RunIntoSpill(plan.Run(plan.ShardRun(job)), folder, false, {}, computed);
+            again.replay = true;
+            return again;
+        }
+        const PlannedRun run = plan.Run(plan.ShardRun(start.runs + job - replays));
         if (folder.IsKept() && ::access(folder.SpillPath(run.number).c_str(), F_OK) == 0) {
             FinishedRun kept;  // finished by an earlier process, not yet delivered
             kept.run = run;
@@ -251,6 +278,16 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
     bool delivering = false;
     auto deliver = [&](FinishedRun&& finished) {
         const std::string spill = folder.SpillPath(finished.run.number);
+        if (finished.replay) {
+            FeedCycles(spill, finished.run, readers);
+            ::unlink(spill.c_str());
+            ++progress.runsDone;
+            progress.cyclesOfRunsDone += finished.cycles;
+            progress.cyclesComputed = computed.load(std::memory_order_relaxed);
+            progressLine.Update(progress);
+            CheckStop();
+            return;
+        }
         delivering = true;
         if (outputs.every > 1) {
             CopyKeptRows(spill, *outputs.table, outputs.every);
@@ -274,20 +311,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
             ::unlink(fieldSpill.c_str());
         }
         if (!finished.summary || readers.Any()) {
-            // The cycles go straight from the spill file into the plot and the statistics: a
-            // run is never held whole, whatever its length.
-            readers.BeginRun(finished.run);
-            RunSummary summary;
-            const int error =
-                SweepCsv::ReadRows(spill, -1, [&](std::int64_t, const CycleCounts& c) {
-                    summary.Add(c);
-                    readers.Cycle(c);
-                });
-            if (error != 0) {
-                throw WriteFailure("-o: cannot read " + FileProblem(spill, error));
-            }
-            finished.summary = summary;
-            readers.EndRun();
+            finished.summary = FeedCycles(spill, finished.run, readers);
         }
         if (outputs.summary != nullptr) {
             outputs.summary->Stream() << SweepCsv::SummaryRow(finished.run, *finished.summary);
@@ -311,7 +335,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
     };
 
     try {
-        RunScheduler(threads, plan.ShardRunCount() - start.runs).Run(work, deliver, idle);
+        RunScheduler(threads, replays + plan.ShardRunCount() - start.runs).Run(work, deliver, idle);
     } catch (...) {
         // What was delivered stays counted. A run stopped half delivered leaves the last
         // checkpoint written as it is: one taken now would keep the run's rows in the table

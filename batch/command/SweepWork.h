@@ -22,6 +22,7 @@ struct FinishedRun {
     PlannedRun run;
     std::optional<RunSummary> summary;
     std::int64_t cycles = 0;  // computed by this process
+    bool replay = false;      // a kept run run again for the plot and the statistics alone
 };
 
 // Where the work writes: the table, and the summary, the plot and the statistics when asked
@@ -36,6 +37,9 @@ struct WorkOutputs {
     FieldOutputs* fields = nullptr;
     FieldRecording fieldRecording;
     StatsStream* stats = nullptr;
+    // The kept runs are run again for the plot and the statistics before the work goes on:
+    // a table that keeps every K-th chronon (K > 1) cannot give them every cycle back.
+    bool replaysKept = false;
 };
 
 // Writes the table: the long one for a sweep or --long, else the three columns of a run.
@@ -46,7 +50,9 @@ bool WritesLongTable(const SweepPlan& plan, const BatchRequest& request);
 // taken as it is), and the layers the field's outputs take to a spill file beside it; the
 // runs are delivered in run order: their rows appended to the table (the rows --every
 // keeps, each run one compressed frame), their summary rows to the summary, their cycles
-// read back for the plot, their layers to the snapshots and the movie. A kept folder
+// read back for the plot, their layers to the snapshots and the movie. With
+// `outputs.replaysKept`, the kept runs run first once more, their cycles into the plot and
+// the statistics alone (the progress counts them as runs to do). A kept folder
 // gets a checkpoint about every second and when the work stops for any reason. Throws a
 // WriteFailure or Interrupted when the work cannot go on.
 void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,

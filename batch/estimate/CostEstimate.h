@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Compression.h"
+#include "SweepCsv.h"
 #include "SweepPlan.h"
 
 namespace kelvane {
@@ -42,10 +43,6 @@ CostEstimate EstimateCost(const SweepPlan& plan, const CostRequest& request);
 // The rows a run of `cycles` cycles keeps in the table with --every K: chronon 1, every
 // K-th after it, and its last.
 std::int64_t KeptRows(std::int64_t cycles, std::int64_t every);
-// Whether the table keeps the row of `chronon` with --every K (the run's last aside).
-inline bool KeptChronon(std::int64_t chronon, std::int64_t every) {
-    return (chronon - 1) % every == 0;
-}
 
 // "35 days", "4.2 hours", "12 seconds": a duration to the precision an estimate has.
 std::string RoughDuration(double seconds);

@@ -27,9 +27,7 @@ FieldLayers LayersOf(const Ocean& ocean, const MersenneRandom& random) {
             layers.fishAge[at] = world.FishNow[i];
             layers.sharkAge[at] = world.SharkNow[i];
             layers.fasting[at] = world.FastingNow[i];
-            layers.kind[at] = world.FishNow[i] != 0    ? FieldLayers::Fish
-                              : world.SharkNow[i] != 0 ? FieldLayers::Shark
-                                                       : FieldLayers::Empty;
+            layers.kind[at] = FieldLayers::KindOf(world.FishNow[i], world.SharkNow[i]);
         }
     }
     layers.generator = random.SavedState();

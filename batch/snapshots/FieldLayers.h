@@ -32,6 +32,11 @@ struct FieldLayers {
         return static_cast<std::size_t>(edge) * static_cast<std::size_t>(edge);
     }
     std::int64_t Count(Kind k) const;
+
+    // What a cell with these ages shows: a fish wins a cell it shares with a shark.
+    static Kind KindOf(std::uint8_t fishAge, std::uint8_t sharkAge) {
+        return fishAge != 0 ? Fish : sharkAge != 0 ? Shark : Empty;
+    }
 };
 
 // The layers of a settled ocean (after Settle) with the generator it draws from.

@@ -96,7 +96,7 @@ private:
     std::int64_t nextOffset_ = 0;
 };
 
-ShardJoin::ShardJoin(const SweepPlan& plan) : plan_(plan) {}
+ShardJoin::ShardJoin(const SweepPlan& plan, std::int64_t every) : plan_(plan), every_(every) {}
 
 std::optional<std::string> ShardJoin::Check(const std::vector<std::string>& parts) {
     parts_ = parts;
@@ -232,10 +232,21 @@ std::optional<std::string> ShardJoin::ReadTable(PartReader& part) {
                 Extent{part.Index(), part.LineOffset(), 0, 0, part.LineNumber()};
         } else if (auto differs = RunColumnsProblem(part, run, row, runColumns)) {
             return differs;
-        } else if (numbers[1] != chronon + 1) {
+        } else if (numbers[1] != chronon + every_ &&
+                   // A run's last row is kept wherever it comes: at the plan's last
+                   // chronon, or at the event that stopped it.
+                   !(numbers[1] > chronon && numbers[1] < chronon + every_ &&
+                     (numbers[1] == lastChronon ||
+                      (stops && (numbers[2] == 0 || numbers[2] == cells))))) {
+            std::string why = "rows missing or repeated";
+            if (every_ > 1) {
+                why += "; the parts keep " + EveryKthChronon(every_) + " and each run's last";
+            } else if (chronon == 1 && numbers[1] > 2) {
+                why += ", or parts written with --every " + std::to_string(numbers[1] - 1) +
+                       ": give it here too";
+            }
             return part.At() + "run " + std::to_string(run) + " goes from chronon " +
-                   std::to_string(chronon) + " to " + std::to_string(numbers[1]) +
-                   " (rows missing or repeated)";
+                   std::to_string(chronon) + " to " + std::to_string(numbers[1]) + " (" + why + ")";
         } else if (stops && isEvent()) {
             return part.At() + "run " + std::to_string(run) + " goes on after the fish " +
                    (fish == 0 ? "died out" : "filled the field") + " at chronon " +

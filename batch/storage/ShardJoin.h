@@ -21,9 +21,13 @@ namespace kelvane {
 // Only where the runs are found is kept (part and byte range), so parts of any size join
 // in memory proportional to the number of runs; the join copies the bytes of the parts,
 // which makes it byte-identical to the one-machine sweep.
+//
+// Tables written with --every K (`every` > 1) hold of each run chronon 1, every K-th after
+// it and the run's last chronon (at the plan's last or at the event that stopped it), the
+// same K in every part.
 class ShardJoin {
 public:
-    explicit ShardJoin(const SweepPlan& plan);
+    explicit ShardJoin(const SweepPlan& plan, std::int64_t every = 1);
 
     // Reads and checks the parts. Nothing, or one line naming the first problem: the
     // missing, duplicated or foreign run and the part it came from.
@@ -67,6 +71,7 @@ private:
               const std::function<void()>& endFrame) const;
 
     const SweepPlan& plan_;
+    std::int64_t every_;  // the table keeps chronon 1 and every every_-th after it
     std::vector<std::string> parts_;
     std::vector<Extent> table_;
     std::vector<Extent> summary_;

@@ -150,6 +150,22 @@ std::optional<std::string> Disagreement(const RunSummary& rows, const RunOutcome
     return std::nullopt;
 }
 
+// Why a chronon was expected, and for a table read as holding every chronon whose second
+// row skips some, the --every it may have been written with.
+std::string ChrononHint(std::int64_t expected, std::int64_t chronon, std::int64_t every) {
+    if (expected == 1) {
+        return " (a run starts at chronon 1)";
+    }
+    if (every > 1) {
+        return " (" + EveryKthChronon(every) + " after chronon 1, and the run's last)";
+    }
+    if (expected == 2 && chronon > 2) {
+        return " (one chronon after the last; a table written with --every " +
+               std::to_string(chronon - 1) + "? give that here too)";
+    }
+    return " (one chronon after the last)";
+}
+
 }  // namespace
 
 namespace {
@@ -223,8 +239,8 @@ std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std:
 }
 
 void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
-                  const std::map<std::int64_t, SummaryRow>* summary,
-                  const std::string& summaryFile) {
+                  const std::map<std::int64_t, SummaryRow>* summary, const std::string& summaryFile,
+                  std::int64_t every) {
     Lines lines(in, file);
     std::string line;
     if (!lines.Next(line)) {
@@ -242,7 +258,9 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
     const std::int32_t cells = LiveCellCount();
 
     std::optional<PlotRun> current;
-    std::int64_t expected = 1;  // the next chronon of the current run
+    std::int64_t expected = 1;  // the next chronon the table keeps of the current run
+    std::int64_t previous = 0;  // the chronon of the current run's latest row
+    bool lastRowRead = false;   // the current run had a row off the kept chronons: its last
     std::set<std::int64_t> seen;
     const SummaryRow* described = nullptr;  // the current run's summary row
     RunSummary fromRows;                    // what the current run's rows say
@@ -272,6 +290,8 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
         }
         current = run;
         expected = 1;
+        previous = 0;
+        lastRowRead = false;
         fromRows = RunSummary{};
         stream.BeginRun(run);
     };
@@ -280,7 +300,14 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
             return;
         }
         if (described != nullptr) {
-            if (const auto differs = Disagreement(fromRows, described->outcome)) {
+            // A thinned run's rows tell its length (its last chronon) and nothing more.
+            const auto differs =
+                every == 1 ? Disagreement(fromRows, described->outcome)
+                : previous != described->outcome.cycles
+                    ? std::optional("ends at chronon " + std::to_string(previous) + " here, at " +
+                                    std::to_string(described->outcome.cycles))
+                    : std::nullopt;
+            if (differs) {
                 throw TableError(file, lastRowLine,
                                  "run " + std::to_string(described->run.number) + " " + *differs +
                                      " in " + summaryFile + ":" + std::to_string(described->line) +
@@ -326,13 +353,20 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
         counts.chronon = static_cast<std::int32_t>(Whole(lines, f[at], "chronon", 1, INT32_MAX));
         counts.fish = static_cast<std::int32_t>(Whole(lines, f[at + 1], "fish", 0, cells));
         counts.sharks = static_cast<std::int32_t>(Whole(lines, f[at + 2], "sharks", 0, cells));
-        if (counts.chronon != expected) {
-            lines.Fail(
-                "chronon " + std::to_string(counts.chronon) + ", expected " +
-                std::to_string(expected) +
-                (expected == 1 ? " (a run starts at chronon 1)" : " (one chronon after the last)"));
+        if (lastRowRead) {
+            lines.Fail("chronon " + std::to_string(counts.chronon) + " after chronon " +
+                       std::to_string(previous) + ", which is not " + EveryKthChronon(every) +
+                       " and so must be the run's last");
         }
-        ++expected;
+        if (counts.chronon == expected) {
+            expected += every;
+        } else if (previous > 0 && counts.chronon > previous && counts.chronon < expected) {
+            lastRowRead = true;  // a run's last chronon, kept wherever it is
+        } else {
+            lines.Fail("chronon " + std::to_string(counts.chronon) + ", expected " +
+                       std::to_string(expected) + ChrononHint(expected, counts.chronon, every));
+        }
+        previous = counts.chronon;
         fromRows.Add(counts);
         lastRowLine = lines.Number();
         stream.Cycle(counts);

@@ -37,8 +37,13 @@ std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std:
 // and parameters from a summary of one row, whose other columns must fit the rows too.
 // Throws TableError at the first problem: in the table at the line where the run's rows
 // end, in the summary at the row of a run the table lacks.
+//
+// A table written with --every K (`every` > 1) holds of each run chronon 1, every K-th
+// after it (1, 1 + K, ...) and the run's last chronon, which may come sooner; any other
+// row is refused as a missing or extra row is. Its summary is checked for the runs' length
+// only: the rows do not hold what the other columns were made of.
 void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
                   const std::map<std::int64_t, SummaryRow>* summary = nullptr,
-                  const std::string& summaryFile = {});
+                  const std::string& summaryFile = {}, std::int64_t every = 1);
 
 }  // namespace kelvane

@@ -188,4 +188,15 @@ std::int64_t RunBatch(const BatchSettings& settings, std::uint32_t seed, std::os
     });
 }
 
+std::string EveryKthChronon(std::int64_t every) {
+    const std::int64_t tens = every % 100;
+    const std::int64_t ones = every % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th"
+                         : ones == 1                ? "st"
+                         : ones == 2                ? "nd"
+                         : ones == 3                ? "rd"
+                                                    : "th";
+    return "every " + std::to_string(every) + suffix + " chronon";
+}
+
 }  // namespace kelvane

@@ -47,6 +47,14 @@ public:
                         const std::function<void(std::int64_t, const CycleCounts&)>& onRow);
 };
 
+// Whether a table thinned with --every K keeps the row of `chronon`: chronon 1 and every
+// K-th after it (1, 1 + K, 1 + 2K, ...); each run's last row is kept too, wherever it is.
+inline bool KeptChronon(std::int64_t chronon, std::int64_t every) {
+    return (chronon - 1) % every == 0;
+}
+// "every 10th chronon", "every 2nd chronon": the rows such a table keeps, in words.
+std::string EveryKthChronon(std::int64_t every);
+
 // RunOcean writing the table of one run: its header, then chronon,fish,sharks per cycle.
 std::int64_t RunBatch(const BatchSettings& settings, std::uint32_t seed, std::ostream& out);
 

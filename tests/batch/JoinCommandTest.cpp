@@ -156,5 +156,38 @@ TEST_F(JoinCommandTest, PartsOfAnotherStopRuleAreRefusedNamingIt) {
     EXPECT_FALSE(fs::exists(dir_ / "j.csv"));
 }
 
+// Parts written with --every K join with the same K into the table one machine writes;
+// without it, or with another K, they are refused naming the part, line and the K to give.
+TEST_F(JoinCommandTest, ThinnedPartsJoinWithTheirEvery) {
+    std::vector<std::string> sweep = With(kSweep, {"--no-stop"});
+    *(std::find(sweep.begin(), sweep.end(), "--chronons") + 1) = "40";
+    for (const char* shard : {"1", "2"}) {
+        ASSERT_EQ(Run(With(sweep, {"--every", "10", "--shard", std::string(shard) + "/2", "-o",
+                                   "DIR/part-" + std::string(shard) + ".csv"}))
+                      .exit,
+                  0);
+    }
+    ASSERT_EQ(Run(With(sweep, {"--every", "10", "-o", "DIR/whole.csv"})).exit, 0);
+    const std::vector<std::string> parts = {"--join", "DIR/part-1.csv", "DIR/part-2.csv", "-o",
+                                            "DIR/out.csv"};
+    const Outcome joined = Run(With(With(sweep, {"--every", "10"}), parts));
+    ASSERT_EQ(joined.exit, 0) << joined.err;
+    EXPECT_EQ(Read("out.csv"), Read("whole.csv"));
+    fs::remove(dir_ / "out.csv");
+    for (const auto& [every, error] :
+         {std::pair<std::vector<std::string>, std::string>{
+              {},
+              "part-1.csv line 3: run 1 goes from chronon 1 to 11 (rows missing or repeated, "
+              "or parts written with --every 10: give it here too)"},
+          {{"--every", "5"},
+           "part-1.csv line 3: run 1 goes from chronon 1 to 11 (rows missing or repeated; the "
+           "parts keep every 5th chronon and each run's last)"}}) {
+        const Outcome refused = Run(With(With(sweep, every), parts));
+        EXPECT_EQ(refused.exit, 2);
+        EXPECT_NE(refused.err.find(error), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
+    }
+}
+
 }  // namespace
 }  // namespace kelvane

@@ -125,5 +125,37 @@ TEST_F(PlotCommandTest, APlotCarriesItsProvenance) {
     EXPECT_NE(png.find(std::string("iTXtBase seed\0\0\0\0\0", 18) + "4"), std::string::npos);
 }
 
+// A table written with --every K draws with that K; read as a full table, or with another
+// K, it is refused saying which K it may have; its statistics need every chronon.
+TEST_F(PlotCommandTest, AThinnedTableDrawsWithItsEvery) {
+    std::vector<std::string> sweep = kSweep;
+    *(std::find(sweep.begin(), sweep.end(), "--chronons") + 1) = "60";
+    ASSERT_EQ(
+        Run(With(sweep, {"--every", "10", "-o", "DIR/t.csv.gz", "--summary", "DIR/s.csv"})).exit,
+        0);
+    const Outcome drawn = Run({"--from", "DIR/t.csv.gz", "--summary", "DIR/s.csv", "--every", "10",
+                               "--plot", "DIR/p.svg"});
+    ASSERT_EQ(drawn.exit, 0) << drawn.err;
+    EXPECT_TRUE(testing::XmlCheck(Read("p.svg")).Ok());
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{{"--plot", "DIR/q.svg"},
+               "t.csv.gz:3: chronon 11, expected 2 (one chronon after the last; a table written "
+               "with --every 10? give that here too)"},
+          Case{{"--every", "4", "--plot", "DIR/q.svg"}, "t.csv.gz:3: chronon 11, expected 5"},
+          Case{{"--every", "10", "--stats", "DIR/q.csv"},
+               "--stats needs every chronon of the runs (their spectra and settled means), and a "
+               "table written with --every 10 keeps only every 10th chronon"}}) {
+        const Outcome refused = Run(With({"--from", "DIR/t.csv.gz"}, c.arguments));
+        EXPECT_EQ(refused.exit, 2);
+        EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(dir_ / "q.svg"));
+        EXPECT_FALSE(fs::exists(dir_ / "q.csv"));
+    }
+}
+
 }  // namespace
 }  // namespace kelvane

@@ -78,17 +78,24 @@ void AwaitCheckpoint(const fs::path& folder, std::int64_t runs) {
 
 // SIGTERM at the start, early and late in the sweep, each time followed by the same
 // command with --resume: the files end byte-identical to an uninterrupted sweep, and an
-// interrupted command leaves nothing under the output names.
-TEST_F(ResumeTest, ASweepInterruptedAtAnyMomentResumesToTheSameFiles) {
-    ASSERT_EQ(Run(With(kPlan, {"-o", "DIR/ref.csv", "--summary", "DIR/ref-s.csv", "--plot",
-                               "DIR/ref.svg", "--stats", "DIR/ref-st.csv"}))
+// interrupted command leaves nothing under the output names. A table that keeps every
+// 5th chronon holds too little for the plot and the statistics: theirs still match. (That
+// sweep is longer: its first checkpoint, after a second, must come before its end.)
+struct InterruptedSweep {
+    std::vector<std::string> plan;
+    bool replays = false;  // the kept runs run again for the plot and the statistics
+};
+
+class InterruptedSweepTest : public CommandTest,
+                             public ::testing::WithParamInterface<InterruptedSweep> {};
+
+TEST_P(InterruptedSweepTest, ResumesToTheSameFilesWhateverTheMoment) {
+    const std::vector<std::string>& plan = GetParam().plan;
+    ASSERT_EQ(Run(With(plan, {"-o", "DIR/ref.csv", "--summary", "DIR/ref-s.csv", "--plot",
+                              "DIR/ref.svg", "--stats", "DIR/ref-st.csv"}))
                   .exit,
               0);
-    const std::vector<std::string> command = [] {
-        std::vector<std::string> c = With(kPlan, kFiles);
-        c.push_back("--resume");
-        return c;
-    }();
+    const std::vector<std::string> command = With(With(plan, kFiles), {"--resume"});
     std::vector<std::string> expanded;
     for (const std::string& a : command) {
         expanded.push_back(Expand(a));
@@ -111,6 +118,10 @@ TEST_F(ResumeTest, ASweepInterruptedAtAnyMomentResumesToTheSameFiles) {
     }
     const Outcome last = Run(command);
     ASSERT_EQ(last.exit, 0) << last.err << Read("log.txt");
+    if (GetParam().replays &&
+        (last.err + Read("log.txt")).find("the kept runs run again") == std::string::npos) {
+        GTEST_SKIP() << "the sweep finished before it could be interrupted with runs kept";
+    }
     EXPECT_EQ(Read("t.csv"), Read("ref.csv"));
     EXPECT_EQ(Read("s.csv"), Read("ref-s.csv"));
     EXPECT_EQ(Read("p.svg"), Read("ref.svg"));
@@ -119,6 +130,13 @@ TEST_F(ResumeTest, ASweepInterruptedAtAnyMomentResumesToTheSameFiles) {
               (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref-st.csv", "ref.csv",
                                         "ref.svg", "s.csv", "st.csv", "t.csv"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, InterruptedSweepTest,
+                         ::testing::Values(InterruptedSweep{kPlan},
+                                           InterruptedSweep{{"--seed", "9", "--fish-breed", "3:5",
+                                                             "--runs", "8", "--chronons", "3000",
+                                                             "--threads", "2", "--every", "5"},
+                                                            true}));
 
 // What kill -9 leaves (runs under way, unfinished files, more rows than the checkpoint
 // counts) is taken up or removed by --resume.

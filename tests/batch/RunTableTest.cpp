@@ -32,15 +32,17 @@ public:
     std::string log;
 };
 
-std::string Stream(const std::string& table, const std::string& summary = {}) {
+// `every`: the K of a table written with --every K.
+std::string Stream(const std::string& table, const std::string& summary = {},
+                   std::int64_t every = 1) {
     Recorder recorder;
     std::istringstream in(table);
     if (summary.empty()) {
-        ReadRunTable(in, "t.csv", recorder);
+        ReadRunTable(in, "t.csv", recorder, nullptr, {}, every);
     } else {
         std::istringstream summaryIn(summary);
         const auto rows = ReadSummaryTable(summaryIn, "s.csv");
-        ReadRunTable(in, "t.csv", recorder, &rows, "s.csv");
+        ReadRunTable(in, "t.csv", recorder, &rows, "s.csv", every);
     }
     return recorder.log;
 }
@@ -176,6 +178,57 @@ TEST(RunTable, ATableAndASummaryThatDoNotFitAreRefused) {
     EXPECT_NO_THROW(Stream(kLong + RunRows(1, 102, 300),
                            kSummary + "1,5,50,3,2,12,3,0,102,ran out,102,300,300,300.00,10,10,"
                                       "10.00\n"));
+}
+
+// A table written with --every K: chronon 1, every K-th after it and each run's last,
+// which may come sooner. Any other row is refused at its line, as in a full table.
+TEST(RunTable, AThinnedTableKeepsEveryKthChrononAndEachRunsLast) {
+    const std::string head = "chronon,fish,sharks\n";
+    const std::string one = "1,5,50,3,2,12,3,0,";
+    const std::string two = "2,5,50,3,2,12,3,0,";
+    EXPECT_EQ(Stream(head + "1,5,6\n11,7,8\n21,9,9\n25,0,9\n", "", 10),
+              "run 1 seed 0 breed 6 undescribed\n1:5/6\n11:7/8\n21:9/9\n25:0/9\nend\n");
+    EXPECT_EQ(Stream(head + "1,5,6\n11,7,8\n21,9,9\n", "", 10),
+              "run 1 seed 0 breed 6 undescribed\n1:5/6\n11:7/8\n21:9/9\nend\n");
+    // Runs that end before their second kept chronon, and a summary that fits their length.
+    EXPECT_EQ(Stream(kLong + one + "1,2,3\n" + one + "4,0,3\n" + two + "1,2,3\n",
+                     kSummary + "1,5,50,3,2,12,3,0,4,fish extinct,4,,,,,,\n" +
+                         "2,5,50,3,2,12,3,0,1,ran out,1,,,,,,\n",
+                     10),
+              "run 1 seed 5 breed 2\n1:2/3\n4:0/3\nend fish extinct\nrun 2 seed 5 breed 2\n"
+              "1:2/3\nend ran out\n");
+
+    struct Refused {
+        std::string table;
+        std::string summary;
+        std::int64_t every;
+        std::string message;
+    };
+    const std::vector<Refused> cases = {
+        {head + "1,5,6\n21,7,8\n", "", 10, "t.csv:3: chronon 21, expected 11 (every 10th"},
+        {head + "1,5,6\n11,7,8\n15,7,8\n21,7,8\n", "", 10,
+         "t.csv:5: chronon 21 after chronon 15, which is not every 10th chronon"},
+        {head + "1,5,6\n11,7,8\n11,7,8\n", "", 10, "t.csv:4: chronon 11, expected 21"},
+        {head + "2,5,6\n", "", 10, "t.csv:2: chronon 2, expected 1"},
+        // Read as a full table, a thinned one says what it may be.
+        {head + "1,5,6\n11,7,8\n21,9,9\n", "", 1,
+         "t.csv:3: chronon 11, expected 2 (one chronon after the last; a table written with "
+         "--every 10? give that here too)"},
+        // Read with another K.
+        {head + "1,5,6\n11,7,8\n21,9,9\n", "", 5, "t.csv:3: chronon 11, expected 6"},
+        {kLong + one + "1,2,3\n" + one + "11,2,3\n" + one + "15,2,3\n",
+         kSummary + "1,5,50,3,2,12,3,0,20,ran out,20,,,,,,\n", 10,
+         "t.csv:4: run 1 ends at chronon 15 here, at 20 in s.csv:2"},
+    };
+    for (const Refused& c : cases) {
+        try {
+            Stream(c.table, c.summary, c.every);
+            ADD_FAILURE() << "accepted: " << c.table;
+        } catch (const TableError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+                << error.what() << "\nexpected: " << c.message;
+        }
+    }
 }
 
 }  // namespace

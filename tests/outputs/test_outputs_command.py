@@ -43,10 +43,10 @@ def test_compressed_tables_read_back_with_the_standard_tools(tmp_path):
         assert subprocess.run([*tool, summary_file], capture_output=True,
                               check=True).stdout == summary
         assert os.path.getsize(table) < len(plain) / 3
-        # pandas reads gzip itself; zstd only with an optional module, so through the tool.
-        frame = pd.read_csv(table) if suffix == ".gz" else pd.read_csv(io.BytesIO(
-            subprocess.run([*tool, table], capture_output=True, check=True).stdout))
+        # pandas reads gzip itself and zstd with the zstandard module: every run's frame.
+        frame = pd.read_csv(table)
         assert list(frame.columns)[:2] == ["run", "seed"] and len(frame) == plain.count(b"\n") - 1
+        assert frame.equals(pd.read_csv(io.BytesIO(plain)))
         # One thread or two: the same compressed bytes.
         again = tmp_path / ("again.csv" + suffix)
         run(*SWEEP, "--chronons", "300", "--threads", "1", "-o", again)

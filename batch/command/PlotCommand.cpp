@@ -111,6 +111,9 @@ void PlotFromTable(const BatchRequest& request) {
 
     PlotContext context;
     context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
+    // The table is checked to hold exactly the summary's runs: then they are known to be
+    // all. Without a summary a deleted run would pass unseen, so the heading names the runs.
+    context.runsKnown = !summary.empty();
     // The summary tells the runs' length before their rows: the panels' bands need it.
     for (const auto& [number, row] : summary) {
         context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);

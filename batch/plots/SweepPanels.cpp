@@ -91,11 +91,12 @@ void DrawReplicate(PlotCanvas& canvas, const ChartFrame& frame, const BucketSeri
     }
 }
 
-void DrawPanel(PlotCanvas& canvas, const Plot& plot, const CombinationTrack& track,
-               const std::vector<Parameter>& swept, Box cell, const PanelScales& scales) {
+void DrawPanel(PlotCanvas& canvas, const Plot& plot, const PlotContext& context,
+               const CombinationTrack& track, const std::vector<Parameter>& swept, Box cell,
+               const PanelScales& scales) {
     std::string label = Describe(track.settings, swept);
     if (label.empty()) {
-        label = "all runs";
+        label = context.runsKnown ? "all runs" : "the runs drawn";
     }
     const double titleLine = canvas.LineHeight(kPanelTitleFont);
     canvas.Text(label, cell.x, cell.y, cell.width, kPanelTitleFont, Align::Centre, kTextColour, 6);
@@ -206,7 +207,9 @@ std::string RunsText(const Plot& plot) {
     return runs + (most == 1 ? " run" : " runs");
 }
 
-std::string TotalOutcomes(const Plot& plot) {
+// How the runs drawn ended: "all 105 runs: …" where the runs are known to be all there
+// are, else which runs were drawn, exactly ("runs 1–34, 36–105 drawn, 104 runs: …").
+std::string TotalOutcomes(const Plot& plot, const PlotContext& context) {
     CombinationTrack all(BatchSettings{});
     for (const auto& [key, track] : plot.Combinations()) {
         all.runs += track.runs;
@@ -214,7 +217,10 @@ std::string TotalOutcomes(const Plot& plot) {
             all.ends[e] += track.ends[e];
         }
     }
-    return "all " + all.OutcomeText();
+    if (context.runsKnown) {
+        return "all " + all.OutcomeText();
+    }
+    return plot.Numbers().Text() + " drawn, " + all.OutcomeText();
 }
 
 }  // namespace
@@ -263,7 +269,7 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
         panelsNote = "more than " + std::to_string(Plot::kPanelLimit) +
                      " combinations: maps only, no panels";
     }
-    double y = DrawHeading(canvas, 14, title, {setting, TotalOutcomes(plot), panelsNote});
+    double y = DrawHeading(canvas, 14, title, {setting, TotalOutcomes(plot, context), panelsNote});
     if (plot.HasPanels()) {
         const bool banded = std::any_of(
             plot.Combinations().begin(), plot.Combinations().end(), [](const auto& entry) {
@@ -296,7 +302,7 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
                 kPageMargin + static_cast<double>(index % columns) * kPanelWidth + kPanelPadding,
                 kHeadingHeight + static_cast<double>(index / columns) * kPanelHeight,
                 kPanelWidth - 2 * kPanelPadding, kPanelHeight - kPanelPadding};
-            DrawPanel(canvas, plot, track, swept, cell, scales);
+            DrawPanel(canvas, plot, context, track, swept, cell, scales);
             ++index;
         }
         y = kHeadingHeight + kPanelHeight * static_cast<double>((index + columns - 1) / columns);

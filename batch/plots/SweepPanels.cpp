@@ -275,25 +275,30 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
             plot.Combinations().begin(), plot.Combinations().end(), [](const auto& entry) {
                 return entry.second.band && !entry.second.band->Intervals().empty();
             });
-        std::vector<LegendEntry> legend = {
-            {LegendEntry::Mark::BoldLine, kFishColour, "fish"},
-            {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
-            {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
-             "bold: mean of the runs still going (dashed once some have ended; n: how "
-             "many at its end)"}};
+        // Two rows: what the lines are, then what the band and the thin lines cover; one row
+        // would shrink past reading on a page of two columns.
+        const double width = canvas.Width() - 2 * kPageMargin;
+        const double below =
+            DrawLegend(canvas, kPageMargin, y + 4, width,
+                       {{LegendEntry::Mark::BoldLine, kFishColour, "fish"},
+                        {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
+                        {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
+                         "bold: mean of the runs still going (dashed once some have ended; n: how "
+                         "many at its end)"}},
+                       {11, false});
+        std::vector<LegendEntry> covers;
         if (banded) {
-            legend.push_back({LegendEntry::Mark::Swatch, Colour::Hex(0x555555),
+            covers.push_back({LegendEntry::Mark::Swatch, Colour::Hex(0x555555),
                               "band: 95 % interval of that mean, over the same runs, while two "
                               "or more go",
                               0.28});
         }
-        legend.push_back({LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
+        covers.push_back({LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
                           "thin: single runs (up to " +
                               std::to_string(CombinationTrack::kShownReplicates) +
                               "), a dot where one ended",
                           0.6});
-        DrawLegend(canvas, kPageMargin, y + 4, canvas.Width() - 2 * kPageMargin, legend,
-                   {11, false});
+        DrawLegend(canvas, kPageMargin, below + 3, width, covers, {11, false});
         const std::int64_t columns = PanelColumns(plot);
         const PanelScales scales = Scales(plot);
         std::int64_t index = 0;

@@ -122,6 +122,9 @@ void PlotFromTable(const BatchRequest& request) {
     if (request.every > 1) {
         context.note += ", " + EveryKthChronon(request.every);  // its lines join those rows
     }
+    // The table is checked to hold exactly the summary's runs: then they are known to be
+    // all. Without a summary a deleted run would pass unseen, so the heading names the runs.
+    context.runsKnown = !summary.empty();
     // The summary tells the runs' length before their rows: the panels' bands need it.
     for (const auto& [number, row] : summary) {
         context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);

@@ -15,6 +15,7 @@ Plot::~Plot() = default;
 
 void Plot::BeginRun(const PlotRun& run) {
     ++runs_;
+    numbers_.Add(run.number);
     statistics_.BeginRun(run);
     summary_ = RunSummary{};
     cycles_ = 0;

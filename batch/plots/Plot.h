@@ -11,6 +11,7 @@
 #include "PlotCanvas.h"
 #include "PlotMetadata.h"
 #include "PopulationTrack.h"
+#include "RunRanges.h"
 #include "RunStream.h"
 #include "RunSummary.h"
 #include "StatsStream.h"
@@ -41,6 +42,10 @@ struct PlotContext {
     std::string note;       // e.g. "shard 2/8"
     std::string stopRule;   // in words, when known
     PlotMetadata metadata;  // carried in the file; empty when nothing is known
+    // Whether the runs streamed are known to be all the runs drawn from (a plan's, or a
+    // summary's that the table was checked against). Otherwise the heading names the runs
+    // exactly and never says "all".
+    bool runsKnown = false;
 };
 
 // What a drawn plot looks like, for checks of its layout.
@@ -54,12 +59,11 @@ struct DrawnPlot {
 
 // The chart of a stream of runs. One run: its populations over time (a band of minimum
 // to maximum with the mean inside once there are more cycles than pixels) and its phase
-// plot. More: a panel per combination of parameters (the mean of its replicates with its
-// confidence band, ended runs carried forward at their final state, the replicates thin
-// behind it), the fish's survival curves and, when two or more parameters vary, maps of how
-// often both species lived to the end and of the fish's period. Past kPanelLimit
-// combinations only the maps are drawn. Memory stays bounded by the number of
-// combinations, not by the length of the runs.
+// plot. More: a panel per combination of parameters (the mean of its replicates still
+// going with its confidence band over the same runs, the replicates thin behind it), the fish's
+// survival curves and, when two or more parameters vary, maps of how often both species lived to
+// the end and of the fish's period. Past kPanelLimit combinations only the maps are drawn. Memory
+// stays bounded by the number of combinations, not by the length of the runs.
 class Plot : public RunStream {
 public:
     static constexpr std::size_t kPanelLimit = 100;
@@ -89,10 +93,13 @@ public:
     // The statistics of a combination streamed so far (never null for a key of
     // Combinations()).
     const stats::CombinationStatistics* StatisticsOf(const ParameterValues& key) const;
+    // The run numbers streamed so far.
+    const RunNumbers& Numbers() const { return numbers_; }
 
 private:
     PlotContext context_;
     std::int64_t runs_ = 0;
+    RunNumbers numbers_;
     std::int64_t longest_ = 0;
     bool panels_ = true;
     std::map<ParameterValues, CombinationTrack> combinations_;

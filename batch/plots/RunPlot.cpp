@@ -27,6 +27,7 @@ PlotContext PlotContextOf(const SweepPlan& plan) {
         context.note = "shard " + std::to_string(shard.index) + "/" + std::to_string(shard.count);
     }
     context.stopRule = StopRuleText(plan.Request().noStop);
+    context.runsKnown = true;
     PlotMetadata& m = context.metadata;
     m.title = (plan.IsSweep() ? "Kelvane sweep, base seed " : "Kelvane run, seed ") +
               std::to_string(plan.BaseSeed());

@@ -91,11 +91,12 @@ void DrawReplicate(PlotCanvas& canvas, const ChartFrame& frame, const BucketSeri
     }
 }
 
-void DrawPanel(PlotCanvas& canvas, const Plot& plot, const CombinationTrack& track,
-               const std::vector<Parameter>& swept, Box cell, const PanelScales& scales) {
+void DrawPanel(PlotCanvas& canvas, const Plot& plot, const PlotContext& context,
+               const CombinationTrack& track, const std::vector<Parameter>& swept, Box cell,
+               const PanelScales& scales) {
     std::string label = Describe(track.settings, swept);
     if (label.empty()) {
-        label = "all runs";
+        label = context.runsKnown ? "all runs" : "the runs drawn";
     }
     const double titleLine = canvas.LineHeight(kPanelTitleFont);
     canvas.Text(label, cell.x, cell.y, cell.width, kPanelTitleFont, Align::Centre, kTextColour, 6);
@@ -206,7 +207,9 @@ std::string RunsText(const Plot& plot) {
     return runs + (most == 1 ? " run" : " runs");
 }
 
-std::string TotalOutcomes(const Plot& plot) {
+// How the runs drawn ended: "all 105 runs: …" where the runs are known to be all there
+// are, else which runs were drawn, exactly ("runs 1–34, 36–105 drawn, 104 runs: …").
+std::string TotalOutcomes(const Plot& plot, const PlotContext& context) {
     CombinationTrack all(BatchSettings{});
     for (const auto& [key, track] : plot.Combinations()) {
         all.runs += track.runs;
@@ -214,7 +217,10 @@ std::string TotalOutcomes(const Plot& plot) {
             all.ends[e] += track.ends[e];
         }
     }
-    return "all " + all.OutcomeText();
+    if (context.runsKnown) {
+        return "all " + all.OutcomeText();
+    }
+    return plot.Numbers().Text() + " drawn, " + all.OutcomeText();
 }
 
 }  // namespace
@@ -263,31 +269,36 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
         panelsNote = "more than " + std::to_string(Plot::kPanelLimit) +
                      " combinations: maps only, no panels";
     }
-    double y = DrawHeading(canvas, 14, title, {setting, TotalOutcomes(plot), panelsNote});
+    double y = DrawHeading(canvas, 14, title, {setting, TotalOutcomes(plot, context), panelsNote});
     if (plot.HasPanels()) {
         const bool banded = std::any_of(
             plot.Combinations().begin(), plot.Combinations().end(), [](const auto& entry) {
                 return entry.second.band && !entry.second.band->Intervals().empty();
             });
-        std::vector<LegendEntry> legend = {
-            {LegendEntry::Mark::BoldLine, kFishColour, "fish"},
-            {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
-            {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
-             "bold: mean of the runs still going (dashed once some have ended; n: how "
-             "many at its end)"}};
+        // Two rows: what the lines are, then what the band and the thin lines cover; one row
+        // would shrink past reading on a page of two columns.
+        const double width = canvas.Width() - 2 * kPageMargin;
+        const double below =
+            DrawLegend(canvas, kPageMargin, y + 4, width,
+                       {{LegendEntry::Mark::BoldLine, kFishColour, "fish"},
+                        {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
+                        {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
+                         "bold: mean of the runs still going (dashed once some have ended; n: how "
+                         "many at its end)"}},
+                       {11, false});
+        std::vector<LegendEntry> covers;
         if (banded) {
-            legend.push_back({LegendEntry::Mark::Swatch, Colour::Hex(0x555555),
+            covers.push_back({LegendEntry::Mark::Swatch, Colour::Hex(0x555555),
                               "band: 95 % interval of that mean, over the same runs, while two "
                               "or more go",
                               0.28});
         }
-        legend.push_back({LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
+        covers.push_back({LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
                           "thin: single runs (up to " +
                               std::to_string(CombinationTrack::kShownReplicates) +
                               "), a dot where one ended",
                           0.6});
-        DrawLegend(canvas, kPageMargin, y + 4, canvas.Width() - 2 * kPageMargin, legend,
-                   {11, false});
+        DrawLegend(canvas, kPageMargin, below + 3, width, covers, {11, false});
         const std::int64_t columns = PanelColumns(plot);
         const PanelScales scales = Scales(plot);
         std::int64_t index = 0;
@@ -296,7 +307,7 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
                 kPageMargin + static_cast<double>(index % columns) * kPanelWidth + kPanelPadding,
                 kHeadingHeight + static_cast<double>(index / columns) * kPanelHeight,
                 kPanelWidth - 2 * kPanelPadding, kPanelHeight - kPanelPadding};
-            DrawPanel(canvas, plot, track, swept, cell, scales);
+            DrawPanel(canvas, plot, context, track, swept, cell, scales);
             ++index;
         }
         y = kHeadingHeight + kPanelHeight * static_cast<double>((index + columns - 1) / columns);

@@ -125,31 +125,6 @@ std::string MeanText(const std::optional<double>& mean) {
     return text;
 }
 
-// How the rows of a run differ from what its summary row says: "has 1412 cycles here, 2000"
-// (the caller names the summary's row after it), or nothing when they agree.
-std::optional<std::string> Disagreement(const RunSummary& rows, const RunOutcome& said) {
-    if (rows.Cycles() != said.cycles) {
-        return "has " + std::to_string(rows.Cycles()) + " cycles here, " +
-               std::to_string(said.cycles);
-    }
-    if (rows.End() != said.end || rows.EndChronon() != said.endChronon) {
-        return "ends with '" + std::string(RunEndText(rows.End())) + "' at chronon " +
-               std::to_string(rows.EndChronon()) + " here, with '" + RunEndText(said.end) +
-               "' at chronon " + std::to_string(said.endChronon);
-    }
-    for (const auto& [name, here, there] :
-         {std::tuple{"fish", rows.Fish() ? std::optional(rows.Fish()->mean) : std::nullopt,
-                     said.fishMean},
-          std::tuple{"sharks", rows.Sharks() ? std::optional(rows.Sharks()->mean) : std::nullopt,
-                     said.sharksMean}}) {
-        if (MeanText(here) != MeanText(there)) {
-            return "has a settled mean of " + (here ? MeanText(here) : "none") + " " + name +
-                   " here, " + (there ? MeanText(there) : "none");
-        }
-    }
-    return std::nullopt;
-}
-
 // Why a chronon was expected, and for a table read as holding every chronon whose second
 // row skips some, the --every it may have been written with.
 std::string ChrononHint(std::int64_t expected, std::int64_t chronon, std::int64_t every) {
@@ -183,6 +158,42 @@ std::string Where(const std::string& file, std::int64_t line) {
 
 TableError::TableError(const std::string& file, std::int64_t line, const std::string& cause)
     : Refusal(Where(file, line) + ": " + cause) {}
+
+std::optional<std::string> RowsDisagreeWith(const RunSummary& rows, std::int64_t lastChronon,
+                                            const RunOutcome& said) {
+    if (lastChronon != said.cycles) {
+        return "has " + std::to_string(lastChronon) + " cycles here, " +
+               std::to_string(said.cycles);
+    }
+    auto ends = [&] {
+        return "ends with '" + std::string(RunEndText(rows.End())) + "' at chronon " +
+               std::to_string(rows.EndChronon()) + " here, with '" + RunEndText(said.end) +
+               "' at chronon " + std::to_string(said.endChronon);
+    };
+    if (rows.Cycles() != lastChronon) {
+        // Thinned rows: an event they show came at its chronon or before, so the summary's
+        // first event cannot be a later one; the settled means are not in them.
+        if (rows.End() != RunEnd::RanOut &&
+            (said.end == RunEnd::RanOut || said.endChronon > rows.EndChronon())) {
+            return ends();
+        }
+        return std::nullopt;
+    }
+    if (rows.End() != said.end || rows.EndChronon() != said.endChronon) {
+        return ends();
+    }
+    for (const auto& [name, here, there] :
+         {std::tuple{"fish", rows.Fish() ? std::optional(rows.Fish()->mean) : std::nullopt,
+                     said.fishMean},
+          std::tuple{"sharks", rows.Sharks() ? std::optional(rows.Sharks()->mean) : std::nullopt,
+                     said.sharksMean}}) {
+        if (MeanText(here) != MeanText(there)) {
+            return "has a settled mean of " + (here ? MeanText(here) : "none") + " " + name +
+                   " here, " + (there ? MeanText(there) : "none");
+        }
+    }
+    return std::nullopt;
+}
 
 std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std::string& file) {
     Lines lines(in, file);
@@ -300,14 +311,9 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
             return;
         }
         if (described != nullptr) {
-            // A thinned run's rows tell its length (its last chronon) and nothing more.
-            const auto differs =
-                every == 1 ? Disagreement(fromRows, described->outcome)
-                : previous != described->outcome.cycles
-                    ? std::optional("ends at chronon " + std::to_string(previous) + " here, at " +
-                                    std::to_string(described->outcome.cycles))
-                    : std::nullopt;
-            if (differs) {
+            // Thinned rows are held to what they can tell: their length, and no event of
+            // theirs before the summary's.
+            if (const auto differs = RowsDisagreeWith(fromRows, previous, described->outcome)) {
                 throw TableError(file, lastRowLine,
                                  "run " + std::to_string(described->run.number) + " " + *differs +
                                      " in " + summaryFile + ":" + std::to_string(described->line) +

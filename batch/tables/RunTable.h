@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "BatchError.h"
 #include "RunStream.h"
+#include "RunSummary.h"
 
 namespace kelvane {
 
@@ -26,6 +28,15 @@ struct SummaryRow {
 
 // The summary table (`--summary`), by run number. Throws TableError.
 std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std::string& file);
+
+// How the rows of a run differ from what its summary row says, e.g. "has 1412 cycles
+// here, 2000" (the caller names the rows' and the summary's lines), or nothing when they
+// agree. `rows` followed the rows the table holds, `lastChronon` is the chronon of its
+// last row. Where those are every chronon, cycles, end event, end chronon and settled
+// means must all agree; where they were thinned (fewer rows than chronons, the last one
+// kept), the cycles must, and an event the rows show must not come before the summary's.
+std::optional<std::string> RowsDisagreeWith(const RunSummary& rows, std::int64_t lastChronon,
+                                            const RunOutcome& said);
 
 // Streams a table the batch runner wrote into `stream`: the three-column table of one run
 // (chronon,fish,sharks), or the long table of a sweep, also shards joined into one (a

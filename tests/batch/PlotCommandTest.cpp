@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "CommandFixture.h"
+#include "CompressingBuffer.h"
+#include "Compression.h"
 #include "XmlCheck.h"
 
 namespace kelvane {
@@ -107,6 +109,56 @@ INSTANTIATE_TEST_SUITE_P(
         // One run's three columns do not say its parameters.
         BadPlot{{"--from", "DIR/t.csv", "--stats", "DIR/s.csv"},
                 "--stats: 'DIR/t.csv' holds one run's three columns without its parameters"}));
+
+// Compressed tables and summaries go through the same checks as plain ones: a summary of
+// another sweep, a shard's part against the whole sweep's summary or another base seed's
+// summary is refused, exit code 2, one line with the file and line, nothing written; blank
+// lines after the last frame are fine.
+TEST_F(PlotCommandTest, CompressedTablesAreCheckedAsPlainOnes) {
+    const std::vector<std::string> sweep = {"--seed", "4", "--fish-breed", "3,6",
+                                            "--runs", "2", "--quiet",      "--chronons"};
+    ASSERT_EQ(Run(With(sweep, {"30", "-o", "DIR/t.csv.gz", "--summary", "DIR/s.csv.zst"})).exit, 0);
+    ASSERT_EQ(Run(With(sweep, {"20", "-o", "-", "--summary", "DIR/short.csv.gz"})).exit, 0);
+    ASSERT_EQ(Run(With(sweep, {"30", "--shard", "1/2", "-o", "DIR/part.csv.zst"})).exit, 0);
+    std::vector<std::string> otherSeed =
+        With(sweep, {"30", "-o", "-", "--summary", "DIR/o.csv.gz"});
+    otherSeed[1] = "5";
+    ASSERT_EQ(Run(otherSeed).exit, 0);
+    {
+        std::ofstream file(dir_ / "t.csv.gz", std::ios::binary | std::ios::app);
+        CompressingBuffer blank(Compression::Gzip, *file.rdbuf());
+        std::ostream(&blank) << "\n\n";
+        ASSERT_TRUE(blank.EndFrame());
+    }
+    struct Case {
+        std::string table;
+        std::string summary;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"t.csv.gz", "short.csv.gz",
+                  "--from: DIR/t.csv.gz:31: run 1 has 30 cycles here, 20 in DIR/short.csv.gz:2"},
+             Case{"part.csv.zst", "s.csv.zst",
+                  "--summary: DIR/s.csv.zst:3: run 2 is not in DIR/part.csv.zst"},
+             Case{"t.csv.gz", "o.csv.gz",
+                  "--summary: DIR/o.csv.gz:2: run 1 has another seed or other parameters"},
+         }) {
+        const std::vector<std::string> before = Files();
+        const Outcome o = Run({"--from", "DIR/" + c.table, "--summary", "DIR/" + c.summary,
+                               "--plot", "DIR/p.png", "--stats", "DIR/st.csv"});
+        EXPECT_EQ(o.exit, 2) << c.table << " with " << c.summary;
+        std::string message = c.message;
+        for (auto at = message.find("DIR"); at != std::string::npos; at = message.find("DIR")) {
+            message.replace(at, 3, dir_.string());
+        }
+        EXPECT_EQ(o.err.rfind("kelvane-batch: " + message, 0), 0u) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(Files(), before) << "a file was written";
+    }
+    const Outcome fits =
+        Run({"--from", "DIR/t.csv.gz", "--summary", "DIR/s.csv.zst", "--plot", "DIR/p.png"});
+    EXPECT_EQ(fits.exit, 0) << fits.err;
+}
 
 // A plot carries where it came from in the file itself: base seed, seed derivation, stop
 // rule, plan size and the options that re-make it (PNG text chunks, SVG metadata).

@@ -446,6 +446,45 @@ TEST(SweepPlot, APanelAveragesTheRunsStillGoingAndInventsNoState) {
     }
 }
 
+// A table read alone cannot tell whether runs were deleted from it: the heading names the
+// runs drawn, exactly, and says "all" only where the runs are known to be all (a plan, or
+// a summary the table was checked against).
+TEST(SweepPlot, TheHeadingSaysExactlyWhichRunsAreDrawn) {
+    struct Case {
+        std::vector<int> runs;
+        bool runsKnown;
+        std::string heading;
+    };
+    const std::vector<Case> cases = {
+        {{1, 3, 4, 5, 7}, false, "runs 1, 3\u20135, 7 drawn, 5 runs: no extinction"},
+        {{2, 3}, false, "runs 2\u20133 drawn, 2 runs: no extinction"},
+        {{1, 2, 3}, false, "runs 1\u20133 drawn, 3 runs: no extinction"},
+        {{1, 2, 3}, true, "all 3 runs: no extinction"},
+        {{2, 4}, false, "runs 2, 4 drawn, 2 runs: no extinction"},  // one combination
+    };
+    for (const Case& c : cases) {
+        std::string table =
+            "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,"
+            "variant2,chronon,fish,sharks\n";
+        for (const int run : c.runs) {
+            table += LongRow(run, 6 + run % 2, 1, 100, 10) + LongRow(run, 6 + run % 2, 2, 110, 11);
+        }
+        PlotContext context;
+        context.runsKnown = c.runsKnown;
+        Plot plot(context);
+        Read(plot, table);
+        std::ostringstream out;
+        const DrawnPlot drawn = plot.Draw(out, PlotFormat::Svg);
+        EXPECT_NE(std::find(drawn.texts.begin(), drawn.texts.end(), c.heading), drawn.texts.end())
+            << c.heading;
+        if (!c.runsKnown) {
+            for (const std::string& text : drawn.texts) {
+                EXPECT_NE(text.rfind("all ", 0), 0u) << text;
+            }
+        }
+    }
+}
+
 TEST(OutcomeMap, SharesAndSettledMeansComeFromTheSummary) {
     // 2 x 2 combinations of fish breed and shark breed, three runs each, with their
     // summary: the endings the rows show decide the shares, and the settled means are

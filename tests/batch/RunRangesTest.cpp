@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 
 #include "RunRanges.h"
@@ -11,6 +12,11 @@ struct RangesCase {
     std::set<std::int64_t> runs;
     std::string text;
 };
+
+// Named by the text expected, so that a failing case says which it is.
+void PrintTo(const RangesCase& c, std::ostream* out) {
+    *out << c.text;
+}
 
 class RunRangesTest : public ::testing::TestWithParam<RangesCase> {};
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RunSeeds.h"
+#include "SweepPlan.h"
 
 namespace kelvane {
 namespace {
@@ -32,12 +33,19 @@ TEST(RunSeeds, AreAPermutationOfTheRunNumbersForEveryBaseSeed) {
 // 120 pairs of its runs share a seed (base seed 42: runs 467859 and 891024 both got seed
 // 32253010, and so identical rows). Checked on the seeds alone, without running anything.
 TEST(RunSeeds, AMillionRunSweepHasNoRepeatedSeed) {
+    // The plan of a sweep of a million runs, its seeds taken without running a run.
+    SweepRequest request;
+    request.fishBreed = {3, 6};
+    request.runs = 500000;
     for (const std::uint32_t base : {42u, 7u}) {
+        const SweepPlan plan(request, base);
+        ASSERT_EQ(plan.RunCount(), 1000000);
         std::vector<std::uint32_t> seeds;
         seeds.reserve(1000000);
-        for (std::uint32_t run = 1; run <= 1000000; ++run) {
-            seeds.push_back(RunSeed(base, run));
+        for (std::int64_t run = 1; run <= plan.RunCount(); ++run) {
+            seeds.push_back(plan.Run(run).seed);
         }
+        // Under the former derivation these two runs of base seed 42 had one seed.
         EXPECT_NE(seeds[467859 - 1], seeds[891024 - 1]);
         std::sort(seeds.begin(), seeds.end());
         const auto repeated = std::adjacent_find(seeds.begin(), seeds.end());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "RunTable.h"
 
@@ -218,7 +219,7 @@ TEST(RunTable, AThinnedTableKeepsEveryKthChrononAndEachRunsLast) {
         {head + "1,5,6\n11,7,8\n21,9,9\n", "", 5, "t.csv:3: chronon 11, expected 6"},
         {kLong + one + "1,2,3\n" + one + "11,2,3\n" + one + "15,2,3\n",
          kSummary + "1,5,50,3,2,12,3,0,20,ran out,20,,,,,,\n", 10,
-         "t.csv:4: run 1 ends at chronon 15 here, at 20 in s.csv:2"},
+         "t.csv:4: run 1 has 15 cycles here, 20 in s.csv:2"},
     };
     for (const Refused& c : cases) {
         try {
@@ -228,6 +229,53 @@ TEST(RunTable, AThinnedTableKeepsEveryKthChrononAndEachRunsLast) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
                 << error.what() << "\nexpected: " << c.message;
         }
+    }
+}
+
+// The rows of a run against its summary row, every chronon or thinned to chronon 1, every
+// 5th after it and the last: thinned rows are held to what they can tell (the cycles, and
+// no event of theirs before the summary's), never refused for the chronons they leave out.
+TEST(RunTable, ThinnedRowsAreCheckedForWhatTheyTell) {
+    auto rows = [](const std::vector<std::int32_t>& chronons, std::int32_t fishGoneAt = 0) {
+        RunSummary summary;
+        for (const std::int32_t c : chronons) {
+            summary.Add({c, fishGoneAt != 0 && c >= fishGoneAt ? 0 : 100, 10});
+        }
+        return summary;
+    };
+    std::vector<std::int32_t> every(12);
+    for (std::int32_t c = 1; c <= 12; ++c) {
+        every[static_cast<std::size_t>(c - 1)] = c;
+    }
+    const std::vector<std::int32_t> thinned = {1, 6, 11, 12};
+    auto said = [](std::int64_t cycles, RunEnd end, std::int32_t at) {
+        return RunOutcome{cycles, end, at, std::nullopt, std::nullopt};
+    };
+    struct Case {
+        std::string what;
+        RunSummary rows;
+        RunOutcome said;
+        std::optional<std::string> differs;
+    };
+    const std::vector<Case> cases = {
+        {"every chronon, agreeing", rows(every), said(12, RunEnd::RanOut, 12), std::nullopt},
+        {"thinned, agreeing", rows(thinned), said(12, RunEnd::RanOut, 12), std::nullopt},
+        {"thinned, cut short", rows(thinned), said(15, RunEnd::RanOut, 15),
+         "has 12 cycles here, 15"},
+        {"thinned, the fish gone at a chronon left out", rows(thinned, 9),
+         said(12, RunEnd::FishExtinct, 9), std::nullopt},
+        {"thinned, the fish gone before the summary says", rows(thinned, 9),
+         said(12, RunEnd::FishExtinct, 12),
+         "ends with 'fish extinct' at chronon 11 here, with 'fish extinct' at chronon 12"},
+        {"thinned, the fish gone where the summary says they lived", rows(thinned, 9),
+         said(12, RunEnd::RanOut, 12),
+         "ends with 'fish extinct' at chronon 11 here, with 'ran out' at chronon 12"},
+        {"every chronon, the fish gone a chronon later", rows(every, 10),
+         said(12, RunEnd::FishExtinct, 9),
+         "ends with 'fish extinct' at chronon 10 here, with 'fish extinct' at chronon 9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RowsDisagreeWith(c.rows, 12, c.said), c.differs) << c.what;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "CommandFixture.h"
 #include "CompressingBuffer.h"
 #include "Compression.h"
+#include "Plot.h"
+#include "RunTable.h"
 #include "XmlCheck.h"
 
 namespace kelvane {
@@ -109,6 +111,46 @@ INSTANTIATE_TEST_SUITE_P(
         // One run's three columns do not say its parameters.
         BadPlot{{"--from", "DIR/t.csv", "--stats", "DIR/s.csv"},
                 "--stats: 'DIR/t.csv' holds one run's three columns without its parameters"}));
+
+// Sharks that breed before they starve outlive the fish: base seed 2024 with shark breed 2
+// and fasting 3 loses its fish by chronon 14 in every run, and with --no-stop about 3,450
+// sharks are still there at chronon 300. Under the stop rule those runs end with the fish;
+// the panel then draws nothing after the last of them, never an empty ocean made up for
+// them, and with --no-stop its mean is the sharks the runs really had.
+TEST_F(PlotCommandTest, SharksThatOutliveTheFishAreNotDrawnAsStarved) {
+    const std::vector<std::string> sweep = {"--seed",     "2024", "--shark-breed", "2",
+                                            "--fasting",  "3",    "--runs",        "4",
+                                            "--chronons", "300"};
+    for (const bool noStop : {true, false}) {
+        std::vector<std::string> arguments = With(sweep, {"-o", "DIR/t.csv"});
+        if (noStop) {
+            arguments.push_back("--no-stop");
+        }
+        ASSERT_EQ(Run(arguments).exit, 0);
+        std::ifstream in(dir_ / "t.csv");
+        Plot plot(PlotContext{300, 2024, "", "", {}, true});
+        ReadRunTable(in, "t.csv", plot);
+        const CombinationTrack& track = plot.Combinations().begin()->second;
+        ASSERT_EQ(track.runs, 4);
+        EXPECT_EQ(track.Ended(RunEnd::FishExtinct), 4);
+        const auto means = track.mean->Means(plot.Horizon());
+        ASSERT_FALSE(means.empty());
+        if (noStop) {
+            EXPECT_EQ(means.back().endCycle, 300);
+            EXPECT_EQ(means.back().fish, 0);
+            EXPECT_GT(means.back().sharks, 3000);
+            EXPECT_EQ(means.back().runsGoing, 4);
+        } else {
+            EXPECT_LE(means.back().endCycle, 14) << "the mean goes on past every run's end";
+            // Where the last runs stopped their thousands of sharks were alive.
+            EXPECT_GT(means.back().sharks, 1000);
+            const auto band = track.band->Intervals();
+            ASSERT_FALSE(band.empty());
+            EXPECT_LE(band.back().endCycle, 14);
+            EXPECT_GT(band.back().sharksHigh, 1000);
+        }
+    }
+}
 
 // Compressed tables and summaries go through the same checks as plain ones: a summary of
 // another sweep, a shard's part against the whole sweep's summary or another base seed's

@@ -11,7 +11,7 @@ KELVANE_BUILD_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev 
                         qt6-base-dev libcairo2-dev fonts-dejavu-core libx11-dev
                         pybind11-dev python3-dev python3-numpy help2man gzip
                         zlib1g-dev libzstd-dev libhdf5-dev libgif-dev libvpx-dev libwebm-dev
-                        libkissfft-dev libboost-math-dev)
+                        libkissfft-dev libboost-math-dev nlohmann-json3-dev)
 KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        clang libclang-rt-dev clang-format git
                        python3-pytest python3-pandas python3-scipy python3-statsmodels

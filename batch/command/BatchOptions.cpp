@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "Compression.h"
+#include "ConfigFile.h"
 #include "Movie.h"
 #include "PlotFormat.h"
 #include "TableFormat.h"
@@ -46,8 +47,8 @@ std::string LongName(const std::string& names) {
     return names.substr(names.rfind(',') + 1);
 }
 
-// A TOML array in a --config file ("[2, 3, 4]", which reaches us as "2, 3, 4") reads as
-// the list it is ("2,3,4"): a space after a comma is dropped.
+// A list typed with spaces after its commas ("2, 3, 4", or "[2, 3, 4]") reads as the list
+// it is ("2,3,4").
 std::string ListText(std::string text) {
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
         text = text.substr(1, text.size() - 2);
@@ -252,14 +253,11 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
                    "repeated or foreign run")
         ->type_name("PART...")
         ->expected(1, -1);
-    app.set_config("--config", "",
-                   "read options from FILE (INI or TOML: one 'name = value' per line, names "
-                   "without dashes); options on the command line win")
-        ->type_name("FILE")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    // Lists in a config file are the option's own text ("2,8:12"), not arrays of values.
-    app.get_config_formatter_base()->arrayDelimiter('\x1f');
-    app.allow_config_extras(false);
+    AddPath(app, "--config", "FILE",
+            "read options from FILE (INI or TOML: one 'name = value' per line, names without "
+            "dashes; '#' and ';' comments and [sections] allowed); options on the command line "
+            "win",
+            false, r.configPath);
     app.set_version_flag("--version", "kelvane-batch " KELVANE_VERSION, "show the version");
     app.set_help_flag("-h,--help", "show this help");
 }
@@ -331,6 +329,34 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     return std::nullopt;
 }
 
+// The options of the --config file that the command line does not give, each read by its
+// option as if typed; a refusal names the file and the line (ConfigFile).
+void ReadConfig(CLI::App& app, const std::string& path) {
+    std::vector<std::string> known;
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_lnames().front();
+        if (name != "config" && name != "help" && name != "version") {
+            known.push_back(name);
+        }
+    }
+    const ConfigFile file = ConfigFile::Read(path, known);
+    for (const ConfigEntry& entry : file.Entries()) {
+        CLI::Option* option = app.get_option("--" + entry.name);
+        if (option->count() > 0) {
+            continue;
+        }
+        try {
+            option->add_result(entry.value);
+            option->run_callback();
+        } catch (const CLI::ConversionError&) {  // a switch's value (the others say theirs)
+            throw ConfigFileError(file.Where(entry) + ": --" + entry.name +
+                                  " takes true or false, not '" + entry.value + "'");
+        } catch (const CLI::Error& error) {
+            throw ConfigFileError(file.Where(entry) + ": " + error.what());
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text, std::int64_t low,
@@ -399,15 +425,16 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);
+        if (!parsed.request.configPath.empty()) {
+            ReadConfig(app, parsed.request.configPath);
+        }
     } catch (const CLI::CallForHelp&) {
         parsed.command = BatchCommand::Help;
         return parsed;
     } catch (const CLI::CallForVersion&) {
         parsed.command = BatchCommand::Version;
         return parsed;
-    } catch (const CLI::FileError& error) {
-        return fail("--config: " + std::string(error.what()));
-    } catch (const CLI::ConfigError& error) {
+    } catch (const ConfigFileError& error) {
         return fail("--config: " + std::string(error.what()));
     } catch (const CLI::ParseError& error) {
         return fail(error.what());

@@ -1,0 +1,312 @@
+#include "DataPackage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string_view>
+
+#include "FileBuffer.h"
+#include "SweepConfig.h"
+#include "SweepCsv.h"
+
+namespace kelvane {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// What each column of the tables holds; the headers say which columns a table has.
+struct Column {
+    std::string type;
+    std::string description;
+};
+
+const std::map<std::string, Column>& Columns() {
+    static const std::map<std::string, Column> columns = {
+        {"run", {"integer", "number of the run in its sweep, from 1"}},
+        {"seed", {"integer", "seed of the run's generator: --seed with it re-runs the run alone"}},
+        {"fish_percent", {"integer", "initial fish share of the field in percent"}},
+        {"shark_percent", {"integer", "initial shark share of the field in percent"}},
+        {"fish_breed", {"integer", "breeding age of fish"}},
+        {"shark_breed", {"integer", "breeding age of sharks"}},
+        {"fasting", {"integer", "fasting counter at which a shark starves"}},
+        {"variant2", {"boolean", "game variant 2: a meal lowers the fasting counter by 4"}},
+        {"chronon", {"integer", "the chronon the counts were shown at"}},
+        {"fish", {"integer", "fish on the field"}},
+        {"sharks", {"integer", "sharks on the field"}},
+        {"cycles", {"integer", "cycles the run ran"}},
+        {"end", {"string", "the first event the counts showed, or 'ran out'"}},
+        {"end_chronon", {"integer", "chronon of that event, or the last chronon"}},
+        {"fish_min", {"integer", "fewest fish after the first 100 cycles (empty: none)"}},
+        {"fish_max", {"integer", "most fish after the first 100 cycles (empty: none)"}},
+        {"fish_mean", {"number", "mean fish after the first 100 cycles (empty: none)"}},
+        {"sharks_min", {"integer", "fewest sharks after the first 100 cycles (empty: none)"}},
+        {"sharks_max", {"integer", "most sharks after the first 100 cycles (empty: none)"}},
+        {"sharks_mean", {"number", "mean sharks after the first 100 cycles (empty: none)"}},
+        // The statistics' columns beyond the parameters (StatsTable).
+        {"runs", {"integer", "runs of the combination"}},
+        {"fish_extinct", {"integer", "runs whose fish died out"}},
+        {"sharks_extinct", {"integer", "runs whose sharks died out"}},
+        {"field_full", {"integer", "runs whose fish filled the field"}},
+        {"ran_out", {"integer", "runs that ran every chronon"}},
+        {"settled_runs", {"integer", "runs that went past the first 100 cycles"}},
+        {"fish_sd", {"number", "standard deviation of the runs' settled fish means"}},
+        {"sharks_sd", {"number", "standard deviation of the runs' settled shark means"}},
+        {"fish_survival_median", {"number", "median chronon the fish survive to (Kaplan-Meier)"}},
+        {"period_runs", {"integer", "runs whose cycles show a period"}},
+        {"period", {"number", "mean period of the cycles, in chronons"}},
+        {"period_sd", {"number", "standard deviation of the period"}},
+        {"amplitude", {"number", "mean swing of the fish, peak to trough"}},
+        {"lag", {"number", "mean lag of the sharks behind the fish, in chronons"}},
+    };
+    return columns;
+}
+
+// A column of the statistics: its description by name, an interval's from its value's.
+Column StatsColumn(const PackageColumn& column) {
+    const std::string type = column.whole ? "integer" : "number";
+    for (const auto& [suffix, end] : {std::pair{"_low", "lower"}, std::pair{"_high", "upper"}}) {
+        if (column.name.ends_with(suffix)) {
+            const std::string of =
+                column.name.substr(0, column.name.size() - std::string_view(suffix).size());
+            return {type, std::string(end) + " end of the 95 % interval of " + of};
+        }
+    }
+    const auto found = Columns().find(column.name);
+    return {type, found != Columns().end() ? found->second.description : "(undescribed)"};
+}
+
+std::vector<std::string> HeaderColumns(std::string header) {
+    if (!header.empty() && header.back() == '\n') {
+        header.pop_back();
+    }
+    std::vector<std::string> names;
+    std::istringstream in(header);
+    for (std::string name; std::getline(in, name, ',');) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+Json Field(const std::string& name, const Column& column) {
+    Json field = {{"name", name}, {"type", column.type}, {"description", column.description}};
+    if (name == "variant2") {
+        field["trueValues"] = {"1"};
+        field["falseValues"] = {"0"};
+    }
+    if (name == "end") {
+        field["constraints"] = {
+            {"enum", {"fish extinct", "field full of fish", "sharks extinct", "ran out"}}};
+    }
+    return field;
+}
+
+// The schema of a table with the columns of `header`, known by name (SweepCsv), and the
+// statistics' `more` after them.
+Json Schema(const std::string& header, const std::vector<std::string>& key,
+            const std::vector<PackageColumn>& more = {}) {
+    Json fields = Json::array();
+    for (const std::string& name : HeaderColumns(header)) {
+        const auto found = Columns().find(name);
+        // Every column written has its description here: a new one without it is a bug.
+        fields.push_back(Field(
+            name, found != Columns().end() ? found->second : Column{"string", "(undescribed)"}));
+    }
+    for (const PackageColumn& column : more) {
+        fields.push_back(Field(column.name, StatsColumn(column)));
+    }
+    return {{"fields", fields}, {"primaryKey", key}, {"missingValues", {""}}};
+}
+
+struct KindText {
+    PackageResource::Kind kind;
+    const char* name;  // the resource's name in the package
+    bool table;
+};
+
+constexpr KindText kKinds[] = {
+    {PackageResource::Kind::RunTable, "run", true},
+    {PackageResource::Kind::LongTable, "table", true},
+    {PackageResource::Kind::Summary, "summary", true},
+    {PackageResource::Kind::Stats, "stats", true},
+    {PackageResource::Kind::Plot, "plot", false},
+    {PackageResource::Kind::Snapshots, "snapshots", false},
+    {PackageResource::Kind::Movie, "movie", false},
+};
+
+const KindText& TextOf(PackageResource::Kind kind) {
+    for (const KindText& text : kKinds) {
+        if (text.kind == kind) {
+            return text;
+        }
+    }
+    return kKinds[0];
+}
+
+std::string Extension(const std::string& path) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return extension.empty() ? "" : extension.substr(1);
+}
+
+// The statistics' key: the parameter columns before "runs".
+std::vector<std::string> StatsKey(const std::vector<PackageColumn>& columns) {
+    std::vector<std::string> key;
+    for (const PackageColumn& column : columns) {
+        if (column.name == "runs") {
+            break;
+        }
+        key.push_back(column.name);
+    }
+    return key;
+}
+
+Json Resource(const PackageResource& resource) {
+    const KindText& text = TextOf(resource.kind);
+    Json json = {{"name", text.name}, {"path", resource.path}};
+    const std::string extension = Extension(resource.path);
+    if (!text.table) {
+        static const std::map<std::string, std::string> kMediaTypes = {
+            {"png", "image/png"},          {"pdf", "application/pdf"}, {"svg", "image/svg+xml"},
+            {"gif", "image/gif"},          {"webm", "video/webm"},     {"h5", "application/x-hdf5"},
+            {"hdf5", "application/x-hdf5"}};
+        const auto found = kMediaTypes.find(extension);
+        json["format"] = extension;
+        json["mediatype"] =
+            found != kMediaTypes.end() ? found->second : std::string("application/octet-stream");
+        return json;
+    }
+    json["profile"] = "tabular-data-resource";
+    json["format"] = "csv";
+    json["mediatype"] = "text/csv";
+    if (extension == "gz" || extension == "zst") {
+        json["compression"] = extension;
+    }
+    json["encoding"] = "utf-8";
+    json["dialect"] = {{"delimiter", ","}, {"lineTerminator", "\n"}, {"header", true}};
+    switch (resource.kind) {
+        case PackageResource::Kind::RunTable:
+            json["schema"] = Schema(SweepCsv::RunHeader(), {"chronon"});
+            break;
+        case PackageResource::Kind::LongTable:
+            json["schema"] = Schema(SweepCsv::LongHeader(), {"run", "chronon"});
+            break;
+        case PackageResource::Kind::Summary:
+            json["schema"] = Schema(SweepCsv::SummaryHeader(), {"run"});
+            break;
+        default:
+            json["schema"] = Schema("", StatsKey(resource.columns), resource.columns);
+            break;
+    }
+    return json;
+}
+
+}  // namespace
+
+std::string DataPackageText(const Provenance& p, const std::vector<PackageResource>& resources) {
+    Json package;
+    package["profile"] = "tabular-data-package";
+    package["name"] = "kelvane-sweep";
+    package["title"] = "kelvane-batch sweep, base seed " + std::to_string(p.baseSeed);
+    package["created"] = p.started;
+    Json list = Json::array();
+    for (const PackageResource& resource : resources) {
+        list.push_back(Resource(resource));
+    }
+    package["resources"] = list;
+    package["kelvane"] = {{"program", "kelvane-batch"},
+                          {"version", p.version},
+                          {"baseSeed", p.baseSeed},
+                          {"seedDerivation", p.seedDerivation},
+                          {"combinations", p.combinations},
+                          {"runs", p.runs},
+                          {"shard", p.shard},
+                          {"shardRuns", p.shardRuns},
+                          {"chronons", p.chronons},
+                          {"stopAtExtinction", p.stopAtExtinction},
+                          {"stopRule", StopRuleText(!p.stopAtExtinction)},
+                          {"started", p.started},
+                          {"ended", p.ended},
+                          {"config", p.config}};
+    return package.dump(2) + "\n";
+}
+
+std::string DataPackagePathFor(const std::string& tablePath) {
+    std::string stem = tablePath;
+    for (const std::string_view suffix : {".gz", ".zst", ".csv"}) {
+        if (stem.ends_with(suffix) && stem.size() > suffix.size() &&
+            stem[stem.size() - suffix.size() - 1] != '/') {
+            stem.resize(stem.size() - suffix.size());
+        }
+    }
+    return stem + ".datapackage.json";
+}
+
+std::string ResourcePath(const std::string& path, const std::string& packagePath) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::absolute(fs::path(packagePath)).lexically_normal().parent_path();
+    return fs::absolute(fs::path(path))
+        .lexically_normal()
+        .lexically_relative(folder)
+        .generic_string();
+}
+
+ReadPackage ReadDataPackage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw DataPackageError("cannot read " + FileProblem(path, errno));
+    }
+    ReadPackage read;
+    try {
+        const Json package = Json::parse(in);
+        const Json& k = package.at("kelvane");
+        Provenance& p = read.provenance;
+        p.version = k.at("version").get<std::string>();
+        p.baseSeed = k.at("baseSeed").get<std::uint32_t>();
+        p.seedDerivation = k.at("seedDerivation").get<std::string>();
+        p.combinations = k.at("combinations").get<std::int64_t>();
+        p.runs = k.at("runs").get<std::int64_t>();
+        p.shard = k.at("shard").get<std::string>();
+        p.shardRuns = k.at("shardRuns").get<std::int64_t>();
+        p.chronons = k.at("chronons").get<std::int64_t>();
+        p.stopAtExtinction = k.at("stopAtExtinction").get<bool>();
+        p.started = k.at("started").get<std::string>();
+        p.ended = k.at("ended").get<std::string>();
+        p.config = k.at("config").get<std::string>();
+        for (const Json& resource : package.at("resources")) {
+            const std::string name = resource.at("name").get<std::string>();
+            PackageResource r;
+            r.path = resource.at("path").get<std::string>();
+            for (const KindText& text : kKinds) {
+                if (name == text.name) {
+                    r.kind = text.kind;
+                }
+            }
+            read.resources.push_back(r);
+        }
+    } catch (const Json::exception& error) {
+        // nlohmann's messages name the place: "parse error at line 3, column 5: ...".
+        std::string what = error.what();
+        if (const auto bracket = what.find("] ");
+            what.starts_with("[json.") && bracket != std::string::npos) {
+            what = what.substr(bracket + 2);
+        }
+        throw DataPackageError("'" + path + "' is not a data package of kelvane-batch: " + what);
+    }
+    return read;
+}
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+}  // namespace kelvane

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "BatchCommand.h"
+#include "FileBuffer.h"
 #include "Interruption.h"
 #include "StagedFile.h"
 
@@ -31,9 +32,16 @@ int main(int argc, char** argv) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         std::signal(signal, Interrupt);
     }
-    const int exit = kelvane::BatchMain({argv + 1, argv + argc}, std::cout, std::cerr,
-                                        ::isatty(STDERR_FILENO) == 1);
-    std::cout.flush();
+    // A reader that closes the pipe (`| head`) makes a write fail with EPIPE instead of
+    // killing the process: the failure is then handled as any other failed write, with
+    // its line, the unfinished files removed or kept for --resume, and exit code 1.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Standard output through a buffer that remembers why a write failed, for the message.
+    kelvane::FileBuffer outBuffer(STDOUT_FILENO);
+    std::ostream out(&outBuffer);
+    const int exit =
+        kelvane::BatchMain({argv + 1, argv + argc}, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    out.flush();
     if (const int signal = kelvane::StopRequested(); signal != 0 && exit == 128 + signal) {
         // Ends as the signal would, so that the caller sees how the command ended. (A
         // signal that came when the work was already done changes nothing.)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <tuple>
 
 #include "Compression.h"
@@ -94,7 +95,7 @@ void AddValues(CLI::App& app, const std::string& names, const std::string& value
     const std::string flag = LongName(names);
     AddValue(app, names, valueName,
              help + "; " + std::to_string(low) + ".." + std::to_string(high) +
-                 ", a list a,b,c or a range from:to[:step]",
+                 ", a list a,b,c or a range from:to[:step] (each value once)",
              [flag, low, high, store](const std::string& typed) {
                  const std::string accepts =
                      Accepts(low, high) + " (or a list a,b,c or a range from:to[:step] of them)";
@@ -107,8 +108,15 @@ void AddValues(CLI::App& app, const std::string& names, const std::string& value
                  if (!numbers) {
                      Refuse(flag + " takes " + accepts + ", not '" + typed + "': " + problem);
                  }
+                 // A value twice would be one combination for the plan and the tables but
+                 // merged in the plot: one meaning only, so it is refused.
+                 std::set<std::int64_t> distinct;
                  std::vector<std::int32_t> values;
                  for (const std::int64_t v : *numbers) {
+                     if (!distinct.insert(v).second) {
+                         Refuse(flag + " lists " + std::to_string(v) + " more than once in '" +
+                                typed + "'; give each value once (--runs makes replicates)");
+                     }
                      values.push_back(static_cast<std::int32_t>(v));
                  }
                  store(std::move(values));
@@ -329,9 +337,15 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     return std::nullopt;
 }
 
-// The options of the --config file that the command line does not give, each read by its
-// option as if typed; a refusal names the file and the line (ConfigFile).
-void ReadConfig(CLI::App& app, const std::string& path) {
+// A config text already read (a data package's), and the name messages give it.
+struct ConfigText {
+    std::string text;
+    std::string where;
+};
+
+// The options of the --config file (or of `given`) that the command line does not give,
+// each read by its option as if typed; a refusal names the file and the line (ConfigFile).
+void ReadConfig(CLI::App& app, const std::string& path, const std::optional<ConfigText>& given) {
     std::vector<std::string> known;
     for (const CLI::Option* option : app.get_options()) {
         const std::string name = option->get_lnames().front();
@@ -339,7 +353,8 @@ void ReadConfig(CLI::App& app, const std::string& path) {
             known.push_back(name);
         }
     }
-    const ConfigFile file = ConfigFile::Read(path, known);
+    const ConfigFile file =
+        given ? ConfigFile::Parse(given->text, given->where, known) : ConfigFile::Read(path, known);
     for (const ConfigEntry& entry : file.Entries()) {
         CLI::Option* option = app.get_option("--" + entry.name);
         if (option->count() > 0) {
@@ -411,7 +426,10 @@ std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text,
     return values;
 }
 
-ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
+namespace {
+
+ParsedArguments Parse(const std::vector<std::string>& arguments,
+                      const std::optional<ConfigText>& config) {
     ParsedArguments parsed;
     auto fail = [&parsed](std::string message) {
         parsed.command = BatchCommand::Error;
@@ -425,8 +443,8 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);
-        if (!parsed.request.configPath.empty()) {
-            ReadConfig(app, parsed.request.configPath);
+        if (config || !parsed.request.configPath.empty()) {
+            ReadConfig(app, parsed.request.configPath, config);
         }
     } catch (const CLI::CallForHelp&) {
         parsed.command = BatchCommand::Help;
@@ -464,6 +482,16 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         return fail(*problem);
     }
     return parsed;
+}
+
+}  // namespace
+
+ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
+    return Parse(arguments, std::nullopt);
+}
+
+ParsedArguments ParseConfigText(const std::string& text, const std::string& where) {
+    return Parse({}, ConfigText{text, where});
 }
 
 std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
@@ -528,7 +556,8 @@ void PrintBatchHelp(std::ostream& out) {
     out << "\nExit codes:\n";
     entry("  0", "every run finished and every file is written (also --dry-run, --help)");
     entry("  1",
-          "a run or a write failed during the work; the message names the file and the "
+          "a run or a write failed during the work (a full disk, a closed pipe); the message names "
+          "the file and the "
           "cause, and the runs finished so far are kept for --resume");
     entry("  2",
           "the command was refused before any run (a bad option, outputs that name one "

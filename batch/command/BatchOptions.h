@@ -48,6 +48,9 @@ struct ParsedArguments {
 // not give them. An option given twice is refused; so is a bad line of the file, naming the
 // file and the line.
 ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments);
+// The options of a --config text (a data package's) alone, as a file of that text would
+// give them; `where` names the text in messages.
+ParsedArguments ParseConfigText(const std::string& text, const std::string& where);
 
 // Reads a value, a list ("3,4,5") or a range ("8:16" or "8:16:2", from:to[:step], the end
 // included when the steps meet it) or a list of values and ranges, every value within

@@ -19,6 +19,7 @@
 #include "RunTable.h"
 #include "StagedFile.h"
 #include "StatsStream.h"
+#include "SweepPackage.h"
 
 namespace kelvane {
 
@@ -109,8 +110,11 @@ void PlotFromTable(const BatchRequest& request) {
     }
     OpenInput(table, request.fromPath, "--from");
 
-    PlotContext context;
-    context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
+    // A data package beside the table tells the plan: its seed, stop rule and size.
+    const std::optional<RecordedSweep> recorded = RecordedSweepOf(request.fromPath);
+    PlotContext context = recorded ? PlotContextOf(recorded->plan) : PlotContext{};
+    context.note = (context.note.empty() ? "" : context.note + ", ") + "drawn from " +
+                   std::filesystem::path(request.fromPath).filename().string();
     // The summary tells the runs' length before their rows: the panels' bands need it.
     for (const auto& [number, row] : summary) {
         context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);
@@ -125,10 +129,18 @@ void PlotFromTable(const BatchRequest& request) {
         readers.push_back(&stats);
     }
     OutputStreams streams(readers);
+    std::optional<RecordedRuns> checked;
+    if (recorded) {
+        checked.emplace(*recorded, request.fromPath, streams);
+    }
     try {
-        ReadRunTable(table->Stream(), request.fromPath, streams,
+        ReadRunTable(table->Stream(), request.fromPath,
+                     checked ? static_cast<RunStream&>(*checked) : streams,
                      summary.empty() ? nullptr : &summary, request.summaryPath);
         CheckWhole(*table, request.fromPath);
+        if (checked) {
+            checked->Finish();
+        }
     } catch (const TableError& error) {
         // The summary's problems name the summary file, the table's the table.
         const std::string what = error.what();

@@ -51,7 +51,9 @@ std::string ProgressLine::Text(const Progress& p, std::int64_t cyclesPerRun, uns
                  static_cast<double>(p.cyclesComputed - p.cyclesOfRunsDone));
     const double bound =
         std::max(possible, std::min(possible, static_cast<double>(cyclesPerRun)) * threads);
-    return line + "at most " + Duration(bound / rate) + " left";
+    // "about": the rate so far need not hold (other work on the machine), so the figure
+    // is an estimate of the most time left, not a bound.
+    return line + "at most about " + Duration(bound / rate) + " left";
 }
 
 void ProgressLine::Update(const Progress& progress) {

@@ -27,8 +27,8 @@ struct ProgressStyle {
     std::chrono::seconds every{0};
 };
 
-// The progress report: runs done of the total, cycles per second and a bound on the time
-// left. Off, it writes nothing at all, so it can be called unconditionally.
+// The progress report: runs done of the total, cycles per second and an estimate of the
+// most time left. Off, it writes nothing at all, so it can be called unconditionally.
 class ProgressLine {
 public:
     using Clock = std::chrono::steady_clock;
@@ -47,9 +47,10 @@ public:
     void Break();
 
     // The text of the line. Runs may stop early, so the time left cannot be known; what
-    // can be said is a bound: every cycle still possible (each unfinished run to its last
-    // chronon) at the rate so far, or, as the last runs leave threads idle, one run's
-    // cycles at one thread's share of the rate.
+    // can be said is how long every cycle still possible (each unfinished run to its last
+    // chronon) takes at the rate so far, or, as the last runs leave threads idle, one run's
+    // cycles at one thread's share of the rate. The rate itself may change (a loaded
+    // machine), so the line calls it "at most about".
     static std::string Text(const Progress& progress, std::int64_t cyclesPerRun, unsigned threads,
                             double seconds);
 

@@ -1,6 +1,7 @@
 #include "SweepCommand.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -150,6 +151,11 @@ bool IsRegularOrNew(const std::string& path) {
 // Where standard error is a terminal, the line rewritten in place (unless --quiet); where
 // it is not, plain lines when --progress asks for them.
 ProgressStyle ProgressFor(const BatchRequest& request, bool errIsTerminal) {
+    // Rows going to the terminal too would be glued to the line rewritten in place: there
+    // the rows themselves show the progress.
+    if (errIsTerminal && request.outputPath == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        return {};
+    }
     if (errIsTerminal) {
         return {request.quiet ? ProgressStyle::Off : ProgressStyle::Terminal};
     }
@@ -423,6 +429,12 @@ void RunSweep(const BatchRequest& request, std::ostream& out, std::ostream& err,
     const std::string record = PlanRecord::Of(
         plan, request.longTable, !request.summaryPath.empty(), request.every,
         request.snapshotPath.empty() ? 0 : std::max<std::int64_t>(request.snapshotEvery, 1));
+    if (kept.record && plan.IsSweep() && kept.record->find("\nrun-seeds ") == std::string::npos) {
+        throw Refusal("--resume: the runs kept in '" + kept.path +
+                      "' were made by an earlier kelvane-batch, whose run seeds could repeat "
+                      "within a sweep; the runs still to do would get other seeds, so they "
+                      "cannot be continued (remove it to start over)");
+    }
     if (kept.record && *kept.record != record) {
         throw Refusal("--resume: the runs kept in '" + kept.path + "' belong to another plan: " +
                       PlanRecord::FirstDifference(*kept.record, record) +

@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "BatchError.h"
 #include "DataPackage.h"
+#include "RunPlot.h"
+#include "RunSeeds.h"
 #include "StatsStream.h"
 #include "StatsTable.h"
 #include "SweepConfig.h"
@@ -117,6 +121,7 @@ std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
         shard.count > 1 ? std::to_string(shard.index) + "/" + std::to_string(shard.count) : "";
     p.chronons = plan.Request().chronons;
     p.stopAtExtinction = !plan.Request().noStop;
+    p.seedDerivation = kRunSeedDerivation;
     p.config = PackageConfigText(request, plan, packagePath);
     p.started = started;
     p.ended = UtcNow();
@@ -131,6 +136,77 @@ std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
         resources.push_back(std::move(resource));
     }
     return DataPackageText(p, resources);
+}
+
+std::optional<RecordedSweep> RecordedSweepOf(const std::string& tablePath) {
+    namespace fs = std::filesystem;
+    const std::string packagePath = DataPackagePathFor(tablePath);
+    std::error_code error;
+    if (!fs::exists(packagePath, error)) {
+        return std::nullopt;
+    }
+    ReadPackage package;
+    try {
+        package = ReadDataPackage(packagePath);
+    } catch (const DataPackageError& problem) {
+        throw Refusal(std::string("--from: ") + problem.what() +
+                      " (move it away to draw the table alone)");
+    }
+    const fs::path folder = fs::path(packagePath).parent_path();
+    bool listed = false;
+    for (const PackageResource& resource : package.resources) {
+        listed = listed || ((resource.kind == PackageResource::Kind::LongTable ||
+                             resource.kind == PackageResource::Kind::RunTable) &&
+                            fs::equivalent(folder / resource.path, tablePath, error));
+    }
+    if (!listed) {
+        return std::nullopt;  // the package of another table of this name's stem
+    }
+    const Provenance& p = package.provenance;
+    const ParsedArguments options = ParseConfigText(p.config, packagePath + " (its config)");
+    if (options.command != BatchCommand::Run || p.seedDerivation != kRunSeedDerivation) {
+        throw Refusal("--from: '" + packagePath + "' records " +
+                      (options.command != BatchCommand::Run
+                           ? "options this kelvane-batch does not take: " +
+                                 options.error.substr(options.error.starts_with("--config: ")
+                                                          ? std::string_view("--config: ").size()
+                                                          : 0)
+                           : "run seeds derived as '" + p.seedDerivation + "', not as '" +
+                                 kRunSeedDerivation + "'") +
+                      " (move it away to draw the table alone)");
+    }
+    return RecordedSweep{packagePath, p, SweepPlan(options.request, p.baseSeed)};
+}
+
+void RecordedRuns::Refuse(const std::string& problem) const {
+    throw Refusal("--from: '" + tablePath_ + "' does not fit the plan its data package '" +
+                  recorded_.packagePath + "' records: " + problem);
+}
+
+void RecordedRuns::BeginRun(const PlotRun& run) {
+    const SweepPlan& plan = recorded_.plan;
+    if (runs_ == plan.ShardRunCount()) {
+        Refuse("it holds more than the plan's " + std::to_string(runs_) + " runs");
+    }
+    const PlannedRun planned = plan.Run(plan.ShardRun(runs_++));
+    if (!run.described) {
+        next_.BeginRun(PlotRunOf(planned));
+        return;
+    }
+    if (run.number != planned.number || run.seed != planned.seed ||
+        ValuesOf(run.settings) != ValuesOf(planned.settings)) {
+        Refuse("it holds run " + std::to_string(run.number) + " (seed " + std::to_string(run.seed) +
+               ") where the plan has run " + std::to_string(planned.number) + " (seed " +
+               std::to_string(planned.seed) + ") with its parameters");
+    }
+    next_.BeginRun(run);
+}
+
+void RecordedRuns::Finish() const {
+    if (runs_ < recorded_.plan.ShardRunCount()) {
+        Refuse("it holds " + std::to_string(runs_) + " runs, not the plan's " +
+               std::to_string(recorded_.plan.ShardRunCount()));
+    }
 }
 
 }  // namespace kelvane

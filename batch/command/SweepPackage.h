@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "BatchOptions.h"
+#include "DataPackage.h"
+#include "RunStream.h"
 #include "SweepFolder.h"
 #include "SweepPlan.h"
 
@@ -35,5 +37,40 @@ std::string PackageConfigText(const BatchRequest& request, const SweepPlan& plan
 // sweep that started at `started` and ends now.
 std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
                         const std::string& packagePath, const std::string& started);
+
+// What the data package beside a table records for it: the package, and the plan its
+// options make with its base seed.
+struct RecordedSweep {
+    std::string packagePath;
+    Provenance provenance;
+    SweepPlan plan;
+};
+
+// The sweep recorded beside the table at `tablePath`: nothing when no data package is
+// there or the one there lists another table. Throws a Refusal naming the package when it
+// cannot be read or records options kelvane-batch does not take.
+std::optional<RecordedSweep> RecordedSweepOf(const std::string& tablePath);
+
+// The runs of a table checked against the plan recorded for it on their way to `next`: the
+// k-th run must be the k-th of the plan's shard, with its number, seed and parameters; a
+// run of a three-column table takes them from the plan. Throws a Refusal naming the table
+// and the package at the first run that differs, and from Finish when runs are missing.
+class RecordedRuns : public RunStream {
+public:
+    RecordedRuns(const RecordedSweep& recorded, std::string tablePath, RunStream& next)
+        : recorded_(recorded), tablePath_(std::move(tablePath)), next_(next) {}
+    void BeginRun(const PlotRun& run) override;
+    void Cycle(const CycleCounts& counts) override { next_.Cycle(counts); }
+    void EndRun(const std::optional<RunOutcome>& known) override { next_.EndRun(known); }
+    void Finish() const;
+
+private:
+    [[noreturn]] void Refuse(const std::string& problem) const;
+
+    const RecordedSweep& recorded_;
+    std::string tablePath_;
+    RunStream& next_;
+    std::int64_t runs_ = 0;
+};
 
 }  // namespace kelvane

@@ -2,15 +2,6 @@
 
 namespace kelvane {
 
-std::uint32_t DeriveRunSeed(std::uint32_t base, std::uint32_t run) {
-    std::uint64_t z = (static_cast<std::uint64_t>(base) << 32) | run;
-    z += 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<std::uint32_t>(z);
-}
-
 SweepPlan::SweepPlan(const SweepRequest& request, std::uint32_t baseSeed)
     : request_(request), baseSeed_(baseSeed) {
     for (const RuleParameter& p : kRuleParameters) {
@@ -39,7 +30,7 @@ PlannedRun SweepPlan::Run(std::int64_t number) const {
     run.number = number;
     run.combination = (number - 1) / request_.runs;
     run.settings = Combination(run.combination);
-    run.seed = IsSweep() ? DeriveRunSeed(baseSeed_, static_cast<std::uint32_t>(number)) : baseSeed_;
+    run.seed = IsSweep() ? RunSeed(baseSeed_, static_cast<std::uint32_t>(number)) : baseSeed_;
     return run;
 }
 

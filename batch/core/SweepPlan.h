@@ -5,14 +5,10 @@
 #include <vector>
 
 #include "BatchSettings.h"
+#include "RunSeeds.h"
 #include "SweepRequest.h"
 
 namespace kelvane {
-
-// The seed of run number `run` (1-based) of a sweep with base seed `base`: the low 32 bits
-// of SplitMix64's output function applied to base * 2^32 + run. Fixed for good: a row's
-// seed must re-run that row alone on any version.
-std::uint32_t DeriveRunSeed(std::uint32_t base, std::uint32_t run);
 
 // One run of a plan: its number, seed and settings, and the combination it belongs to.
 struct PlannedRun {
@@ -24,7 +20,8 @@ struct PlannedRun {
 
 // Every combination of the swept values times the replicates, numbered so that the fish
 // percentage varies slowest, then shark percentage, fish breed, shark breed, fasting,
-// variant 2, and the replicate fastest.
+// variant 2, and the replicate fastest. Run r of a sweep has the seed RunSeed(base, r):
+// distinct for every run; a plan of one run uses the base seed itself.
 class SweepPlan {
 public:
     SweepPlan(const SweepRequest& request, std::uint32_t baseSeed);

@@ -263,13 +263,21 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
                         x + 1, y, w - 2, kCellFont, Align::Centre, text);
             continue;
         }
-        const double lines = twoLines ? 2 : 1;
+        // The settled means average the runs that went past the settling cycles: where
+        // those are fewer than the cell's runs, a third line says how many, room allowing.
+        const bool partial = track->fishMeanRuns > 0 && track->fishMeanRuns < track->runs &&
+                             twoLines && h >= 3 * cellLine + 1.5;
+        const double lines = twoLines ? (partial ? 3 : 2) : 1;
         const double y = cellsTop + (ny - 1 - at.second) * h + (h - lines * cellLine) / 2;
         if (twoLines) {
             canvas.Text(Rounded(track->FishMean()), x + 1, y, w - 2, kCellFont, Align::Centre,
                         text);
             canvas.Text(Rounded(track->SharksMean()), x + 1, y + cellLine, w - 2, kCellFont,
                         Align::Centre, text);
+            if (partial) {
+                canvas.Text("n=" + std::to_string(track->fishMeanRuns), x + 1,
+                            y + 2 * cellLine + 0.5, w - 2, kCellFont, Align::Centre, text);
+            }
         } else {
             canvas.Text(Rounded(track->FishMean()) + "/" + Rounded(track->SharksMean()), x + 1, y,
                         w - 2, kCellFont, Align::Centre, text, 4);
@@ -358,7 +366,10 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     }
     canvas.Text(
         "grey: not run, or (right) no run long enough for two cycles; in a cell: the mean fish "
-        "(above, or left of /) and sharks after settling, or the period, where they fit",
+        "(above, or left of /) and sharks from chronon " +
+            std::to_string(RunSummary::kSettlingCycles + 1) +
+            " on, over the runs that lasted past it (n=: how many, where fewer than the cell's "
+            "runs and there is room), or the period, where they fit",
         kPageMargin, barTop + 14, width, scaleFont, Align::Centre, kNoteColour);
     const double mapsLeft =
         kPageMargin +

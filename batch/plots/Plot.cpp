@@ -34,7 +34,7 @@ void Plot::BeginRun(const PlotRun& run) {
     replicate_ = nullptr;
     if (panels_) {
         if (!combination_->mean) {
-            combination_->mean = std::make_unique<CarriedMean>(CombinationTrack::kResolution);
+            combination_->mean = std::make_unique<OngoingMean>(CombinationTrack::kResolution);
             // The band needs its buckets before the runs: only where the length is known.
             if (context_.chronons) {
                 combination_->band =
@@ -98,20 +98,13 @@ void Plot::EndRun(const std::optional<RunOutcome>& known) {
         track.sharksMeanSum += *outcome.sharksMean;
         ++track.sharksMeanRuns;
     }
-    // The state an ended run stays in: with the fish gone the sharks starve within their
-    // fasting time, so a run stopped at that point counts as an empty ocean from then on.
-    CycleCounts final = last_;
-    if (outcome.end == RunEnd::FishExtinct && final.fish == 0) {
-        final.sharks = 0;
-    }
+    // A run that ended adds nothing after its last cycle: what it would have shown is not
+    // known (with the fish gone its sharks may live on, as breeders do).
     if (track.mean) {
-        track.mean->EndRun(cycles_, final);
+        track.mean->EndRun(cycles_);
     }
     if (track.band) {
-        track.band->EndRun(cycles_, final);
-    }
-    if (replicate_ != nullptr) {
-        track.replicateEnds.push_back(final);
+        track.band->EndRun(cycles_, last_);
     }
     if (runs_ == 1) {
         singleSummary_ = summary_;
@@ -148,6 +141,7 @@ DrawnPlot Plot::Draw(std::ostream& out, PlotFormat format) const {
     // PNG pages are kept to a few million pixels, whatever the sweep.
     const double pixels = std::min(1.5, 4200 / std::max(size.width, size.height));
     PlotCanvas canvas(size.width, size.height, format, out, pixels);
+    canvas.SetMetadata(context_.metadata);
     if (single) {
         DrawRunPage(canvas, *this, context_);
     } else {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PlotCanvas.h"
+#include "PlotMetadata.h"
 #include "PopulationTrack.h"
 #include "RunStream.h"
 #include "RunSummary.h"
@@ -37,7 +38,9 @@ struct RunDetail {
 struct PlotContext {
     std::optional<std::int64_t> chronons;  // the requested length, when known
     std::optional<std::uint32_t> baseSeed;
-    std::string note;  // e.g. "shard 2/8"
+    std::string note;       // e.g. "shard 2/8"
+    std::string stopRule;   // in words, when known
+    PlotMetadata metadata;  // carried in the file; empty when nothing is known
 };
 
 // What a drawn plot looks like, for checks of its layout.

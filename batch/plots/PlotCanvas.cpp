@@ -230,14 +230,21 @@ bool PlotCanvas::Finish() {
     finished_ = true;
     cairo_surface_flush(surface_);
     if (format_ == PlotFormat::Png) {
-        if (cairo_surface_write_to_png_stream(surface_, WriteToStream, &out_) !=
+        // Written whole first: the metadata's chunks go right after the header chunk.
+        std::ostringstream png;
+        if (cairo_surface_write_to_png_stream(surface_, WriteToStream, &png) !=
             CAIRO_STATUS_SUCCESS) {
             return false;
         }
+        out_ << (metadata_.Empty() ? png.str() : PngWithMetadata(png.str(), metadata_));
     } else {
+        if (format_ == PlotFormat::Pdf && !metadata_.Empty()) {
+            SetPdfMetadata(surface_, metadata_);
+        }
         cairo_surface_finish(surface_);
         if (format_ == PlotFormat::Svg) {
-            out_ << NumberedInOrder(svgText_.str());
+            const std::string svg = NumberedInOrder(svgText_.str());
+            out_ << (metadata_.Empty() ? svg : SvgWithMetadata(svg, metadata_));
         }
     }
     return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS &&

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "PlotMetadata.h"
+
 #include "PlotFormat.h"
 
 namespace kelvane {
@@ -83,6 +85,9 @@ public:
     // The texts as drawn (fitted, perhaps cut), in the order of their boxes.
     const std::vector<std::string>& Texts() const { return texts_; }
 
+    // Where the plot came from, written into the file by Finish (see PlotMetadata.h).
+    void SetMetadata(const PlotMetadata& metadata) { metadata_ = metadata; }
+
     // Completes the page and writes it to the stream; false when cairo or the stream failed.
     bool Finish();
 
@@ -99,6 +104,7 @@ private:
     cairo_t* cairo_;
     std::vector<Box> textBoxes_;
     std::vector<std::string> texts_;
+    PlotMetadata metadata_;
 };
 
 }  // namespace kelvane

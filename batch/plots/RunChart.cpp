@@ -213,7 +213,8 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
             setting = Describe(detail->run.settings, {kParameters.begin(), kParameters.end()});
         }
         lines.push_back(setting + (context.note.empty() ? "" : "; " + context.note));
-        lines.push_back("How it ended: " + EndText(summary));
+        lines.push_back("How it ended: " + EndText(summary) +
+                        (context.stopRule.empty() ? "" : " (" + context.stopRule + ")"));
     } else {
         lines.push_back("no runs" + (context.note.empty() ? "" : "; " + context.note));
     }

@@ -4,6 +4,8 @@
 
 #include "BatchError.h"
 
+#include "SweepConfig.h"
+
 namespace kelvane {
 
 PlotRun PlotRunOf(const PlannedRun& run) {
@@ -24,6 +26,18 @@ PlotContext PlotContextOf(const SweepPlan& plan) {
     if (shard.count > 1) {
         context.note = "shard " + std::to_string(shard.index) + "/" + std::to_string(shard.count);
     }
+    context.stopRule = StopRuleText(plan.Request().noStop);
+    PlotMetadata& m = context.metadata;
+    m.title = (plan.IsSweep() ? "Kelvane sweep, base seed " : "Kelvane run, seed ") +
+              std::to_string(plan.BaseSeed());
+    m.software = "kelvane-batch " KELVANE_VERSION;
+    m.items = {
+        {"Base seed", std::to_string(plan.BaseSeed())},
+        {"Seed derivation", kRunSeedDerivation},
+        {"Stop rule", context.stopRule},
+        {"Runs", std::to_string(plan.ShardRunCount()) + " of " + std::to_string(plan.RunCount()) +
+                     " in " + std::to_string(plan.CombinationCount()) + " combinations"},
+        {"Options", SweepConfigText(plan)}};
     return context;
 }
 

@@ -56,7 +56,7 @@ PanelScales Scales(const Plot& plot) {
             }
         }
         if (track.mean) {
-            for (const CarriedMean::Point& p : track.mean->Means(plot.Horizon())) {
+            for (const OngoingMean::Point& p : track.mean->Means(plot.Horizon())) {
                 scales.fishHigh = std::max(scales.fishHigh, p.fish);
                 scales.sharkHigh = std::max(scales.sharkHigh, p.sharks);
             }
@@ -65,25 +65,29 @@ PanelScales Scales(const Plot& plot) {
     return scales;
 }
 
-// A replicate's line: its bucket means, then its final state carried to the horizon.
+// A replicate's line: its bucket means, up to its last cycle; a run that ended before the
+// horizon gets a dot there, and nothing after it.
 void DrawReplicate(PlotCanvas& canvas, const ChartFrame& frame, const BucketSeries& series,
-                   const std::vector<BucketSpread>& buckets, double final, double horizon) {
+                   const std::vector<BucketSpread>& buckets, double horizon) {
     cairo_t* cr = canvas.Context();
     const auto width = static_cast<double>(series.Width());
     double lastX = 0;
+    double lastY = 0;
     for (std::size_t k = 0; k < buckets.size(); ++k) {
         const double centre =
             static_cast<double>(k) * width + (static_cast<double>(buckets[k].cycles) + 1) / 2;
         lastX = frame.X(centre);
+        lastY = frame.Y(buckets[k].Mean());
         if (k == 0) {
-            cairo_move_to(cr, lastX, frame.Y(buckets[k].Mean()));
+            cairo_move_to(cr, lastX, lastY);
         } else {
-            cairo_line_to(cr, lastX, frame.Y(buckets[k].Mean()));
+            cairo_line_to(cr, lastX, lastY);
         }
     }
     if (!buckets.empty() && static_cast<double>(series.Cycles()) < horizon) {
-        cairo_line_to(cr, lastX, frame.Y(final));
-        cairo_line_to(cr, frame.X(horizon), frame.Y(final));
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, lastX, lastY, 1.6, 0, 2 * M_PI);
+        cairo_new_sub_path(cr);
     }
 }
 
@@ -125,11 +129,9 @@ void DrawPanel(PlotCanvas& canvas, const Plot& plot, const CombinationTrack& tra
     for (const auto& [frame, colour, isFish] :
          {std::tuple{&fish, kFishColour, true}, std::tuple{&sharks, kSharkColour, false}}) {
         const ChartFrame::Clip clip(*frame);
-        for (std::size_t r = 0; r < track.replicates.size(); ++r) {
-            const BucketSeries& replicate = track.replicates[r];
-            const CycleCounts& last = track.replicateEnds[r];
+        for (const BucketSeries& replicate : track.replicates) {
             DrawReplicate(canvas, *frame, replicate, isFish ? replicate.Fish() : replicate.Sharks(),
-                          isFish ? last.fish : last.sharks, horizon);
+                          horizon);
         }
         canvas.SetColour(colour, 0.45);
         cairo_set_line_width(cr, 0.6);
@@ -158,21 +160,36 @@ void DrawPanel(PlotCanvas& canvas, const Plot& plot, const CombinationTrack& tra
             cairo_fill(cr);
         }
         if (track.mean) {
-            const std::vector<CarriedMean::Point> means = track.mean->Means(plot.Horizon());
-            for (std::size_t k = 0; k < means.size(); ++k) {
-                const double x =
-                    frame->X(static_cast<double>(means[k].firstCycle + means[k].endCycle + 1) / 2);
-                const double y = frame->Y(isFish ? means[k].fish : means[k].sharks);
-                if (k == 0) {
-                    cairo_move_to(cr, x, y);
-                } else {
-                    cairo_line_to(cr, x, y);
-                }
-            }
+            // Solid while every run is still going, dashed where the mean is of fewer; at
+            // its end, how many runs it averages there when that is not all of them.
+            const std::vector<OngoingMean::Point> means = track.mean->Means(plot.Horizon());
+            const std::int64_t runs = track.mean->Runs();
             canvas.SetColour(colour);
             cairo_set_line_width(cr, 1.6);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-            cairo_stroke(cr);
+            double x = 0, y = 0;
+            for (std::size_t k = 0; k < means.size(); ++k) {
+                const double nextX =
+                    frame->X(static_cast<double>(means[k].firstCycle + means[k].endCycle + 1) / 2);
+                const double nextY = frame->Y(isFish ? means[k].fish : means[k].sharks);
+                if (k > 0) {
+                    const double dash[] = {3.0, 2.0};
+                    cairo_set_dash(cr, dash, means[k].runsThroughout < runs ? 2 : 0, 0);
+                    cairo_move_to(cr, x, y);
+                    cairo_line_to(cr, nextX, nextY);
+                    cairo_stroke(cr);
+                }
+                x = nextX;
+                y = nextY;
+            }
+            cairo_set_dash(cr, nullptr, 0, 0);
+            if (!means.empty() && means.back().runsGoing < runs) {
+                const std::string count = "n=" + std::to_string(means.back().runsGoing);
+                const double w = canvas.TextWidth(count, kTickFont);
+                canvas.Text(count, std::min(x + 2, frame->Area().Right() - w),
+                            std::clamp(y - line, frame->Area().y, frame->Area().Bottom() - line), w,
+                            kTickFont, Align::Left, colour);
+            }
         }
     }
 }
@@ -235,6 +252,9 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
     }
     std::string setting = Describe(plot.Combinations().begin()->second.settings, fixed);
     setting += (setting.empty() ? "" : ", ") + std::to_string(plot.Horizon()) + " chronons";
+    if (!context.stopRule.empty()) {
+        setting += "; " + context.stopRule;
+    }
     if (!context.note.empty()) {
         setting += "; " + context.note;
     }
@@ -253,15 +273,17 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
             {LegendEntry::Mark::BoldLine, kFishColour, "fish"},
             {LegendEntry::Mark::BoldLine, kSharkColour, "sharks"},
             {LegendEntry::Mark::BoldLine, Colour::Hex(0x555555),
-             "bold: mean of all runs, an ended run counted at its final state"}};
+             "bold: mean of the runs still going (dashed once some have ended; n: how "
+             "many at its end)"}};
         if (banded) {
             legend.push_back({LegendEntry::Mark::Swatch, Colour::Hex(0x555555),
                               "band: its 95 % interval", 0.28});
         }
-        legend.push_back(
-            {LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
-             "thin: single runs (up to " + std::to_string(CombinationTrack::kShownReplicates) + ")",
-             0.6});
+        legend.push_back({LegendEntry::Mark::ThinLine, Colour::Hex(0x555555),
+                          "thin: single runs (up to " +
+                              std::to_string(CombinationTrack::kShownReplicates) +
+                              "), a dot where one ended",
+                          0.6});
         DrawLegend(canvas, kPageMargin, y + 4, canvas.Width() - 2 * kPageMargin, legend,
                    {11, false});
         const std::int64_t columns = PanelColumns(plot);

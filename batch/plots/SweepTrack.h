@@ -7,50 +7,11 @@
 #include <vector>
 
 #include "MeanBand.h"
+#include "OngoingMean.h"
 #include "PopulationTrack.h"
 #include "RunStream.h"
 
 namespace kelvane {
-
-// The mean fish and sharks of a combination's runs over buckets of chronons, where a run
-// that ended keeps its final state until the horizon: every point averages every run.
-// Bounded space: buckets double in width as runs grow longer, and per run only its length
-// and final counts are kept.
-class CarriedMean {
-public:
-    explicit CarriedMean(std::size_t resolution);
-
-    // Cycle `index` (0-based) of the current run.
-    void Add(std::int64_t index, const CycleCounts& counts);
-    // The current run ran `cycles` cycles and ended with `last`.
-    void EndRun(std::int64_t cycles, const CycleCounts& last);
-
-    struct Point {
-        std::int64_t firstCycle = 0;  // 0-based, the bucket's cycles first .. end - 1
-        std::int64_t endCycle = 0;
-        double fish = 0;
-        double sharks = 0;
-    };
-    // Points covering cycles 0 .. horizon - 1 (horizon at least the longest run), at most
-    // about twice the resolution of them.
-    std::vector<Point> Means(std::int64_t horizon) const;
-
-private:
-    struct Sums {
-        std::int64_t fish = 0;
-        std::int64_t sharks = 0;
-    };
-    struct Ending {
-        std::int64_t cycles;
-        std::int32_t fish;
-        std::int32_t sharks;
-    };
-
-    std::size_t resolution_;
-    std::int64_t width_ = 1;
-    std::vector<Sums> sums_;
-    std::vector<Ending> ends_;
-};
 
 // Everything a sweep's plot keeps about one combination of parameters.
 struct CombinationTrack {
@@ -69,10 +30,9 @@ struct CombinationTrack {
     std::int64_t sharksMeanRuns = 0;
     // The panel's data: made at the combination's first run while the sweep has panels,
     // dropped once it has too many combinations for them.
-    std::unique_ptr<CarriedMean> mean;
+    std::unique_ptr<OngoingMean> mean;
     std::unique_ptr<MeanBand> band;  // where the plot knows the runs' length in advance
     std::vector<BucketSeries> replicates;
-    std::vector<CycleCounts> replicateEnds;
 
     std::int64_t Ended(RunEnd end) const { return ends[static_cast<std::size_t>(end)]; }
     // Share of runs in which both species lived to the end.

@@ -1,6 +1,7 @@
 #include "Output.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 
 namespace kelvane {
@@ -103,7 +104,11 @@ void Output::CommitCompressed() {
 
 std::string Output::Problem() const {
     if (!file_) {
-        return flag_ + ": cannot write standard output";
+        // The program's standard output is a FileBuffer, which knows the reason.
+        const auto* buffer = dynamic_cast<const FileBuffer*>(stream_->rdbuf());
+        const int error = buffer != nullptr ? buffer->Error() : 0;
+        return flag_ + ": cannot write standard output" +
+               (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
     }
     return flag_ + ": cannot write " + FileProblem(file_->Path(), file_->Error());
 }

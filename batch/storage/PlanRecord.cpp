@@ -3,6 +3,8 @@
 #include <sstream>
 #include <vector>
 
+#include "RunSeeds.h"
+
 namespace kelvane {
 
 namespace {
@@ -42,6 +44,9 @@ std::string PlanRecord::Of(const SweepPlan& plan, bool longTable, bool withSumma
     text << "no-stop " << OnOff(r.noStop) << "\nruns " << r.runs << "\nshard " << r.shard.index
          << '/' << r.shard.count << "\nlong " << OnOff(longTable) << "\nsummary "
          << OnOff(withSummary) << '\n';
+    if (plan.IsSweep()) {
+        text << "run-seeds " << kRunSeedDerivation << '\n';
+    }
     // Lines a sweep without these outputs never had: its kept record stays as it was.
     if (every > 1) {
         text << "every " << every << '\n';

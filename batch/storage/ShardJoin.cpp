@@ -181,6 +181,13 @@ std::optional<std::string> ShardJoin::ReadTable(PartReader& part) {
         if (run == 0 || chronon == lastChronon || (stops && isEvent())) {
             return std::nullopt;
         }
+        if (isEvent()) {
+            // Stopped at an event that this sweep, with --no-stop, runs past.
+            return part.Path() + " line " + std::to_string(endLine) + ": run " +
+                   std::to_string(run) + " stops at chronon " + std::to_string(chronon) +
+                   " where the fish " + (fish == 0 ? "died out" : "filled the field") +
+                   ", which this sweep's --no-stop runs past (a part run without --no-stop?)";
+        }
         return part.Path() + " line " + std::to_string(endLine) + ": run " + std::to_string(run) +
                " ends at chronon " + std::to_string(chronon) + " of " +
                std::to_string(lastChronon) + " without an end event (a run cut short?)";

@@ -1,10 +1,12 @@
 #include "RunTable.h"
 
 #include <charconv>
+#include <cstdio>
 #include <istream>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "BatchRun.h"
@@ -46,6 +48,18 @@ public:
         return true;
     }
     std::int64_t Number() const { return number_; }
+    // Blank lines may end a file (an editor's, a tool's last newline): true for a blank
+    // line, which the caller skips; a row after one is refused at the blank line.
+    bool BlankBefore(const std::string& line) {
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            blank_ = blank_ == 0 ? number_ : blank_;
+            return true;
+        }
+        if (blank_ != 0) {
+            throw TableError(file_, blank_, "a blank line amid the rows");
+        }
+        return false;
+    }
     [[noreturn]] void Fail(const std::string& cause) const {
         throw TableError(file_, number_, cause);
     }
@@ -54,6 +68,7 @@ private:
     std::istream& in_;
     std::string file_;
     std::int64_t number_ = 0;
+    std::int64_t blank_ = 0;  // the first blank line so far
 };
 
 std::int64_t Whole(const Lines& lines, std::string_view field, std::string_view column,
@@ -100,6 +115,41 @@ bool SameRun(const PlotRun& a, const PlotRun& b) {
     return a.seed == b.seed && ValuesOf(a.settings) == ValuesOf(b.settings);
 }
 
+// A settled mean as the summary writes it, two decimals, or "" when there is none.
+std::string MeanText(const std::optional<double>& mean) {
+    if (!mean) {
+        return "";
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", *mean);
+    return text;
+}
+
+// How the rows of a run differ from what its summary row says: "has 1412 cycles here, 2000"
+// (the caller names the summary's row after it), or nothing when they agree.
+std::optional<std::string> Disagreement(const RunSummary& rows, const RunOutcome& said) {
+    if (rows.Cycles() != said.cycles) {
+        return "has " + std::to_string(rows.Cycles()) + " cycles here, " +
+               std::to_string(said.cycles);
+    }
+    if (rows.End() != said.end || rows.EndChronon() != said.endChronon) {
+        return "ends with '" + std::string(RunEndText(rows.End())) + "' at chronon " +
+               std::to_string(rows.EndChronon()) + " here, with '" + RunEndText(said.end) +
+               "' at chronon " + std::to_string(said.endChronon);
+    }
+    for (const auto& [name, here, there] :
+         {std::tuple{"fish", rows.Fish() ? std::optional(rows.Fish()->mean) : std::nullopt,
+                     said.fishMean},
+          std::tuple{"sharks", rows.Sharks() ? std::optional(rows.Sharks()->mean) : std::nullopt,
+                     said.sharksMean}}) {
+        if (MeanText(here) != MeanText(there)) {
+            return "has a settled mean of " + (here ? MeanText(here) : "none") + " " + name +
+                   " here, " + (there ? MeanText(there) : "none");
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 namespace {
@@ -134,11 +184,15 @@ std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std:
         if (line == header) {
             continue;  // joined summaries of shards
         }
+        if (lines.BlankBefore(line)) {
+            continue;
+        }
         const std::vector<std::string_view> f = SplitFields(line);
         if (f.size() != columns) {
             lines.Fail(ColumnCount(f.size(), columns));
         }
         SummaryRow row;
+        row.line = lines.Number();
         row.run = RunOf(lines, f);
         RunOutcome& o = row.outcome;
         const std::size_t at = SweepCsv::kRunColumnCount;  // cycles, then end, end_chronon, ...
@@ -190,41 +244,60 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
     std::optional<PlotRun> current;
     std::int64_t expected = 1;  // the next chronon of the current run
     std::set<std::int64_t> seen;
-    std::optional<RunOutcome> outcome;
+    const SummaryRow* described = nullptr;  // the current run's summary row
+    RunSummary fromRows;                    // what the current run's rows say
+    std::int64_t lastRowLine = 0;
     auto begin = [&](PlotRun run) {
-        outcome.reset();
+        described = nullptr;
         if (summary != nullptr) {
             auto found = threeColumns ? (summary->size() == 1 ? summary->begin() : summary->end())
                                       : summary->find(run.number);
             if (found == summary->end()) {
-                throw TableError(summaryFile, 0,
-                                 threeColumns ? "a summary of exactly one run is needed for a "
-                                                "table of one run"
-                                              : "has no row for run " + std::to_string(run.number) +
-                                                    " of " + file);
+                if (threeColumns) {
+                    throw TableError(summaryFile, 0,
+                                     "a summary of exactly one run is needed for a table of one "
+                                     "run");
+                }
+                lines.Fail("run " + std::to_string(run.number) + " has no row in " + summaryFile);
             }
             if (threeColumns) {
                 run = found->second.run;
             } else if (!SameRun(run, found->second.run)) {
-                throw TableError(summaryFile, 0,
+                throw TableError(summaryFile, found->second.line,
                                  "run " + std::to_string(run.number) +
                                      " has another seed or other parameters than in " + file);
             }
-            outcome = found->second.outcome;
+            described = &found->second;
+            seen.insert(found->first);
         }
         current = run;
         expected = 1;
+        fromRows = RunSummary{};
         stream.BeginRun(run);
     };
     auto end = [&] {
-        if (current) {
-            stream.EndRun(outcome);
+        if (!current) {
+            return;
+        }
+        if (described != nullptr) {
+            if (const auto differs = Disagreement(fromRows, described->outcome)) {
+                throw TableError(file, lastRowLine,
+                                 "run " + std::to_string(described->run.number) + " " + *differs +
+                                     " in " + summaryFile + ":" + std::to_string(described->line) +
+                                     " (a table cut short, or another sweep's summary?)");
+            }
+            stream.EndRun(described->outcome);
+        } else {
+            stream.EndRun();
         }
     };
 
     while (lines.Next(line)) {
         if (line == header) {
             continue;  // the header of another shard
+        }
+        if (lines.BlankBefore(line)) {
+            continue;
         }
         const std::vector<std::string_view> f = SplitFields(line);
         if (f.size() != columns) {
@@ -260,12 +333,23 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
                 (expected == 1 ? " (a run starts at chronon 1)" : " (one chronon after the last)"));
         }
         ++expected;
+        fromRows.Add(counts);
+        lastRowLine = lines.Number();
         stream.Cycle(counts);
     }
     if (!current) {
         lines.Fail("no rows after the header");
     }
     end();
+    if (summary != nullptr) {
+        for (const auto& [number, row] : *summary) {
+            if (!seen.contains(number)) {
+                throw TableError(summaryFile, row.line,
+                                 "run " + std::to_string(number) + " is not in " + file +
+                                     " (a table cut short, or a shard missing?)");
+            }
+        }
+    }
 }
 
 }  // namespace kelvane

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,19 @@ protected:
 
     fs::path dir_;
 };
+
+// In a child process: becomes the real program with these arguments (never returns).
+[[noreturn]] inline void ExecProgram(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {KELVANE_BATCH_PROGRAM};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    std::_Exit(127);
+}
 
 inline const std::vector<std::string> kSweep = {"--seed",        "4",      "--fish-breed", "3,6",
                                                 "--shark-breed", "8:12:4", "--variant2",   "both",

@@ -141,5 +141,20 @@ TEST_F(JoinCommandTest, ProgressGoesToALogOnlyWhenAskedFor) {
     EXPECT_EQ(onTerminal(With(sweep, {"--quiet", "--progress", "1"})), "");
 }
 
+// Parts of a sweep that stopped at extinction, joined with --no-stop: the line names the
+// stop rule, not a run cut short.
+TEST_F(JoinCommandTest, PartsOfAnotherStopRuleAreRefusedNamingIt) {
+    const std::vector<std::string> plan = {"--seed",        "5",  "--fish-breed", "2:4",
+                                           "--shark-breed", "2",  "--runs",       "2",
+                                           "--chronons",    "300"};
+    ASSERT_EQ(Run(With(plan, {"-o", "DIR/part.csv"})).exit, 0);
+    const Outcome o = Run(With(plan, {"--no-stop", "--join", "DIR/part.csv", "-o", "DIR/j.csv"}));
+    EXPECT_EQ(o.exit, 2);
+    EXPECT_NE(o.err.find("which this sweep's --no-stop runs past (a part run without --no-stop?)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(dir_ / "j.csv"));
+}
+
 }  // namespace
 }  // namespace kelvane

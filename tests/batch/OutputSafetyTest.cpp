@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -5,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "CommandFixture.h"
@@ -142,6 +144,61 @@ TEST_F(OutputSafetyTest, AFailedWriteNamesTheFileAndTheCause) {
             fs::remove_all(dir_ / "t.csv.partial");
         }
     }
+}
+
+// The real program with its standard output on `out` and its standard error into `log`,
+// $TMPDIR set to `temporary`; returns the wait status.
+int RunProgram(const std::vector<std::string>& arguments, int out, const fs::path& log,
+               const fs::path& temporary, const std::function<void()>& whileRunning = {}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        ExecProgram(arguments);
+    }
+    if (whileRunning) {
+        whileRunning();
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// `kelvane-batch ... | head -1`: the reader closes the pipe after the first line. The
+// command ends with one line naming the cause and exit code 1, not killed by SIGPIPE, and
+// leaves neither an unfinished summary beside its name nor spill files in $TMPDIR.
+TEST_F(OutputSafetyTest, AClosedPipeEndsTheCommandCleanly) {
+    fs::create_directories(dir_ / "tmp");
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);  // only the copy made standard output is inherited
+    const int status =
+        RunProgram({"--seed", "1", "--runs", "20", "--chronons", "2000", "-o", "-", "--summary",
+                    Expand("DIR/s.csv")},
+                   pipe[1], dir_ / "err.txt", dir_ / "tmp", [&] {
+                       ::close(pipe[1]);
+                       char first[64];
+                       EXPECT_GT(::read(pipe[0], first, sizeof first), 0);  // what `head -1` reads
+                       ::close(pipe[0]);
+                   });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Read("err.txt"), "kelvane-batch: -o: cannot write standard output: Broken pipe\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"err.txt", "tmp"}));
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
+
+TEST_F(OutputSafetyTest, AFullStandardOutputNamesTheCause) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const int status = RunProgram({"--seed", "2", "--chronons", "5"}, full, dir_ / "err.txt",
+                                  fs::temp_directory_path());
+    ::close(full);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Read("err.txt"),
+              "kelvane-batch: -o: cannot write standard output: No space left on device\n");
 }
 
 TEST_F(OutputSafetyTest, AskingForMoreAnimalsThanCellsWarnsWithTheNumbersPlaced) {

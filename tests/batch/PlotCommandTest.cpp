@@ -108,5 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlot{{"--from", "DIR/t.csv", "--stats", "DIR/s.csv"},
                 "--stats: 'DIR/t.csv' holds one run's three columns without its parameters"}));
 
+// A plot carries where it came from in the file itself: base seed, seed derivation, stop
+// rule, plan size and the options that re-make it (PNG text chunks, SVG metadata).
+TEST_F(PlotCommandTest, APlotCarriesItsProvenance) {
+    ASSERT_EQ(Run(With(kSweep, {"--no-stop", "-o", "DIR/t.csv", "--plot", "DIR/p.svg"})).exit, 0);
+    const std::string svg = Read("p.svg");
+    EXPECT_TRUE(testing::XmlCheck(svg).Ok());
+    for (const std::string part :
+         {"<title>Kelvane sweep, base seed 4</title>", "key=\"Base seed\">4<",
+          "key=\"Stop rule\">runs every chronon (--no-stop)<",
+          "key=\"Runs\">16 of 16 in 8 combinations<", "fish-breed = 3,6\nshark-breed = 8,12\n"}) {
+        EXPECT_NE(svg.find(part), std::string::npos) << part;
+    }
+    ASSERT_EQ(Run(With(kSweep, {"-o", "DIR/t.csv", "--plot", "DIR/p.png"})).exit, 0);
+    const std::string png = Read("p.png");
+    EXPECT_NE(png.find(std::string("iTXtBase seed\0\0\0\0\0", 18) + "4"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvane

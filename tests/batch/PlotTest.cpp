@@ -90,7 +90,7 @@ TEST(PlotFormat, FollowsTheFileExtension) {
 TEST(PlotFormat, EachFileIsWhatItsExtensionSays) {
     Plot single;
     Stream(single, RunWith(1, {}), Wave(300, 1));
-    Plot sweep(PlotContext{300, 42, ""});
+    Plot sweep(PlotContext{300, 42, "", "", {}});
     for (std::int32_t breed = 2; breed <= 3; ++breed) {
         BatchSettings settings;
         settings.fishBreed = breed;
@@ -132,7 +132,7 @@ TEST(AxisScale, TicksAreRoundPlainNumbers) {
 // The sweeps of the layout check: combination i differs in every parameter, with values
 // that make the longest labels, and runs that end in every way.
 Plot CrowdedSweep(std::int32_t combinations) {
-    Plot plot(PlotContext{120, 4294967295u, "shard 12/99"});
+    Plot plot(PlotContext{120, 4294967295u, "shard 12/99", "", {}});
     const std::int32_t cells = LiveCellCount();
     std::int64_t number = 0;
     for (std::int32_t i = 0; i < combinations; ++i) {
@@ -199,7 +199,7 @@ TEST(PlotLayout, RunPagesAndLargeMapsKeepTheirTextApart) {
     };
     for (const MapCase& c : {MapCase{"a map of 120 x 90 cells", 90, 120, "2"},
                              MapCase{"one parameter's 101 values", 1, 101, "fish 50 %"}}) {
-        Plot map(PlotContext{3, 1, ""});
+        Plot map(PlotContext{3, 1, "", "", {}});
         std::int64_t number = 0;
         for (std::int32_t fish = 2; fish < 2 + c.fishBreeds; ++fish) {
             for (std::int32_t shark = 2; shark < 2 + c.sharkBreeds; ++shark) {
@@ -293,7 +293,7 @@ TEST(StateDensity, CountsEveryVisitInTheCellThatHoldsIt) {
 }
 
 TEST(RunPlot, ALongRunKeepsItsExtremesAndDrawsTheDensityInstead) {
-    Plot plot(PlotContext{30000, std::nullopt, ""});
+    Plot plot(PlotContext{30000, std::nullopt, "", "", {}});
     auto counts = Wave(30000, 5);
     counts[12345] = {1032, 3};  // one deep trough
     Stream(plot, RunWith(1, {}), counts);
@@ -360,7 +360,7 @@ TEST(RunPlot, TheHeadingShowsOnlyWhatTheTableTells) {
          {"unknown"}},
     };
     for (const Case& c : cases) {
-        Plot plot(PlotContext{std::nullopt, std::nullopt, "drawn from t.csv"});
+        Plot plot(PlotContext{std::nullopt, std::nullopt, "drawn from t.csv", "", {}});
         Read(plot, table, c.summary);
         std::ostringstream out;
         const DrawnPlot drawn = plot.Draw(out, PlotFormat::Svg);
@@ -376,7 +376,10 @@ TEST(RunPlot, TheHeadingShowsOnlyWhatTheTableTells) {
     }
 }
 
-TEST(SweepPlot, APanelAveragesEveryRunWithEndedRunsKeptAtTheirFinalState) {
+// A run that ended adds nothing after its end: a run whose fish died out while 35 sharks
+// were left is not drawn as an empty ocean (sharks that breed before they starve live on),
+// and a full field is not carried either. Each point is the mean of the runs still going.
+TEST(SweepPlot, APanelAveragesTheRunsStillGoingAndInventsNoState) {
     const std::int32_t full = LiveCellCount();
     const std::vector<std::vector<std::pair<int, int>>> runs = {
         {{100, 10}, {110, 11}, {120, 12}, {130, 13}, {140, 14}, {150, 15}},  // ran out
@@ -401,55 +404,28 @@ TEST(SweepPlot, APanelAveragesEveryRunWithEndedRunsKeptAtTheirFinalState) {
     EXPECT_EQ(track.OutcomeText(), "3 runs: 1 fish extinct, 1 field full of fish");
     const auto means = track.mean->Means(plot.Horizon());
     ASSERT_EQ(means.size(), 6u);
-    // Carried forward: the extinct run as an empty ocean (its sharks starve), the full
-    // field as it was.
-    const std::vector<std::pair<int, int>> carried[] = {
-        runs[0],
-        {{50, 30}, {20, 40}, {0, 35}, {0, 0}, {0, 0}, {0, 0}},
-        {{4000, 5}, {5000, 1}, {full, 0}, {full, 0}, {full, 0}, {full, 0}}};
     for (std::size_t k = 0; k < 6; ++k) {
-        double fish = 0, sharks = 0;
-        for (const auto& run : carried) {
-            fish += run[k].first;
-            sharks += run[k].second;
+        double fish = 0, sharks = 0, going = 0;
+        for (const auto& run : runs) {
+            if (k < run.size()) {
+                fish += run[k].first;
+                sharks += run[k].second;
+                ++going;
+            }
         }
-        EXPECT_DOUBLE_EQ(means[k].fish, fish / 3) << "chronon " << k + 1;
-        EXPECT_DOUBLE_EQ(means[k].sharks, sharks / 3) << "chronon " << k + 1;
+        EXPECT_DOUBLE_EQ(means[k].fish, fish / going) << "chronon " << k + 1;
+        EXPECT_DOUBLE_EQ(means[k].sharks, sharks / going) << "chronon " << k + 1;
+        EXPECT_EQ(means[k].runsGoing, static_cast<std::int64_t>(going)) << "chronon " << k + 1;
     }
+    EXPECT_DOUBLE_EQ(means[3].sharks, 13) << "the ended runs' sharks were made up";
     settings.fishBreed = 7;
     EXPECT_EQ(plot.Combinations().at(ValuesOf(settings)).runs, 1);
 }
 
-TEST(SweepPlot, CarriedMeansStayExactWhenBucketsWiden) {
-    // Two runs, one stopping at 1500 of 5000 cycles; buckets of several cycles each.
-    CarriedMean mean(100);
-    for (std::int64_t k = 0; k < 5000; ++k) {
-        mean.Add(k, {static_cast<std::int32_t>(k + 1), static_cast<std::int32_t>(k % 97), 3});
-    }
-    mean.EndRun(5000, {5000, 4999 % 97, 3});
-    for (std::int64_t k = 0; k < 1500; ++k) {
-        mean.Add(k, {static_cast<std::int32_t>(k + 1), 1000, static_cast<std::int32_t>(k % 13)});
-    }
-    mean.EndRun(1500, {1500, 1000, 1499 % 13});
-    const auto points = mean.Means(5000);
-    ASSERT_LE(points.size(), 200u);
-    EXPECT_EQ(points.front().firstCycle, 0);
-    EXPECT_EQ(points.back().endCycle, 5000);
-    for (const auto& p : points) {
-        double fish = 0, sharks = 0;
-        for (std::int64_t k = p.firstCycle; k < p.endCycle; ++k) {
-            fish += static_cast<double>(k % 97) + 1000;
-            sharks += 3 + static_cast<double>(std::min<std::int64_t>(k, 1499) % 13);
-        }
-        const auto n = static_cast<double>(2 * (p.endCycle - p.firstCycle));
-        EXPECT_NEAR(p.fish, fish / n, 1e-9) << p.firstCycle;
-        EXPECT_NEAR(p.sharks, sharks / n, 1e-9) << p.firstCycle;
-    }
-}
-
 TEST(OutcomeMap, SharesAndSettledMeansComeFromTheSummary) {
-    // 2 x 2 combinations of fish breed and shark breed, three runs each; the summary's
-    // endings decide (the one-cycle table would say every run ran out).
+    // 2 x 2 combinations of fish breed and shark breed, three runs each, with their
+    // summary: the endings the rows show decide the shares, and the settled means are
+    // those of the runs that went past the settling cycles.
     std::string table =
         "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,"
         "variant2,chronon,fish,sharks\n";
@@ -466,13 +442,23 @@ TEST(OutcomeMap, SharesAndSettledMeansComeFromTheSummary) {
         for (int r = 0; r < 3; ++r) {
             ++run;
             const std::string columns = std::to_string(run) + ",9,50,3," + breeds + ",3,0,";
-            table += columns + "1,2000,300\n";
-            const bool settled = std::string(ends[c][r]) == "ran out";
-            summary += columns + "500," + ends[c][r] + ",500," +
-                       (settled ? "1000,3000," + std::to_string(1000 * (r + 1)) + ",100,400," +
-                                      std::to_string(100 * (c + 1))
-                                : std::string(",,,,,")) +
-                       "\n";
+            const std::string end = ends[c][r];
+            if (end == "ran out") {
+                // 102 cycles, the last two after settling.
+                const std::string fish = std::to_string(1000 * (r + 1));
+                const std::string sharks = std::to_string(100 * (c + 1));
+                for (int k = 1; k <= 102; ++k) {
+                    table += columns + std::to_string(k) + "," + fish + "," + sharks + "\n";
+                }
+                summary += columns + "102,ran out,102," + fish + "," + fish + "," + fish + ".00," +
+                           sharks + "," + sharks + "," + sharks + ".00\n";
+            } else {
+                const std::string counts = end == "fish extinct"     ? "0,5"
+                                           : end == "sharks extinct" ? "10,0"
+                                                                     : "5184,0";
+                table += columns + "1," + counts + "\n";
+                summary += columns + "1," + end + ",1,,,,,,\n";
+            }
         }
     }
     Plot plot;

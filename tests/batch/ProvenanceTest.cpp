@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <iterator>
+
 #include "CommandFixture.h"
 #include "CompressedInput.h"
 #include "Compression.h"
@@ -191,6 +194,111 @@ TEST_F(ProvenanceTest, AConfigFileAsEditorsWriteIt) {
     ASSERT_EQ(Run(With(kSweep, {"-o", "DIR/b.csv"})).exit, 0);
     EXPECT_EQ(Read("a.csv"), Read("b.csv"));
 }
+
+// A table drawn again takes from its data package what its rows do not say: the drawn base
+// seed, the stop rule and the plan's size, in the plot's heading and metadata alike.
+TEST_F(ProvenanceTest, DrawingFromATableRestoresWhatItsPackageRecords) {
+    const Outcome sweep = Run({"--fish-breed", "3,6", "--runs", "2", "--chronons", "20",
+                               "--no-stop", "-o", "DIR/t.csv.gz", "--plot", "DIR/sweep.svg"});
+    ASSERT_EQ(sweep.exit, 0) << sweep.err;
+    const std::string seed = std::to_string(
+        Package("t.datapackage.json").at("kelvane").at("baseSeed").get<std::uint32_t>());
+    const Outcome drawn = Run({"--from", "DIR/t.csv.gz", "--plot", "DIR/from.svg"});
+    ASSERT_EQ(drawn.exit, 0) << drawn.err;
+    const std::string svg = Read("from.svg");
+    for (const std::string& part :
+         {"<title>Kelvane sweep, base seed " + seed + "</title>", "key=\"Base seed\">" + seed + "<",
+          std::string("key=\"Stop rule\">runs every chronon (--no-stop)<"),
+          std::string("key=\"Runs\">4 of 4 in 2 combinations<")}) {
+        EXPECT_NE(svg.find(part), std::string::npos) << part;
+    }
+    // Without its package the table says none of it.
+    fs::rename(dir_ / "t.datapackage.json", dir_ / "elsewhere.json");
+    ASSERT_EQ(Run({"--from", "DIR/t.csv.gz", "--plot", "DIR/alone.svg"}).exit, 0);
+    EXPECT_EQ(Read("alone.svg").find("key=\"Base seed\""), std::string::npos);
+
+    // A single run's three columns take their seed from it too.
+    ASSERT_EQ(Run({"--seed", "77", "--chronons", "20", "-o", "DIR/one.csv"}).exit, 0);
+    ASSERT_EQ(Run({"--from", "DIR/one.csv", "--plot", "DIR/one.svg"}).exit, 0);
+    EXPECT_NE(Read("one.svg").find("<title>Kelvane run, seed 77</title>"), std::string::npos);
+}
+
+struct Mismatch {
+    std::string what;
+    std::function<void(const fs::path& dir)> change;  // of t.csv or its package
+    std::string message;                              // after "kelvane-batch: --from: "
+};
+
+class RecordedPlanTest : public CommandTest, public ::testing::WithParamInterface<Mismatch> {};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Replace(const fs::path& path, const std::string& from, const std::string& to) {
+    std::string text = ReadAll(path);
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A table that does not hold the plan its package records is refused naming both, with
+// exit code 2 and nothing written.
+TEST_P(RecordedPlanTest, IsRefusedNamingTheTableAndThePackage) {
+    ASSERT_EQ(Run({"--seed", "5", "--fish-breed", "3,6", "--runs", "2", "--chronons", "10", "-o",
+                   "DIR/t.csv"})
+                  .exit,
+              0);
+    GetParam().change(dir_);
+    const std::vector<std::string> before = Files();
+    const Outcome o = Run({"--from", "DIR/t.csv", "--plot", "DIR/p.svg"});
+    EXPECT_EQ(o.exit, 2) << GetParam().what;
+    // One line, beginning with what is known of it.
+    std::string expected = "kelvane-batch: --from: " + GetParam().message;
+    for (std::string last; last != expected;) {
+        last = expected;
+        expected = Expand(expected);
+    }
+    EXPECT_EQ(o.err.substr(0, expected.size()), expected) << GetParam().what;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(Files(), before);
+}
+
+const std::string kDoesNotFit =
+    "'DIR/t.csv' does not fit the plan its data package 'DIR/t.datapackage.json' records: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordedPlanTest,
+    ::testing::Values(
+        Mismatch{"the last run cut off",
+                 [](const fs::path& dir) {
+                     std::string text = ReadAll(dir / "t.csv");
+                     text.resize(text.find("\n4,"));
+                     std::ofstream(dir / "t.csv") << text << '\n';
+                 },
+                 kDoesNotFit + "it holds 3 runs, not the plan's 4"},
+        Mismatch{"a package of more replicates",
+                 [](const fs::path& dir) {
+                     Replace(dir / "t.datapackage.json", "runs = 2", "runs = 3");
+                 },
+                 kDoesNotFit + "it holds run 3 (seed "},
+        Mismatch{"a package of another base seed",
+                 [](const fs::path& dir) {
+                     Replace(dir / "t.datapackage.json", "\"baseSeed\": 5", "\"baseSeed\": 6");
+                 },
+                 kDoesNotFit + "it holds run 1 (seed "},
+        Mismatch{"a package that is no JSON",
+                 [](const fs::path& dir) { std::ofstream(dir / "t.datapackage.json") << "{"; },
+                 "'DIR/t.datapackage.json' is not a data package of kelvane-batch: "},
+        Mismatch{"a package with options no longer taken",
+                 [](const fs::path& dir) {
+                     Replace(dir / "t.datapackage.json", "runs = 2", "replicates = 2");
+                 },
+                 "'DIR/t.datapackage.json' records options this kelvane-batch does not take: "
+                 "DIR/t.datapackage.json (its config):"}));
 
 }  // namespace
 }  // namespace kelvane

@@ -31,20 +31,12 @@ const std::vector<std::string> kFiles = {"-o",     "DIR/t.csv", "--summary", "DI
 class Program {
 public:
     Program(const std::vector<std::string>& arguments, const fs::path& log) {
-        std::vector<std::string> all = {KELVANE_BATCH_PROGRAM};
-        all.insert(all.end(), arguments.begin(), arguments.end());
         pid_ = ::fork();
         if (pid_ == 0) {
             const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
-            std::vector<char*> argv;
-            for (std::string& a : all) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            std::_Exit(127);
+            ExecProgram(arguments);
         }
     }
     void Signal(int signal) const { ::kill(pid_, signal); }
@@ -269,6 +261,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangedPlan{{"--runs", "2"}, "--runs 3 there, 2 here"},
                       ChangedPlan{{"--no-stop"}, "--no-stop off there, on here"},
                       ChangedPlan{{"--variant2", "both"}, "--variant2 off there, both here"}));
+
+// A folder kept by a version whose run seeds could repeat: its plan has no line for the
+// seeds' derivation. Going on would mix runs of two derivations in one table.
+TEST_F(ResumeTest, ASweepKeptUnderTheOldSeedDerivationIsRefusedSayingWhy) {
+    const std::vector<std::string> command = {"--seed",     "3",        "--runs", "3",
+                                              "--chronons", "30",       "-o",     "DIR/t.csv",
+                                              "--summary",  "DIR/s.csv"};
+    RequestStop(SIGTERM);
+    ASSERT_EQ(Run(command).exit, 128 + SIGTERM);
+    ClearStopRequest();
+    std::string plan = Read("t.csv.partial/plan");
+    const auto at = plan.find("run-seeds ");
+    ASSERT_NE(at, std::string::npos) << plan;
+    plan.erase(at, plan.find('\n', at) + 1 - at);
+    std::ofstream(dir_ / "t.csv.partial" / "plan") << plan;
+
+    const Outcome resumed = Run(With(command, {"--resume"}));
+    EXPECT_EQ(resumed.exit, 2);
+    EXPECT_NE(resumed.err.find("were made by an earlier kelvane-batch, whose run seeds could "
+                               "repeat within a sweep"),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(Read("t.csv.partial/plan"), plan);
+    EXPECT_FALSE(fs::exists(dir_ / "t.csv"));
+}
 
 TEST_F(ResumeTest, WithoutSeedTheResumedSweepKeepsItsDrawnSeed) {
     RequestStop(SIGINT);

@@ -69,6 +69,9 @@ TEST(RunTable, StreamsEachKindOfTable) {
         {"a long table with its summary", kLong + "3,5,50,3,2,12,3,0,1,0,1\n",
          kSummary + "3,5,50,3,2,12,3,0,1,fish extinct,1,,,,,,\n",
          "run 3 seed 5 breed 2\n1:0/1\nend fish extinct\n"},
+        {"blank lines at the end", "chronon,fish,sharks\n1,5,6\n\n\r\n",
+         kSummary + "1,77,50,3,9,12,3,0,1,ran out,1,,,,,,\n\n",
+         "run 1 seed 77 breed 9\n1:5/6\nend ran out\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Stream(c.table, c.summary), c.stream) << c.what;
@@ -87,7 +90,7 @@ TEST(RunTable, ABrokenTableIsRefusedNamingTheFileAndLine) {
         {"run,fish\n1,2\n", "", "t.csv:1: not a table of kelvane-batch"},
         {"chronon,fish,sharks\n", "", "t.csv:1: no rows after the header"},
         {"chronon,fish,sharks\n1,2\n", "", "t.csv:2: 2 columns, expected 3"},
-        {"chronon,fish,sharks\n1,2,3\n\n2,2,3\n", "", "t.csv:3: 1 column, expected 3"},
+        {"chronon,fish,sharks\n1,2,3\n\n2,2,3\n", "", "t.csv:3: a blank line amid the rows"},
         {"chronon,fish,sharks\n1,x,3\n", "", "t.csv:2: fish is 'x', not a whole number"},
         {"chronon,fish,sharks\n1,2,3.5\n", "", "t.csv:2: sharks is '3.5', not a whole number"},
         {"chronon,fish,sharks\n1,2,-1\n", "", "t.csv:2: sharks -1 is outside 0.."},
@@ -100,9 +103,9 @@ TEST(RunTable, ABrokenTableIsRefusedNamingTheFileAndLine) {
          "t.csv:3: run 1 changes its seed or parameters"},
         {kLong + "1,5,50,3,2,12,3,2,1,2,3\n", "", "t.csv:2: variant2 2 is outside 0..1"},
         {kLong + one + "1,2,3\n", kSummary + "2,5,50,3,2,12,3,0,1,ran out,1,,,,,,\n",
-         "s.csv: has no row for run 1 of t.csv"},
+         "t.csv:2: run 1 has no row in s.csv"},
         {kLong + one + "1,2,3\n", kSummary + "1,5,50,3,9,12,3,0,1,ran out,1,,,,,,\n",
-         "s.csv: run 1 has another seed or other parameters than in t.csv"},
+         "s.csv:2: run 1 has another seed or other parameters than in t.csv"},
         {kLong + one + "1,2,3\n", kSummary + "1,5,50,3,2,12,3,0,1,gone,1,,,,,,\n",
          "s.csv:2: end is 'gone', not one of the run endings"},
         {kLong + one + "1,2,3\n", "chronon,fish,sharks\n", "s.csv:1: not a summary table"},
@@ -119,6 +122,60 @@ TEST(RunTable, ABrokenTableIsRefusedNamingTheFileAndLine) {
                 << error.what() << "\nexpected: " << c.message;
         }
     }
+}
+
+// A run of `cycles` rows of the long table: 100 fish and 10 sharks, then `fish` fish.
+std::string RunRows(int run, int cycles, int fish = 100) {
+    std::string rows;
+    for (int c = 1; c <= cycles; ++c) {
+        rows += std::to_string(run) + ",5,50,3,2,12,3,0," + std::to_string(c) + "," +
+                std::to_string(c > 100 ? fish : 100) + ",10\n";
+    }
+    return rows;
+}
+
+// Table and summary that do not hold the same runs: each refused with one line naming the
+// file and line where they part, never drawn as if they fitted.
+TEST(RunTable, ATableAndASummaryThatDoNotFitAreRefused) {
+    struct Case {
+        std::string what;
+        std::string table;
+        std::string summary;
+        std::string message;
+    };
+    const std::string ranOut3 = "5,50,3,2,12,3,0,3,ran out,3,,,,,,\n";
+    const std::vector<Case> cases = {
+        {"a table cut short in its last run", kLong + RunRows(1, 3) + RunRows(2, 2),
+         kSummary + "1," + ranOut3 + "2," + ranOut3,
+         "t.csv:6: run 2 has 2 cycles here, 3 in s.csv:3 (a table cut short"},
+        {"a table missing a shard's runs", kLong + RunRows(1, 3) + RunRows(3, 3),
+         kSummary + "1," + ranOut3 + "2," + ranOut3 + "3," + ranOut3,
+         "s.csv:3: run 2 is not in t.csv (a table cut short, or a shard missing?)"},
+        {"an edited end event", kLong + RunRows(1, 3),
+         kSummary + "1,5,50,3,2,12,3,0,3,fish extinct,3,,,,,,\n",
+         "t.csv:4: run 1 ends with 'ran out' at chronon 3 here, with 'fish extinct' at chronon 3 "
+         "in s.csv:2"},
+        {"another run's summary for a run alone", "chronon,fish,sharks\n1,2,3\n2,0,3\n",
+         kSummary + "1,77,50,3,9,12,3,0,2,ran out,2,,,,,,\n",
+         "t.csv:3: run 1 ends with 'fish extinct' at chronon 2 here, with 'ran out' at chronon 2 "
+         "in s.csv:2"},
+        {"an edited settled mean", kLong + RunRows(1, 102, 300),
+         kSummary + "1,5,50,3,2,12,3,0,102,ran out,102,300,300,301.00,10,10,10.00\n",
+         "t.csv:103: run 1 has a settled mean of 300.00 fish here, 301.00 in s.csv:2"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Stream(c.table, c.summary);
+            ADD_FAILURE() << "accepted: " << c.what;
+        } catch (const TableError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+                << c.what << ": " << error.what() << "\nexpected: " << c.message;
+        }
+    }
+    // The same run told the same way passes.
+    EXPECT_NO_THROW(Stream(kLong + RunRows(1, 102, 300),
+                           kSummary + "1,5,50,3,2,12,3,0,102,ran out,102,300,300,300.00,10,10,"
+                                      "10.00\n"));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // Eight runs of twelve chronons; with 60 % sharks run 7's fish die out at chronon 5, so
 // complete runs end both at the last chronon and early.
-const std::vector<std::string> kSweep = {"--seed",          "4",    "--fish-percent", "5,50",
+const std::vector<std::string> kSweep = {"--seed",          "28",   "--fish-percent", "5,50",
                                          "--shark-percent", "3,60", "--runs",         "2",
                                          "--chronons",      "12"};
 
@@ -133,7 +133,7 @@ TEST_F(ShardJoinTest, JoinedPartsEqualTheSweepOnOneMachine) {
     Batch(With(kSweep, {"-o", Path("whole.csv"), "--summary", Path("whole-summary.csv")}));
     const std::string whole = Read(Path("whole.csv"));
     const std::string wholeSummary = Read(Path("whole-summary.csv"));
-    ASSERT_NE(whole.find("\n7,676173196,50,60,6,12,3,0,5,0,"), std::string::npos)
+    ASSERT_NE(whole.find("\n7,2794162204,50,60,6,12,3,0,5,0,"), std::string::npos)
         << "run 7 no longer ends early; choose another sweep";
 
     // One shard, three, and more shards than runs (parts with a header only); the parts

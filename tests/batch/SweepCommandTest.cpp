@@ -177,6 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{{"-o", "DIR/out.csv", "--fasting", "2:6:0"}, "--fasting takes"},
         BadCommand{{"-o", "DIR/out.csv", "--fish-percent", "0:5"}, "--fish-percent takes"},
         BadCommand{{"-o", "DIR/out.csv", "--shark-percent", "a:b"}, "--shark-percent takes"},
+        // A value twice: one meaning only (the plan would count it twice, a plot once).
+        BadCommand{{"--fish-breed", "3,3,4", "--shark-breed", "6,8"},
+                   "--fish-breed lists 3 more than once in '3,3,4'"},
+        BadCommand{{"--shark-breed", "2:8,5"}, "--shark-breed lists 5 more than once"},
         BadCommand{{"--seed", "1", "--shard", "0/3"}, "--shard takes"},
         BadCommand{{"--seed", "1", "--shard", "4/3"}, "--shard takes"},
         BadCommand{{"--seed", "1", "--shard", "1/0"}, "--shard takes"},

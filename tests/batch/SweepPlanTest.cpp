@@ -50,17 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"250:256", {}, "out of range"}, ListCase{"2,300", {}, "out of range"}));
 
 TEST(RunSeed, IsPinnedForGood) {
-    // Changing these breaks every recorded sweep: a row's seed must re-run its run.
+    // Changing these breaks every recorded sweep: its base seed and options must re-make
+    // its rows. (The derivation is a keyed permutation, see RunSeeds.h.)
     struct Pinned {
         std::uint32_t base;
         std::uint32_t run;
         std::uint32_t seed;
     };
     for (const Pinned& p :
-         {Pinned{1, 1, 4250506607u}, Pinned{1, 2, 2488299554u}, Pinned{0, 1, 2298633409u},
-          Pinned{0, 2, 479680206u}, Pinned{4294967295u, 1, 2457217219u},
-          Pinned{5, 2147483647u, 1326595379u}, Pinned{12345, 7, 3218744814u}}) {
-        EXPECT_EQ(DeriveRunSeed(p.base, p.run), p.seed) << p.base << " " << p.run;
+         {Pinned{1, 1, 1717461993u}, Pinned{1, 2, 1320885907u}, Pinned{0, 1, 3675171235u},
+          Pinned{0, 2, 1982965251u}, Pinned{4294967295u, 1, 124931822u},
+          Pinned{5, 2147483647u, 1531372281u}, Pinned{12345, 7, 1372076157u}}) {
+        EXPECT_EQ(RunSeed(p.base, p.run), p.seed) << p.base << " " << p.run;
     }
 }
 
@@ -98,7 +99,7 @@ TEST(SweepPlan, NumbersRunsWithTheReplicateFastestAndTheFirstParameterSlowest) {
         EXPECT_EQ(run.settings.chronons, 77);
         EXPECT_FALSE(run.settings.stopAtExtinction);
         EXPECT_EQ(run.combination, (e.number - 1) / 2);
-        EXPECT_EQ(run.seed, DeriveRunSeed(9, static_cast<std::uint32_t>(e.number)));
+        EXPECT_EQ(run.seed, RunSeed(9, static_cast<std::uint32_t>(e.number)));
     }
     std::set<std::uint32_t> seeds;
     for (std::int64_t n = 1; n <= plan.RunCount(); ++n) {

@@ -10,7 +10,7 @@ import subprocess
 import numpy as np
 import pandas as pd
 import pytest
-from scipy import stats as scipy_stats
+from scipy import special as scipy_special
 from statsmodels.duration.survfunc import SurvfuncRight
 from statsmodels.stats.proportion import proportion_confint
 
@@ -60,6 +60,14 @@ def same(a, b, tolerance=1e-9):
     return math.isclose(a, b, rel_tol=tolerance, abs_tol=tolerance)
 
 
+def t_critical(df):
+    """The two-sided 95 % point of Student's t from the inverse incomplete beta function:
+    scipy's t.ppf is off by up to about 4e-10 relative there, which an interval whose end
+    lies near 0 magnifies past the tolerance."""
+    x = scipy_special.betaincinv(df / 2, 0.5, 0.05)
+    return math.sqrt(df * (1 - x) / x)
+
+
 def moments(values):
     """(mean, sd, low, high) as the file gives them: the mean from one value, the rest from two."""
     x = np.asarray(values, float)
@@ -67,7 +75,7 @@ def moments(values):
         return (None, None, None, None)
     if len(x) == 1:
         return (x.mean(), None, None, None)
-    half = scipy_stats.t.ppf(0.975, len(x) - 1) * x.std(ddof=1) / math.sqrt(len(x))
+    half = t_critical(len(x) - 1) * x.std(ddof=1) / math.sqrt(len(x))
     return (x.mean(), x.std(ddof=1), x.mean() - half, x.mean() + half)
 
 

@@ -180,8 +180,10 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
               "replicates of every combination, each with its own seed (default 1)",
               [&r](std::int64_t v) { r.runs = v; });
     AddPath(app, "-o,--output", "FILE",
-            "write the CSV to FILE instead of standard output ('-': standard output)", true,
-            r.outputPath);
+            "write the CSV to FILE instead of standard output ('-': standard output), and "
+            "beside it its data package (sweep.csv: sweep.datapackage.json), which lists the "
+            "outputs and records the options that make them again",
+            true, r.outputPath);
     AddPath(app, "--summary", "FILE",
             "write one row per run: parameters, seed, how it ended, population statistics", false,
             r.summaryPath);

@@ -181,7 +181,7 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
               [&r](std::int64_t v) { r.runs = v; });
     AddPath(app, "-o,--output", "FILE",
             "write the CSV to FILE instead of standard output ('-': standard output), and "
-            "beside it its data package (sweep.csv: sweep.datapackage.json), which lists the "
+            "beside it its data package (FILE.datapackage.json), which lists the "
             "outputs and records the options that make them again",
             true, r.outputPath);
     AddPath(app, "--summary", "FILE",

@@ -236,14 +236,7 @@ std::string DataPackageText(const Provenance& p, const std::vector<PackageResour
 }
 
 std::string DataPackagePathFor(const std::string& tablePath) {
-    std::string stem = tablePath;
-    for (const std::string_view suffix : {".gz", ".zst", ".csv"}) {
-        if (stem.ends_with(suffix) && stem.size() > suffix.size() &&
-            stem[stem.size() - suffix.size() - 1] != '/') {
-            stem.resize(stem.size() - suffix.size());
-        }
-    }
-    return stem + ".datapackage.json";
+    return tablePath + ".datapackage.json";
 }
 
 std::string ResourcePath(const std::string& path, const std::string& packagePath) {

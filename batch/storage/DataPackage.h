@@ -58,8 +58,9 @@ public:
 std::string DataPackageText(const Provenance& provenance,
                             const std::vector<PackageResource>& resources);
 
-// The descriptor's name beside a table: its name without the compression's and the
-// ".csv" suffix, then ".datapackage.json": "out/sweep.csv.gz" -> "out/sweep.datapackage.json".
+// The descriptor's name beside a table: the table's whole name and ".datapackage.json"
+// ("out/sweep.csv.gz" -> "out/sweep.csv.gz.datapackage.json"), so that tables of
+// different names in one folder never share one, whatever their suffixes.
 std::string DataPackagePathFor(const std::string& tablePath);
 
 // `path` as a resource of the descriptor at `packagePath` names it: relative to the

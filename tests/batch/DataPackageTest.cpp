@@ -106,15 +106,8 @@ TEST(DataPackage, RefusesADescriptorItCannotUseNamingTheFile) {
 }
 
 TEST(DataPackage, SitsBesideItsTable) {
-    for (const auto& [table, package] : std::vector<std::pair<std::string, std::string>>{
-             {"out/sweep.csv", "out/sweep.datapackage.json"},
-             {"sweep", "sweep.datapackage.json"},
-             {"out/sweep.csv.gz", "out/sweep.datapackage.json"},
-             {"sweep.csv.zst", "sweep.datapackage.json"},
-             {"run.v2", "run.v2.datapackage.json"},
-             {"out/.csv", "out/.csv.datapackage.json"}}) {
-        EXPECT_EQ(DataPackagePathFor(table), package) << table;
-    }
+    EXPECT_EQ(DataPackagePathFor("out/sweep.csv"), "out/sweep.csv.datapackage.json");
+    EXPECT_EQ(DataPackagePathFor("sweep.csv.gz"), "sweep.csv.gz.datapackage.json");
     EXPECT_EQ(ResourcePath("out/sweep.csv", "out/sweep.datapackage.json"), "sweep.csv");
     EXPECT_EQ(ResourcePath("plots/p.svg", "out/sweep.datapackage.json"), "../plots/p.svg");
     EXPECT_EQ(ResourcePath("./out/a/../s.csv", "out/t.datapackage.json"), "s.csv");

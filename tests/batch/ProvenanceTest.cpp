@@ -45,7 +45,7 @@ TEST_F(ProvenanceTest, TheDescriptorListsEveryOutputAndWhereItCameFrom) {
         Run(With(kSweep, {"--no-stop", "-o", "DIR/t.csv.zst", "--summary", "DIR/s.csv.gz",
                           "--stats", "DIR/st.csv", "--plot", "DIR/p.svg"}));
     ASSERT_EQ(done.exit, 0) << done.err;
-    const Json package = Package("t.datapackage.json");
+    const Json package = Package("t.csv.zst.datapackage.json");
     EXPECT_EQ(package.at("profile"), "tabular-data-package");
     const Json& resources = package.at("resources");
     ASSERT_EQ(resources.size(), 4u);
@@ -97,7 +97,7 @@ TEST_F(ProvenanceTest, TheRecordedConfigRemakesTheSameFiles) {
              "DIR/first/out/my plot #1.svg", "--stats", "DIR/first/st.csv"});
     ASSERT_EQ(first.exit, 0) << first.err;
     std::ofstream(dir_ / "sweep.ini")
-        << Package("first/t.datapackage.json").at("kelvane").at("config").get<std::string>();
+        << Package("first/t.csv.gz.datapackage.json").at("kelvane").at("config").get<std::string>();
 
     fs::create_directories(dir_ / "again" / "out");
     const fs::path before = fs::current_path();
@@ -107,15 +107,15 @@ TEST_F(ProvenanceTest, TheRecordedConfigRemakesTheSameFiles) {
     ASSERT_EQ(again.exit, 0) << again.err;
     EXPECT_EQ(again.err, "") << "the base seed was drawn again";
     for (const char* name :
-         {"t.csv.gz", "out/s.csv", "out/my plot #1.svg", "st.csv", "t.datapackage.json"}) {
+         {"t.csv.gz", "out/s.csv", "out/my plot #1.svg", "st.csv", "t.csv.gz.datapackage.json"}) {
         ASSERT_TRUE(fs::exists(dir_ / "again" / name)) << name;
-        if (std::string(name) != "t.datapackage.json") {
+        if (std::string(name) != "t.csv.gz.datapackage.json") {
             EXPECT_EQ(Read(std::string("again/") + name), Read(std::string("first/") + name))
                 << name;
         }
     }
-    EXPECT_EQ(Package("again/t.datapackage.json").at("kelvane").at("config"),
-              Package("first/t.datapackage.json").at("kelvane").at("config"));
+    EXPECT_EQ(Package("again/t.csv.gz.datapackage.json").at("kelvane").at("config"),
+              Package("first/t.csv.gz.datapackage.json").at("kelvane").at("config"));
 }
 
 // Shards in one folder keep a descriptor each; their join describes the whole sweep as one
@@ -124,7 +124,8 @@ TEST_F(ProvenanceTest, ShardsAndTheirJoinAreDescribedEach) {
     for (const char* shard : {"1", "2"}) {
         const std::string part = std::string("DIR/part-") + shard + ".csv";
         ASSERT_EQ(Run(With(kSweep, {"--shard", std::string(shard) + "/2", "-o", part})).exit, 0);
-        const Json k = Package(std::string("part-") + shard + ".datapackage.json").at("kelvane");
+        const Json k =
+            Package(std::string("part-") + shard + ".csv.datapackage.json").at("kelvane");
         EXPECT_EQ(k.at("shard"), std::string(shard) + "/2");
         EXPECT_EQ(k.at("shardRuns"), 8);
         EXPECT_NE(k.at("config").get<std::string>().find("shard = " + std::string(shard) + "/2"),
@@ -133,7 +134,7 @@ TEST_F(ProvenanceTest, ShardsAndTheirJoinAreDescribedEach) {
     const Outcome joined =
         Run(With(kSweep, {"--join", "DIR/part-1.csv", "DIR/part-2.csv", "-o", "DIR/all.csv"}));
     ASSERT_EQ(joined.exit, 0) << joined.err;
-    const Json k = Package("all.datapackage.json").at("kelvane");
+    const Json k = Package("all.csv.datapackage.json").at("kelvane");
     EXPECT_EQ(k.at("shard"), "");
     EXPECT_EQ(k.at("shardRuns"), 16);
     EXPECT_EQ(k.at("config").get<std::string>().find("shard"), std::string::npos);
@@ -144,7 +145,8 @@ TEST_F(ProvenanceTest, ShardsAndTheirJoinAreDescribedEach) {
 }
 
 TEST_F(ProvenanceTest, AnOutputNamingTheDescriptorIsRefused) {
-    const Outcome o = Run(With(kSweep, {"-o", "DIR/t.csv", "--summary", "DIR/t.datapackage.json"}));
+    const Outcome o =
+        Run(With(kSweep, {"-o", "DIR/t.csv", "--summary", "DIR/t.csv.datapackage.json"}));
     EXPECT_EQ(o.exit, 2);
     EXPECT_NE(o.err.find("-o's data package"), std::string::npos) << o.err;
     EXPECT_EQ(Files(), std::vector<std::string>{});
@@ -202,7 +204,7 @@ TEST_F(ProvenanceTest, DrawingFromATableRestoresWhatItsPackageRecords) {
                                "--no-stop", "-o", "DIR/t.csv.gz", "--plot", "DIR/sweep.svg"});
     ASSERT_EQ(sweep.exit, 0) << sweep.err;
     const std::string seed = std::to_string(
-        Package("t.datapackage.json").at("kelvane").at("baseSeed").get<std::uint32_t>());
+        Package("t.csv.gz.datapackage.json").at("kelvane").at("baseSeed").get<std::uint32_t>());
     const Outcome drawn = Run({"--from", "DIR/t.csv.gz", "--plot", "DIR/from.svg"});
     ASSERT_EQ(drawn.exit, 0) << drawn.err;
     const std::string svg = Read("from.svg");
@@ -213,7 +215,7 @@ TEST_F(ProvenanceTest, DrawingFromATableRestoresWhatItsPackageRecords) {
         EXPECT_NE(svg.find(part), std::string::npos) << part;
     }
     // Without its package the table says none of it.
-    fs::rename(dir_ / "t.datapackage.json", dir_ / "elsewhere.json");
+    fs::rename(dir_ / "t.csv.gz.datapackage.json", dir_ / "elsewhere.json");
     ASSERT_EQ(Run({"--from", "DIR/t.csv.gz", "--plot", "DIR/alone.svg"}).exit, 0);
     EXPECT_EQ(Read("alone.svg").find("key=\"Base seed\""), std::string::npos);
 
@@ -268,7 +270,7 @@ TEST_P(RecordedPlanTest, IsRefusedNamingTheTableAndThePackage) {
 }
 
 const std::string kDoesNotFit =
-    "'DIR/t.csv' does not fit the plan its data package 'DIR/t.datapackage.json' records: ";
+    "'DIR/t.csv' does not fit the plan its data package 'DIR/t.csv.datapackage.json' records: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordedPlanTest,
@@ -282,23 +284,23 @@ INSTANTIATE_TEST_SUITE_P(
                  kDoesNotFit + "it holds 3 runs, not the plan's 4"},
         Mismatch{"a package of more replicates",
                  [](const fs::path& dir) {
-                     Replace(dir / "t.datapackage.json", "runs = 2", "runs = 3");
+                     Replace(dir / "t.csv.datapackage.json", "runs = 2", "runs = 3");
                  },
                  kDoesNotFit + "it holds run 3 (seed "},
         Mismatch{"a package of another base seed",
                  [](const fs::path& dir) {
-                     Replace(dir / "t.datapackage.json", "\"baseSeed\": 5", "\"baseSeed\": 6");
+                     Replace(dir / "t.csv.datapackage.json", "\"baseSeed\": 5", "\"baseSeed\": 6");
                  },
                  kDoesNotFit + "it holds run 1 (seed "},
         Mismatch{"a package that is no JSON",
-                 [](const fs::path& dir) { std::ofstream(dir / "t.datapackage.json") << "{"; },
-                 "'DIR/t.datapackage.json' is not a data package of kelvane-batch: "},
+                 [](const fs::path& dir) { std::ofstream(dir / "t.csv.datapackage.json") << "{"; },
+                 "'DIR/t.csv.datapackage.json' is not a data package of kelvane-batch: "},
         Mismatch{"a package with options no longer taken",
                  [](const fs::path& dir) {
-                     Replace(dir / "t.datapackage.json", "runs = 2", "replicates = 2");
+                     Replace(dir / "t.csv.datapackage.json", "runs = 2", "replicates = 2");
                  },
-                 "'DIR/t.datapackage.json' records options this kelvane-batch does not take: "
-                 "DIR/t.datapackage.json (its config):"}));
+                 "'DIR/t.csv.datapackage.json' records options this kelvane-batch does not take: "
+                 "DIR/t.csv.datapackage.json (its config):"}));
 
 }  // namespace
 }  // namespace kelvane

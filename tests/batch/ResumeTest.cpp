@@ -105,7 +105,7 @@ TEST_F(ResumeTest, ASweepInterruptedAtAnyMomentResumesToTheSameFiles) {
         }
         ASSERT_TRUE(WIFSIGNALED(status)) << Read("log.txt");
         EXPECT_EQ(WTERMSIG(status), SIGTERM);
-        for (const char* name : {"t.csv", "s.csv", "p.svg", "st.csv", "t.datapackage.json"}) {
+        for (const char* name : {"t.csv", "s.csv", "p.svg", "st.csv", "t.csv.datapackage.json"}) {
             EXPECT_FALSE(fs::exists(dir_ / name)) << name << " after SIGTERM at " << moment;
         }
         EXPECT_TRUE(fs::is_directory(dir_ / "t.csv.partial"));
@@ -118,8 +118,8 @@ TEST_F(ResumeTest, ASweepInterruptedAtAnyMomentResumesToTheSameFiles) {
     EXPECT_EQ(Read("st.csv"), Read("ref-st.csv"));
     EXPECT_EQ(Files(),
               (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref-st.csv", "ref.csv",
-                                        "ref.datapackage.json", "ref.svg", "s.csv", "st.csv",
-                                        "t.csv", "t.datapackage.json"}));
+                                        "ref.csv.datapackage.json", "ref.svg", "s.csv", "st.csv",
+                                        "t.csv", "t.csv.datapackage.json"}));
 }
 
 // What kill -9 leaves (runs under way, unfinished files, more rows than the checkpoint
@@ -153,7 +153,7 @@ TEST_F(ResumeTest, TheLeftoverOfAKilledProcessIsResumed) {
     ASSERT_FALSE(started.empty());
     const Outcome resumed = Run(With(With(kPlan, kFiles), {"--resume"}));
     ASSERT_EQ(resumed.exit, 0) << resumed.err;
-    EXPECT_EQ(ReadDataPackage((dir_ / "t.datapackage.json").string()).provenance.started + '\n',
+    EXPECT_EQ(ReadDataPackage((dir_ / "t.csv.datapackage.json").string()).provenance.started + '\n',
               started);
     EXPECT_NE(resumed.err.find("kelvane-batch: resuming: "), std::string::npos) << resumed.err;
     EXPECT_EQ(Read("t.csv"), Read("ref.csv"));
@@ -162,8 +162,8 @@ TEST_F(ResumeTest, TheLeftoverOfAKilledProcessIsResumed) {
     EXPECT_EQ(Read("st.csv"), Read("ref-st.csv"));
     EXPECT_EQ(Files(),
               (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref-st.csv", "ref.csv",
-                                        "ref.datapackage.json", "ref.svg", "s.csv", "st.csv",
-                                        "t.csv", "t.datapackage.json"}));
+                                        "ref.csv.datapackage.json", "ref.svg", "s.csv", "st.csv",
+                                        "t.csv", "t.csv.datapackage.json"}));
 }
 
 // Opens the FIFO at `path` for writing as soon as a reader has opened it, -1 when none
@@ -250,7 +250,7 @@ TEST_P(ChangedPlanTest, IsRefusedNamingTheDifference) {
 
     const Outcome same = Run(With(Base({"--seed", "3"}), {"--resume"}));
     ASSERT_EQ(same.exit, 0) << same.err;
-    EXPECT_EQ(Files(), (std::vector<std::string>{"s.csv", "t.csv", "t.datapackage.json"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"s.csv", "t.csv", "t.csv.datapackage.json"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,7 +328,7 @@ TEST_F(ResumeTest, ResumeNeedsATableFileAndStartsOverWhenNothingIsKept) {
         Run({"--seed", "1", "--runs", "2", "--chronons", "5", "-o", "DIR/t.csv", "--resume"});
     EXPECT_EQ(fresh.exit, 0);
     EXPECT_NE(fresh.err.find("nothing to resume"), std::string::npos) << fresh.err;
-    EXPECT_EQ(Files(), (std::vector<std::string>{"t.csv", "t.datapackage.json"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"t.csv", "t.csv.datapackage.json"}));
 }
 
 // --dry-run: the figures of a plan, nothing run or written.
@@ -362,7 +362,7 @@ TEST_F(ResumeTest, ADryRunPrintsThePlanAndWritesNothing) {
                      "cycles: at most 600 (6 runs of at most 100 chronons)\n"
                      "writes: 'DIR/x.csv' (-o)\n") +
                   Expand("writes: 'DIR/s.csv' (--summary)\n") +
-                  Expand("writes: 'DIR/x.datapackage.json' (-o's data package)\n") +
+                  Expand("writes: 'DIR/x.csv.datapackage.json' (-o's data package)\n") +
                   "nothing was run or written (--dry-run)\n");
     const Outcome huge = Run({"--fish-breed", "2:255", "--shark-breed", "2:255", "--runs", "1000",
                               "--shard", "2/8", "--seed", "5", "--dry-run"});

@@ -184,7 +184,7 @@ def test_the_data_package_reads_back_with_json_and_pandas(tmp_path):
     exactly the columns its schema names, its key unique."""
     run(*SWEEP, "--chronons", "40", "-o", tmp_path / "sweep.csv.gz",
         "--summary", tmp_path / "summary.csv", "--stats", tmp_path / "stats.csv")
-    with open(tmp_path / "sweep.datapackage.json", encoding="utf-8") as file:
+    with open(tmp_path / "sweep.csv.gz.datapackage.json", encoding="utf-8") as file:
         package = json.load(file)
     assert [r["name"] for r in package["resources"]] == ["table", "summary", "stats"]
     for resource in package["resources"]:

@@ -8,6 +8,7 @@
 #include "OutputFiles.h"
 #include "PlotCommand.h"
 #include "SweepCommand.h"
+#include "SweepPackage.h"
 
 namespace kelvane {
 
@@ -20,7 +21,7 @@ void RunMode(const BatchRequest& request, std::ostream& out, std::ostream& err,
         PlotFromTable(request);
         return;
     }
-    if (const auto refused = RefusedOutputs(RequestedOutputs(request))) {
+    if (const auto refused = RefusedOutputs(OutputsWithPackage(request))) {
         throw Refusal(*refused);
     }
     if (!request.joinParts.empty()) {

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "Compression.h"
+#include "ConfigFile.h"
 #include "Movie.h"
 #include "PlotFormat.h"
 #include "TableFormat.h"
@@ -47,8 +48,8 @@ std::string LongName(const std::string& names) {
     return names.substr(names.rfind(',') + 1);
 }
 
-// A TOML array in a --config file ("[2, 3, 4]", which reaches us as "2, 3, 4") reads as
-// the list it is ("2,3,4"): a space after a comma is dropped.
+// A list typed with spaces after its commas ("2, 3, 4", or "[2, 3, 4]") reads as the list
+// it is ("2,3,4").
 std::string ListText(std::string text) {
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
         text = text.substr(1, text.size() - 2);
@@ -179,8 +180,10 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
               "replicates of every combination, each with its own seed (default 1)",
               [&r](std::int64_t v) { r.runs = v; });
     AddPath(app, "-o,--output", "FILE",
-            "write the CSV to FILE instead of standard output ('-': standard output)", true,
-            r.outputPath);
+            "write the CSV to FILE instead of standard output ('-': standard output), and "
+            "beside it its data package (FILE.datapackage.json), which lists the "
+            "outputs and records the options that make them again",
+            true, r.outputPath);
     AddPath(app, "--summary", "FILE",
             "write one row per run: parameters, seed, how it ended, population statistics", false,
             r.summaryPath);
@@ -205,7 +208,8 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddNumber(app, "--every", "K", 1, kInt32Max,
               "the table keeps chronon 1, every K-th chronon after it and each run's last "
               "(default 1: every chronon); the summary and the plot still see every chronon. "
-              "With --from and --join: the K the table was written with",
+              "With --join: the K the parts were written with (--from refuses a thinned table: "
+              "its plot and statistics need every chronon)",
               [&r](std::int64_t v) { r.every = v; });
     AddPath(app, "--snapshots", "FILE.h5",
             "write the field of every run to FILE (HDF5, a group per run): the kind of each "
@@ -261,14 +265,11 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
                    "repeated or foreign run")
         ->type_name("PART...")
         ->expected(1, -1);
-    app.set_config("--config", "",
-                   "read options from FILE (INI or TOML: one 'name = value' per line, names "
-                   "without dashes); options on the command line win")
-        ->type_name("FILE")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    // Lists in a config file are the option's own text ("2,8:12"), not arrays of values.
-    app.get_config_formatter_base()->arrayDelimiter('\x1f');
-    app.allow_config_extras(false);
+    AddPath(app, "--config", "FILE",
+            "read options from FILE (INI or TOML: one 'name = value' per line, names without "
+            "dashes; '#' and ';' comments and [sections] allowed); options on the command line "
+            "win",
+            false, r.configPath);
     app.set_version_flag("--version", "kelvane-batch " KELVANE_VERSION, "show the version");
     app.set_help_flag("-h,--help", "show this help");
 }
@@ -340,6 +341,41 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     return std::nullopt;
 }
 
+// A config text already read (a data package's), and the name messages give it.
+struct ConfigText {
+    std::string text;
+    std::string where;
+};
+
+// The options of the --config file (or of `given`) that the command line does not give,
+// each read by its option as if typed; a refusal names the file and the line (ConfigFile).
+void ReadConfig(CLI::App& app, const std::string& path, const std::optional<ConfigText>& given) {
+    std::vector<std::string> known;
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_lnames().front();
+        if (name != "config" && name != "help" && name != "version") {
+            known.push_back(name);
+        }
+    }
+    const ConfigFile file =
+        given ? ConfigFile::Parse(given->text, given->where, known) : ConfigFile::Read(path, known);
+    for (const ConfigEntry& entry : file.Entries()) {
+        CLI::Option* option = app.get_option("--" + entry.name);
+        if (option->count() > 0) {
+            continue;
+        }
+        try {
+            option->add_result(entry.value);
+            option->run_callback();
+        } catch (const CLI::ConversionError&) {  // a switch's value (the others say theirs)
+            throw ConfigFileError(file.Where(entry) + ": --" + entry.name +
+                                  " takes true or false, not '" + entry.value + "'");
+        } catch (const CLI::Error& error) {
+            throw ConfigFileError(file.Where(entry) + ": " + error.what());
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text, std::int64_t low,
@@ -394,7 +430,10 @@ std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text,
     return values;
 }
 
-ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
+namespace {
+
+ParsedArguments Parse(const std::vector<std::string>& arguments,
+                      const std::optional<ConfigText>& config) {
     ParsedArguments parsed;
     auto fail = [&parsed](std::string message) {
         parsed.command = BatchCommand::Error;
@@ -408,15 +447,16 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);
+        if (config || !parsed.request.configPath.empty()) {
+            ReadConfig(app, parsed.request.configPath, config);
+        }
     } catch (const CLI::CallForHelp&) {
         parsed.command = BatchCommand::Help;
         return parsed;
     } catch (const CLI::CallForVersion&) {
         parsed.command = BatchCommand::Version;
         return parsed;
-    } catch (const CLI::FileError& error) {
-        return fail("--config: " + std::string(error.what()));
-    } catch (const CLI::ConfigError& error) {
+    } catch (const ConfigFileError& error) {
         return fail("--config: " + std::string(error.what()));
     } catch (const CLI::ParseError& error) {
         return fail(error.what());
@@ -447,6 +487,16 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         return fail(*problem);
     }
     return parsed;
+}
+
+}  // namespace
+
+ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
+    return Parse(arguments, std::nullopt);
+}
+
+ParsedArguments ParseConfigText(const std::string& text, const std::string& where) {
+    return Parse({}, ConfigText{text, where});
 }
 
 std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {

@@ -32,6 +32,7 @@ struct BatchRequest : SweepRequest {
     std::int64_t snapshotEvery = 0;      // 0: not given (1 with snapshots)
     std::string moviePath;               // empty: no movie; .gif or .webm
     std::int64_t movieEvery = 0;         // 0: not given (1 with a movie)
+    std::string configPath;              // the --config file the options were read from
 };
 
 enum class BatchCommand { Run, Help, Version, Error };
@@ -42,10 +43,14 @@ struct ParsedArguments {
     std::string error;  // one line naming the flag and what it accepts
 };
 
-// Reads the command line; `--config FILE` adds the options in FILE (INI or TOML, one
-// `name = value` per line, names without the dashes) where the command line does not
-// give them. An option given twice is refused.
+// Reads the command line; `--config FILE` adds the options in FILE (ConfigFile: INI or
+// TOML, one `name = value` per line, names without the dashes) where the command line does
+// not give them. An option given twice is refused; so is a bad line of the file, naming the
+// file and the line.
 ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments);
+// The options of a --config text (a data package's) alone, as a file of that text would
+// give them; `where` names the text in messages.
+ParsedArguments ParseConfigText(const std::string& text, const std::string& where);
 
 // Reads a value, a list ("3,4,5") or a range ("8:16" or "8:16:2", from:to[:step], the end
 // included when the steps meet it) or a list of values and ranges, every value within

@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "BatchError.h"
+#include "DataPackage.h"
 #include "Output.h"
 #include "ShardJoin.h"
+#include "SweepPackage.h"
 #include "SweepPlan.h"
 #include "SweepWork.h"
 
 namespace kelvane {
 
 void JoinParts(const BatchRequest& request, std::ostream& out) {
+    const std::string started = UtcNow();
     const SweepPlan plan(request, *request.seed);  // --join needs --seed
     if (!WritesLongTable(plan, request)) {
         throw Refusal(
@@ -48,6 +51,14 @@ void JoinParts(const BatchRequest& request, std::ostream& out) {
     if (join.HasSummary()) {
         files.push_back(Output::Open("--summary", request.summaryPath, out));
         writers.emplace_back([&join](std::ostream& o) { join.WriteSummary(o); });
+    }
+    // The joined table is described as the one machine's sweep: the options without --shard.
+    const auto package = join.HasTable() ? PackagePathFor(request) : std::nullopt;
+    if (package) {
+        files.push_back(Output::Open("-o's data package", *package, out));
+        writers.emplace_back([&, path = *package](std::ostream& o) {
+            o << PackageText(request, plan, path, started);
+        });
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!files[i]->IsOpen()) {

@@ -20,6 +20,7 @@
 #include "StagedFile.h"
 #include "StatsStream.h"
 #include "SweepCsv.h"
+#include "SweepPackage.h"
 
 namespace kelvane {
 
@@ -96,13 +97,6 @@ void PlotFromTable(const BatchRequest& request) {
             }
         }
     }
-    if (request.every > 1 && !request.statsPath.empty()) {
-        throw Refusal(
-            "--stats needs every chronon of the runs (their spectra and settled "
-            "means), and a table written with --every " +
-            std::to_string(request.every) + " keeps only " + EveryKthChronon(request.every) +
-            ": write the statistics with the sweep");
-    }
     std::map<std::int64_t, SummaryRow> summary;
     std::unique_ptr<CompressedInput> table;
     try {
@@ -117,14 +111,30 @@ void PlotFromTable(const BatchRequest& request) {
     }
     OpenInput(table, request.fromPath, "--from");
 
-    PlotContext context;
-    context.note = "drawn from " + std::filesystem::path(request.fromPath).filename().string();
-    if (request.every > 1) {
-        context.note += ", " + EveryKthChronon(request.every);  // its lines join those rows
+    // A data package beside the table tells the plan: its seed, stop rule and size.
+    const std::optional<RecordedSweep> recorded = RecordedSweepOf(request.fromPath);
+    PlotContext context = recorded ? PlotContextOf(recorded->plan) : PlotContext{};
+    context.note = (context.note.empty() ? "" : context.note + ", ") + "drawn from " +
+                   std::filesystem::path(request.fromPath).filename().string();
+    // The --every K the table was written with: given, or as its descriptor records it.
+    const std::int64_t every = request.every > 1 || !recorded ? request.every : recorded->every;
+    if (recorded && every != recorded->every) {
+        throw Refusal("--every " + std::to_string(every) + ": '" + recorded->packagePath +
+                      "' records the table as written with --every " +
+                      std::to_string(recorded->every));
     }
-    // The table is checked to hold exactly the summary's runs: then they are known to be
-    // all. Without a summary a deleted run would pass unseen, so the heading names the runs.
-    context.runsKnown = !summary.empty();
+    if (every > 1) {
+        // Every line, band, survival curve and spectrum is built from every chronon of a
+        // run; drawing the kept rows as if they were all would show runs that never were.
+        throw Refusal("--from: '" + request.fromPath + "' was written with --every " +
+                      std::to_string(every) + " and keeps only " + EveryKthChronon(every) +
+                      "; its plot and statistics need every chronon: make them with the sweep "
+                      "(--plot, --stats), or write the table with --every 1");
+    }
+    // The table is checked to hold exactly the summary's runs, or the plan its descriptor
+    // records: then they are known to be all. Otherwise a deleted run would pass unseen, so
+    // the heading names the runs.
+    context.runsKnown = !summary.empty() || recorded.has_value();
     // The summary tells the runs' length before their rows: the panels' bands need it.
     for (const auto& [number, row] : summary) {
         context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);
@@ -139,10 +149,18 @@ void PlotFromTable(const BatchRequest& request) {
         readers.push_back(&stats);
     }
     OutputStreams streams(readers);
+    std::optional<RecordedRuns> checked;
+    if (recorded) {
+        checked.emplace(*recorded, request.fromPath, streams);
+    }
     try {
-        ReadRunTable(table->Stream(), request.fromPath, streams,
-                     summary.empty() ? nullptr : &summary, request.summaryPath, request.every);
+        ReadRunTable(table->Stream(), request.fromPath,
+                     checked ? static_cast<RunStream&>(*checked) : streams,
+                     summary.empty() ? nullptr : &summary, request.summaryPath, every);
         CheckWhole(*table, request.fromPath);
+        if (checked) {
+            checked->Finish();
+        }
     } catch (const TableError& error) {
         // The summary's problems name the summary file, the table's the table.
         const std::string what = error.what();

@@ -31,6 +31,7 @@
 #include "RunScheduler.h"
 #include "SweepCsv.h"
 #include "SweepFolder.h"
+#include "SweepPackage.h"
 #include "SweepWork.h"
 
 namespace kelvane {
@@ -85,7 +86,7 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
     out << "processor time: at most about " << RoughDuration(estimate.processorSeconds * share)
         << " (an estimate: " << perCycle << " µs a cycle, timed over " << estimate.sampleCycles
         << " cycles of " << estimate.sampleRuns << " of the runs on this machine)\n";
-    for (const NamedOutput& output : RequestedOutputs(r)) {
+    for (const NamedOutput& output : OutputsWithPackage(r)) {
         out << "writes: " << Shown(output) << " (" << output.flag;
         const std::int64_t bytes = output.flag == "-o"            ? estimate.tableBytes
                                    : output.flag == "--summary"   ? estimate.summaryBytes
@@ -240,12 +241,16 @@ struct SweepOutputs {
     FieldRecording recording;
     std::unique_ptr<FieldOutputs> fields;
     std::vector<std::pair<std::string, std::unique_ptr<Output>>> fieldFiles;  // working, named
+    std::unique_ptr<Output> package;  // the descriptor, committed last
+    std::string packagePath;
+    std::string started;
 
     std::vector<Output*> Files() const {
         std::vector<Output*> files = {table.get(), summary.get(), plotFile.get(), statsFile.get()};
         for (const auto& [work, file] : fieldFiles) {
             files.push_back(file.get());
         }
+        files.push_back(package.get());
         return files;
     }
 };
@@ -317,7 +322,7 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
                          const SweepFolder& folder, const Checkpoint& start,
                          const std::string& keptPath, std::ostream& out) {
     if (request.resume) {
-        for (const NamedOutput& output : RequestedOutputs(request)) {
+        for (const NamedOutput& output : OutputsWithPackage(request)) {
             StagedFile::RemoveLeftovers(output.path);
         }
     }
@@ -335,6 +340,11 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
     if (!request.statsPath.empty()) {
         outputs.statsFile = Output::Open("--stats", request.statsPath, out);
         outputs.stats = std::make_unique<StatsStream>();
+    }
+    if (const auto package = PackagePathFor(request)) {
+        outputs.packagePath = *package;
+        outputs.package = Output::Open("-o's data package", *package, out);
+        outputs.started = SweepStarted(folder);
     }
     for (const Output* file : outputs.Files()) {
         if (file != nullptr && !file->IsOpen()) {
@@ -378,6 +388,10 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     }
     if (outputs.fields) {
         FinishFieldOutputs(*outputs.fields, outputs.fieldFiles);
+    }
+    if (outputs.package) {
+        outputs.package->Stream() << PackageText(request, plan, outputs.packagePath,
+                                                 outputs.started);
     }
     for (Output* file : outputs.Files()) {
         if (file != nullptr) {

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "FileBuffer.h"
+#include "SweepConfig.h"
 #include "SweepCsv.h"
 
 namespace kelvane {
@@ -20,8 +22,8 @@ using Json = nlohmann::ordered_json;
 
 // What each column of the tables holds; the headers say which columns a table has.
 struct Column {
-    const char* type;
-    const char* description;
+    std::string type;
+    std::string description;
 };
 
 const std::map<std::string, Column>& Columns() {
@@ -46,8 +48,37 @@ const std::map<std::string, Column>& Columns() {
         {"sharks_min", {"integer", "fewest sharks after the first 100 cycles (empty: none)"}},
         {"sharks_max", {"integer", "most sharks after the first 100 cycles (empty: none)"}},
         {"sharks_mean", {"number", "mean sharks after the first 100 cycles (empty: none)"}},
+        // The statistics' columns beyond the parameters (StatsTable).
+        {"runs", {"integer", "runs of the combination"}},
+        {"fish_extinct", {"integer", "runs whose fish died out"}},
+        {"sharks_extinct", {"integer", "runs whose sharks died out"}},
+        {"field_full", {"integer", "runs whose fish filled the field"}},
+        {"ran_out", {"integer", "runs that ran every chronon"}},
+        {"settled_runs", {"integer", "runs that went past the first 100 cycles"}},
+        {"fish_sd", {"number", "standard deviation of the runs' settled fish means"}},
+        {"sharks_sd", {"number", "standard deviation of the runs' settled shark means"}},
+        {"fish_survival_median", {"number", "median chronon the fish survive to (Kaplan-Meier)"}},
+        {"period_runs", {"integer", "runs whose cycles show a period"}},
+        {"period", {"number", "mean period of the cycles, in chronons"}},
+        {"period_sd", {"number", "standard deviation of the period"}},
+        {"amplitude", {"number", "mean swing of the fish, peak to trough"}},
+        {"lag", {"number", "mean lag of the sharks behind the fish, in chronons"}},
     };
     return columns;
+}
+
+// A column of the statistics: its description by name, an interval's from its value's.
+Column StatsColumn(const PackageColumn& column) {
+    const std::string type = column.whole ? "integer" : "number";
+    for (const auto& [suffix, end] : {std::pair{"_low", "lower"}, std::pair{"_high", "upper"}}) {
+        if (column.name.ends_with(suffix)) {
+            const std::string of =
+                column.name.substr(0, column.name.size() - std::string_view(suffix).size());
+            return {type, std::string(end) + " end of the 95 % interval of " + of};
+        }
+    }
+    const auto found = Columns().find(column.name);
+    return {type, found != Columns().end() ? found->second.description : "(undescribed)"};
 }
 
 std::vector<std::string> HeaderColumns(std::string header) {
@@ -62,77 +93,119 @@ std::vector<std::string> HeaderColumns(std::string header) {
     return names;
 }
 
-Json Schema(const std::string& header, std::vector<std::string> key) {
+Json Field(const std::string& name, const Column& column) {
+    Json field = {{"name", name}, {"type", column.type}, {"description", column.description}};
+    if (name == "variant2") {
+        field["trueValues"] = {"1"};
+        field["falseValues"] = {"0"};
+    }
+    if (name == "end") {
+        field["constraints"] = {
+            {"enum", {"fish extinct", "field full of fish", "sharks extinct", "ran out"}}};
+    }
+    return field;
+}
+
+// The schema of a table with the columns of `header`, known by name (SweepCsv), and the
+// statistics' `more` after them.
+Json Schema(const std::string& header, const std::vector<std::string>& key,
+            const std::vector<PackageColumn>& more = {}) {
     Json fields = Json::array();
     for (const std::string& name : HeaderColumns(header)) {
         const auto found = Columns().find(name);
         // Every column written has its description here: a new one without it is a bug.
-        const Column column =
-            found != Columns().end() ? found->second : Column{"string", "(undescribed)"};
-        Json field = {{"name", name}, {"type", column.type}, {"description", column.description}};
-        if (name == "variant2") {
-            field["trueValues"] = {"1"};
-            field["falseValues"] = {"0"};
-        }
-        if (name == "end") {
-            field["constraints"] = {
-                {"enum", {"fish extinct", "field full of fish", "sharks extinct", "ran out"}}};
-        }
-        fields.push_back(field);
+        fields.push_back(Field(
+            name, found != Columns().end() ? found->second : Column{"string", "(undescribed)"}));
+    }
+    for (const PackageColumn& column : more) {
+        fields.push_back(Field(column.name, StatsColumn(column)));
     }
     return {{"fields", fields}, {"primaryKey", key}, {"missingValues", {""}}};
 }
 
-const char* KindName(PackageResource::Kind kind) {
-    switch (kind) {
-        case PackageResource::Kind::RunTable:
-            return "run";
-        case PackageResource::Kind::LongTable:
-            return "table";
-        case PackageResource::Kind::Summary:
-            return "summary";
-        case PackageResource::Kind::Plot:
-            break;
+struct KindText {
+    PackageResource::Kind kind;
+    const char* name;  // the resource's name in the package
+    bool table;
+};
+
+constexpr KindText kKinds[] = {
+    {PackageResource::Kind::RunTable, "run", true},
+    {PackageResource::Kind::LongTable, "table", true},
+    {PackageResource::Kind::Summary, "summary", true},
+    {PackageResource::Kind::Stats, "stats", true},
+    {PackageResource::Kind::Plot, "plot", false},
+    {PackageResource::Kind::Snapshots, "snapshots", false},
+    {PackageResource::Kind::Movie, "movie", false},
+};
+
+const KindText& TextOf(PackageResource::Kind kind) {
+    for (const KindText& text : kKinds) {
+        if (text.kind == kind) {
+            return text;
+        }
     }
-    return "plot";
+    return kKinds[0];
+}
+
+std::string Extension(const std::string& path) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return extension.empty() ? "" : extension.substr(1);
+}
+
+// The statistics' key: the parameter columns before "runs".
+std::vector<std::string> StatsKey(const std::vector<PackageColumn>& columns) {
+    std::vector<std::string> key;
+    for (const PackageColumn& column : columns) {
+        if (column.name == "runs") {
+            break;
+        }
+        key.push_back(column.name);
+    }
+    return key;
 }
 
 Json Resource(const PackageResource& resource) {
-    Json json = {{"name", KindName(resource.kind)}, {"path", resource.path}};
-    if (resource.kind == PackageResource::Kind::Plot) {
-        const std::string extension = std::filesystem::path(resource.path).extension().string();
-        const std::string format = extension.empty() ? "" : extension.substr(1);
-        json["format"] = format;
-        json["mediatype"] = format == "png"   ? "image/png"
-                            : format == "pdf" ? "application/pdf"
-                                              : "image/svg+xml";
+    const KindText& text = TextOf(resource.kind);
+    Json json = {{"name", text.name}, {"path", resource.path}};
+    const std::string extension = Extension(resource.path);
+    if (!text.table) {
+        static const std::map<std::string, std::string> kMediaTypes = {
+            {"png", "image/png"},          {"pdf", "application/pdf"}, {"svg", "image/svg+xml"},
+            {"gif", "image/gif"},          {"webm", "video/webm"},     {"h5", "application/x-hdf5"},
+            {"hdf5", "application/x-hdf5"}};
+        const auto found = kMediaTypes.find(extension);
+        json["format"] = extension;
+        json["mediatype"] =
+            found != kMediaTypes.end() ? found->second : std::string("application/octet-stream");
         return json;
     }
     json["profile"] = "tabular-data-resource";
     json["format"] = "csv";
     json["mediatype"] = "text/csv";
+    if (extension == "gz" || extension == "zst") {
+        json["compression"] = extension;
+    }
     json["encoding"] = "utf-8";
     json["dialect"] = {{"delimiter", ","}, {"lineTerminator", "\n"}, {"header", true}};
     switch (resource.kind) {
         case PackageResource::Kind::RunTable:
-            json["schema"] = Schema("chronon,fish,sharks", {"chronon"});
+            json["schema"] = Schema(SweepCsv::RunHeader(), {"chronon"});
             break;
         case PackageResource::Kind::LongTable:
             json["schema"] = Schema(SweepCsv::LongHeader(), {"run", "chronon"});
             break;
-        default:
+        case PackageResource::Kind::Summary:
             json["schema"] = Schema(SweepCsv::SummaryHeader(), {"run"});
+            break;
+        default:
+            json["schema"] = Schema("", StatsKey(resource.columns), resource.columns);
             break;
     }
     return json;
 }
 
 }  // namespace
-
-std::string Provenance::StopRuleText() const {
-    return stopAtExtinction ? "stops when the fish die out or fill the field"
-                            : "runs every chronon (--no-stop)";
-}
 
 std::string DataPackageText(const Provenance& p, const std::vector<PackageResource>& resources) {
     Json package;
@@ -155,7 +228,7 @@ std::string DataPackageText(const Provenance& p, const std::vector<PackageResour
                           {"shardRuns", p.shardRuns},
                           {"chronons", p.chronons},
                           {"stopAtExtinction", p.stopAtExtinction},
-                          {"stopRule", p.StopRuleText()},
+                          {"stopRule", StopRuleText(!p.stopAtExtinction)},
                           {"started", p.started},
                           {"ended", p.ended},
                           {"config", p.config}};
@@ -163,9 +236,16 @@ std::string DataPackageText(const Provenance& p, const std::vector<PackageResour
 }
 
 std::string DataPackagePathFor(const std::string& tablePath) {
-    std::filesystem::path path(tablePath);
-    path.replace_extension();
-    return path.string() + ".datapackage.json";
+    return tablePath + ".datapackage.json";
+}
+
+std::string ResourcePath(const std::string& path, const std::string& packagePath) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::absolute(fs::path(packagePath)).lexically_normal().parent_path();
+    return fs::absolute(fs::path(path))
+        .lexically_normal()
+        .lexically_relative(folder)
+        .generic_string();
 }
 
 ReadPackage ReadDataPackage(const std::string& path) {
@@ -194,10 +274,11 @@ ReadPackage ReadDataPackage(const std::string& path) {
             const std::string name = resource.at("name").get<std::string>();
             PackageResource r;
             r.path = resource.at("path").get<std::string>();
-            r.kind = name == "run"       ? PackageResource::Kind::RunTable
-                     : name == "table"   ? PackageResource::Kind::LongTable
-                     : name == "summary" ? PackageResource::Kind::Summary
-                                         : PackageResource::Kind::Plot;
+            for (const KindText& text : kKinds) {
+                if (name == text.name) {
+                    r.kind = text.kind;
+                }
+            }
             read.resources.push_back(r);
         }
     } catch (const Json::exception& error) {

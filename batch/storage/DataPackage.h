@@ -11,7 +11,8 @@ namespace kelvane {
 // Where a sweep's results came from: what its data package records besides its files, and
 // what a plot carries in its metadata. Enough to re-make the files: the program and its
 // version, the options as a --config file, the base seed with the derivation of the run
-// seeds, the plan's size and the stop rule.
+// seeds, the plan's size and the stop rule. Times are of the first start (a resumed sweep
+// keeps it) and of the end.
 struct Provenance {
     std::string version;  // of kelvane-batch
     std::uint32_t baseSeed = 0;
@@ -25,16 +26,21 @@ struct Provenance {
     std::string config;   // a --config file that re-runs the sweep
     std::string started;  // UTC, ISO 8601; only in the data package
     std::string ended;
-
-    // "stops when the fish die out or fill the field" or "runs every chronon (--no-stop)".
-    std::string StopRuleText() const;
 };
 
-// One file of the package.
+// A column of a table whose columns the package does not know by name (the statistics'):
+// its name and whether it only holds whole numbers.
+struct PackageColumn {
+    std::string name;
+    bool whole = false;
+};
+
+// One file of the package. A name ending in .gz or .zst is recorded with its compression.
 struct PackageResource {
-    enum class Kind { RunTable, LongTable, Summary, Plot };
+    enum class Kind { RunTable, LongTable, Summary, Stats, Plot, Snapshots, Movie };
     Kind kind = Kind::LongTable;
-    std::string path;  // as the package names it: relative to the descriptor's folder
+    std::string path;                         // as the package names it: relative to its folder
+    std::vector<PackageColumn> columns = {};  // Stats: its header's columns, in order
 };
 
 // A data package that cannot be read: the message names the file and the cause.
@@ -52,8 +58,14 @@ public:
 std::string DataPackageText(const Provenance& provenance,
                             const std::vector<PackageResource>& resources);
 
-// The descriptor's name beside a table: "sweep.csv" -> "sweep.datapackage.json".
+// The descriptor's name beside a table: the table's whole name and ".datapackage.json"
+// ("out/sweep.csv.gz" -> "out/sweep.csv.gz.datapackage.json"), so that tables of
+// different names in one folder never share one, whatever their suffixes.
 std::string DataPackagePathFor(const std::string& tablePath);
+
+// `path` as a resource of the descriptor at `packagePath` names it: relative to the
+// descriptor's folder.
+std::string ResourcePath(const std::string& path, const std::string& packagePath);
 
 // What a descriptor written by DataPackageText records, and the resources it lists.
 struct ReadPackage {

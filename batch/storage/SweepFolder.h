@@ -19,6 +19,7 @@ struct Checkpoint {
 // goes on from it:
 //
 //   plan              the options that decide the files' content, one "name value" a line
+//   started           when the sweep first started (UTC), for its data package
 //   done              the last checkpoint: "runs tableBytes summaryBytes"
 //   table, summary    the files so far (after the last checkpoint possibly more)
 //   run-N.csv         the rows of run N, finished and not yet in the table

@@ -136,7 +136,7 @@ std::string ChrononHint(std::int64_t expected, std::int64_t chronon, std::int64_
     }
     if (expected == 2 && chronon > 2) {
         return " (one chronon after the last; a table written with --every " +
-               std::to_string(chronon - 1) + "? give that here too)";
+               std::to_string(chronon - 1) + "?)";
     }
     return " (one chronon after the last)";
 }

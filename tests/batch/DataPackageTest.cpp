@@ -106,8 +106,29 @@ TEST(DataPackage, RefusesADescriptorItCannotUseNamingTheFile) {
 }
 
 TEST(DataPackage, SitsBesideItsTable) {
-    EXPECT_EQ(DataPackagePathFor("out/sweep.csv"), "out/sweep.datapackage.json");
-    EXPECT_EQ(DataPackagePathFor("sweep"), "sweep.datapackage.json");
+    EXPECT_EQ(DataPackagePathFor("out/sweep.csv"), "out/sweep.csv.datapackage.json");
+    EXPECT_EQ(DataPackagePathFor("sweep.csv.gz"), "sweep.csv.gz.datapackage.json");
+    EXPECT_EQ(ResourcePath("out/sweep.csv", "out/sweep.datapackage.json"), "sweep.csv");
+    EXPECT_EQ(ResourcePath("plots/p.svg", "out/sweep.datapackage.json"), "../plots/p.svg");
+    EXPECT_EQ(ResourcePath("./out/a/../s.csv", "out/t.datapackage.json"), "s.csv");
+}
+
+// The statistics' columns are typed by what they hold and their intervals described from
+// the value they bound; the parameters before "runs" are the key.
+TEST(DataPackage, DescribesTheStatisticsByTheirColumns) {
+    const Json package = Json::parse(DataPackageText(Example(), {{PackageResource::Kind::Stats,
+                                                                  "st.csv.gz",
+                                                                  {{"fish_breed", true},
+                                                                   {"runs", true},
+                                                                   {"fish_mean", false},
+                                                                   {"fish_mean_low", false}}}}));
+    const Json& resource = package.at("resources").at(0);
+    EXPECT_EQ(resource.at("compression"), "gz");
+    EXPECT_EQ(resource.at("schema").at("primaryKey"), Json({"fish_breed"}));
+    const Json& fields = resource.at("schema").at("fields");
+    EXPECT_EQ(fields[1].at("type"), "integer");
+    EXPECT_EQ(fields[2].at("type"), "number");
+    EXPECT_EQ(fields[3].at("description"), "lower end of the 95 % interval of fish_mean");
 }
 
 }  // namespace

@@ -219,31 +219,47 @@ TEST_F(PlotCommandTest, APlotCarriesItsProvenance) {
     EXPECT_NE(png.find(std::string("iTXtBase seed\0\0\0\0\0", 18) + "4"), std::string::npos);
 }
 
-// A table written with --every K draws with that K; read as a full table, or with another
-// K, it is refused saying which K it may have; its statistics need every chronon.
-TEST_F(PlotCommandTest, AThinnedTableDrawsWithItsEvery) {
+// A table written with --every K is refused by --from, whether K is given or recorded in
+// the data package beside it: its plot and statistics are made of every chronon. Read as a
+// full table it is refused at its first skipped row, saying which K it may have.
+TEST_F(PlotCommandTest, AThinnedTableIsRefusedForItsPlotAndStatistics) {
     std::vector<std::string> sweep = kSweep;
     *(std::find(sweep.begin(), sweep.end(), "--chronons") + 1) = "60";
     ASSERT_EQ(
         Run(With(sweep, {"--every", "10", "-o", "DIR/t.csv.gz", "--summary", "DIR/s.csv"})).exit,
         0);
-    const Outcome drawn = Run({"--from", "DIR/t.csv.gz", "--summary", "DIR/s.csv", "--every", "10",
-                               "--plot", "DIR/p.svg"});
-    ASSERT_EQ(drawn.exit, 0) << drawn.err;
-    EXPECT_TRUE(testing::XmlCheck(Read("p.svg")).Ok());
+    const std::string thinned =
+        "was written with --every 10 and keeps only every 10th chronon; "
+        "its plot and statistics need every chronon";
     struct Case {
         std::vector<std::string> arguments;
+        bool withPackage;
         std::string error;
     };
-    for (const Case& c :
-         {Case{{"--plot", "DIR/q.svg"},
-               "t.csv.gz:3: chronon 11, expected 2 (one chronon after the last; a table written "
-               "with --every 10? give that here too)"},
-          Case{{"--every", "4", "--plot", "DIR/q.svg"}, "t.csv.gz:3: chronon 11, expected 5"},
-          Case{{"--every", "10", "--stats", "DIR/q.csv"},
-               "--stats needs every chronon of the runs (their spectra and settled means), and a "
-               "table written with --every 10 keeps only every 10th chronon"}}) {
+    for (const Case& c : {
+             Case{{"--plot", "DIR/q.svg"}, true, thinned},
+             Case{{"--every", "10", "--stats", "DIR/q.csv"}, true, thinned},
+             Case{{"--every", "10", "--summary", "DIR/s.csv", "--plot", "DIR/q.svg"},
+                  false,
+                  thinned},
+             Case{{"--every", "4", "--plot", "DIR/q.svg"},
+                  true,
+                  "--every 4: '" + (dir_ / "t.csv.gz.datapackage.json").string() +
+                      "' records the table as written with --every 10"},
+             Case{{"--plot", "DIR/q.svg"},
+                  false,
+                  "t.csv.gz:3: chronon 11, expected 2 (one chronon after the last; a table "
+                  "written with --every 10?)"},
+         }) {
+        const fs::path package = dir_ / "t.csv.gz.datapackage.json";
+        const fs::path aside = dir_ / "aside.json";
+        if (!c.withPackage) {
+            fs::rename(package, aside);
+        }
         const Outcome refused = Run(With({"--from", "DIR/t.csv.gz"}, c.arguments));
+        if (!c.withPackage) {
+            fs::rename(aside, package);
+        }
         EXPECT_EQ(refused.exit, 2);
         EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
         EXPECT_FALSE(fs::exists(dir_ / "q.svg"));

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "CommandFixture.h"
+#include "DataPackage.h"
 #include "Interruption.h"
 #include "SweepFolder.h"
 
@@ -111,7 +112,7 @@ TEST_P(InterruptedSweepTest, ResumesToTheSameFilesWhateverTheMoment) {
         }
         ASSERT_TRUE(WIFSIGNALED(status)) << Read("log.txt");
         EXPECT_EQ(WTERMSIG(status), SIGTERM);
-        for (const char* name : {"t.csv", "s.csv", "p.svg", "st.csv"}) {
+        for (const char* name : {"t.csv", "s.csv", "p.svg", "st.csv", "t.csv.datapackage.json"}) {
             EXPECT_FALSE(fs::exists(dir_ / name)) << name << " after SIGTERM at " << moment;
         }
         EXPECT_TRUE(fs::is_directory(dir_ / "t.csv.partial"));
@@ -128,7 +129,8 @@ TEST_P(InterruptedSweepTest, ResumesToTheSameFilesWhateverTheMoment) {
     EXPECT_EQ(Read("st.csv"), Read("ref-st.csv"));
     EXPECT_EQ(Files(),
               (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref-st.csv", "ref.csv",
-                                        "ref.svg", "s.csv", "st.csv", "t.csv"}));
+                                        "ref.csv.datapackage.json", "ref.svg", "s.csv", "st.csv",
+                                        "t.csv", "t.csv.datapackage.json"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, InterruptedSweepTest,
@@ -164,8 +166,13 @@ TEST_F(ResumeTest, TheLeftoverOfAKilledProcessIsResumed) {
     EXPECT_EQ(again.exit, 2) << "without --resume the kept runs are not touched";
     EXPECT_NE(again.err.find("add --resume"), std::string::npos) << again.err;
 
+    // The descriptor records the first start, not the resumption's.
+    const std::string started = Read("t.csv.partial/started");
+    ASSERT_FALSE(started.empty());
     const Outcome resumed = Run(With(With(kPlan, kFiles), {"--resume"}));
     ASSERT_EQ(resumed.exit, 0) << resumed.err;
+    EXPECT_EQ(ReadDataPackage((dir_ / "t.csv.datapackage.json").string()).provenance.started + '\n',
+              started);
     EXPECT_NE(resumed.err.find("kelvane-batch: resuming: "), std::string::npos) << resumed.err;
     EXPECT_EQ(Read("t.csv"), Read("ref.csv"));
     EXPECT_EQ(Read("s.csv"), Read("ref-s.csv"));
@@ -173,7 +180,8 @@ TEST_F(ResumeTest, TheLeftoverOfAKilledProcessIsResumed) {
     EXPECT_EQ(Read("st.csv"), Read("ref-st.csv"));
     EXPECT_EQ(Files(),
               (std::vector<std::string>{"log.txt", "p.svg", "ref-s.csv", "ref-st.csv", "ref.csv",
-                                        "ref.svg", "s.csv", "st.csv", "t.csv"}));
+                                        "ref.csv.datapackage.json", "ref.svg", "s.csv", "st.csv",
+                                        "t.csv", "t.csv.datapackage.json"}));
 }
 
 // Opens the FIFO at `path` for writing as soon as a reader has opened it, -1 when none
@@ -260,7 +268,7 @@ TEST_P(ChangedPlanTest, IsRefusedNamingTheDifference) {
 
     const Outcome same = Run(With(Base({"--seed", "3"}), {"--resume"}));
     ASSERT_EQ(same.exit, 0) << same.err;
-    EXPECT_EQ(Files(), (std::vector<std::string>{"s.csv", "t.csv"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"s.csv", "t.csv", "t.csv.datapackage.json"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -338,7 +346,7 @@ TEST_F(ResumeTest, ResumeNeedsATableFileAndStartsOverWhenNothingIsKept) {
         Run({"--seed", "1", "--runs", "2", "--chronons", "5", "-o", "DIR/t.csv", "--resume"});
     EXPECT_EQ(fresh.exit, 0);
     EXPECT_NE(fresh.err.find("nothing to resume"), std::string::npos) << fresh.err;
-    EXPECT_EQ(Files(), std::vector<std::string>{"t.csv"});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"t.csv", "t.csv.datapackage.json"}));
 }
 
 // --dry-run: the figures of a plan, nothing run or written.
@@ -372,6 +380,7 @@ TEST_F(ResumeTest, ADryRunPrintsThePlanAndWritesNothing) {
                      "cycles: at most 600 (6 runs of at most 100 chronons)\n"
                      "writes: 'DIR/x.csv' (-o)\n") +
                   Expand("writes: 'DIR/s.csv' (--summary)\n") +
+                  Expand("writes: 'DIR/x.csv.datapackage.json' (-o's data package)\n") +
                   "nothing was run or written (--dry-run)\n");
     const Outcome huge = Run({"--fish-breed", "2:255", "--shark-breed", "2:255", "--runs", "1000",
                               "--shard", "2/8", "--seed", "5", "--dry-run"});

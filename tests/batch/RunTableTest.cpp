@@ -214,7 +214,7 @@ TEST(RunTable, AThinnedTableKeepsEveryKthChrononAndEachRunsLast) {
         // Read as a full table, a thinned one says what it may be.
         {head + "1,5,6\n11,7,8\n21,9,9\n", "", 1,
          "t.csv:3: chronon 11, expected 2 (one chronon after the last; a table written with "
-         "--every 10? give that here too)"},
+         "--every 10?)"},
         // Read with another K.
         {head + "1,5,6\n11,7,8\n21,9,9\n", "", 5, "t.csv:3: chronon 11, expected 6"},
         {kLong + one + "1,2,3\n" + one + "11,2,3\n" + one + "15,2,3\n",

@@ -34,7 +34,7 @@ TEST_F(SweepCommandTest, OneRunWithoutASweepKeepsThePlainTable) {
     EXPECT_EQ(f.exit, 0) << f.err;
     EXPECT_EQ(f.out, "");
     EXPECT_EQ(Read("one.csv"), plain.str());
-    EXPECT_EQ(Files(), (std::vector<std::string>{"one.csv", "s.csv"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"one.csv", "one.csv.datapackage.json", "s.csv"}));
 }
 
 TEST_F(SweepCommandTest, TheOutputIsTheSameForAnyNumberOfThreads) {

@@ -3,6 +3,7 @@ gzip, zstd and pandas, thinned tables, snapshots with h5py, movies with ImageMag
 ffprobe, and the dry run's estimates."""
 
 import io
+import json
 import os
 import subprocess
 
@@ -175,3 +176,24 @@ def test_an_interrupted_sweep_resumes_to_the_same_compressed_bytes_and_snapshots
         for name in a:
             for dataset in ("chronon", "kind", "fasting", "generator"):
                 assert (a[name][dataset][:] == b[name][dataset][:]).all()
+
+
+def test_the_data_package_reads_back_with_json_and_pandas(tmp_path):
+    """The descriptor beside the table, read with the standard json module: each tabular
+    resource opens with pandas as the descriptor says (compression included) and holds
+    exactly the columns its schema names, its key unique."""
+    run(*SWEEP, "--chronons", "40", "-o", tmp_path / "sweep.csv.gz",
+        "--summary", tmp_path / "summary.csv", "--stats", tmp_path / "stats.csv")
+    with open(tmp_path / "sweep.csv.gz.datapackage.json", encoding="utf-8") as file:
+        package = json.load(file)
+    assert [r["name"] for r in package["resources"]] == ["table", "summary", "stats"]
+    for resource in package["resources"]:
+        frame = pd.read_csv(tmp_path / resource["path"],
+                            compression={"gz": "gzip", "zst": "zstd"}.get(
+                                resource.get("compression"), None),
+                            keep_default_na=False)
+        schema = resource["schema"]
+        assert list(frame.columns) == [field["name"] for field in schema["fields"]]
+        assert not frame.duplicated(subset=schema["primaryKey"]).any()
+    assert package["kelvane"]["baseSeed"] == 42
+    assert package["kelvane"]["runs"] == 4

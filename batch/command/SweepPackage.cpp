@@ -1,0 +1,213 @@
+#include "SweepPackage.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "BatchError.h"
+#include "DataPackage.h"
+#include "RunPlot.h"
+#include "RunSeeds.h"
+#include "StatsStream.h"
+#include "StatsTable.h"
+#include "SweepConfig.h"
+#include "SweepWork.h"
+
+namespace kelvane {
+
+namespace {
+
+// A value of the config file that reads back as written, spaces, '#' and quotes included.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+PackageResource::Kind KindOf(const std::string& flag, bool longTable) {
+    if (flag == "-o") {
+        return longTable ? PackageResource::Kind::LongTable : PackageResource::Kind::RunTable;
+    }
+    return flag == "--summary"     ? PackageResource::Kind::Summary
+           : flag == "--stats"     ? PackageResource::Kind::Stats
+           : flag == "--snapshots" ? PackageResource::Kind::Snapshots
+           : flag == "--movie"     ? PackageResource::Kind::Movie
+                                   : PackageResource::Kind::Plot;
+}
+
+std::vector<PackageColumn> StatsColumns() {
+    std::vector<PackageColumn> columns;
+    for (const std::string& name : StatsParameterColumns()) {
+        columns.push_back({name, true});
+    }
+    for (const stats::StatsColumn& column : stats::StatsColumns()) {
+        columns.push_back({column.name, column.count});
+    }
+    return columns;
+}
+
+}  // namespace
+
+std::optional<std::string> PackagePathFor(const BatchRequest& request) {
+    struct stat status {};
+    if (request.outputPath == "-" ||
+        (::stat(request.outputPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
+        return std::nullopt;
+    }
+    return DataPackagePathFor(request.outputPath);
+}
+
+std::vector<NamedOutput> OutputsWithPackage(const BatchRequest& request) {
+    std::vector<NamedOutput> outputs = RequestedOutputs(request);
+    if (const auto package = PackagePathFor(request)) {
+        outputs.push_back({"-o's data package", *package});
+    }
+    return outputs;
+}
+
+std::string SweepStarted(const SweepFolder& folder) {
+    if (folder.IsKept()) {
+        std::ifstream in(folder.File("started"));
+        std::string kept;
+        if (std::getline(in, kept) && !kept.empty()) {
+            return kept;
+        }
+    }
+    const std::string now = UtcNow();
+    if (folder.IsKept()) {
+        // Without it a resumed sweep records its own start: worth no failure.
+        folder.Replace("started", now + '\n');
+    }
+    return now;
+}
+
+std::string PackageConfigText(const BatchRequest& request, const SweepPlan& plan,
+                              const std::string& packagePath) {
+    std::string text = SweepConfigText(plan);
+    if (request.longTable) {
+        text += "long = true\n";
+    }
+    for (const auto& [name, value] : {std::pair{"every", request.every > 1 ? request.every : 0},
+                                      std::pair{"snapshot-every", request.snapshotEvery},
+                                      std::pair{"movie-every", request.movieEvery}}) {
+        if (value > 0) {
+            text += std::string(name) + " = " + std::to_string(value) + '\n';
+        }
+    }
+    for (const NamedOutput& output : RequestedOutputs(request)) {
+        const std::string name = output.flag == "-o" ? "output" : output.flag.substr(2);
+        text += name + " = " + Quoted(ResourcePath(output.path, packagePath)) + '\n';
+    }
+    return text;
+}
+
+std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
+                        const std::string& packagePath, const std::string& started) {
+    Provenance p;
+    p.version = KELVANE_VERSION;
+    p.baseSeed = plan.BaseSeed();
+    p.combinations = plan.CombinationCount();
+    p.runs = plan.RunCount();
+    p.shardRuns = plan.ShardRunCount();
+    const ShardChoice shard = plan.Request().shard;
+    p.shard =
+        shard.count > 1 ? std::to_string(shard.index) + "/" + std::to_string(shard.count) : "";
+    p.chronons = plan.Request().chronons;
+    p.stopAtExtinction = !plan.Request().noStop;
+    p.seedDerivation = kRunSeedDerivation;
+    p.config = PackageConfigText(request, plan, packagePath);
+    p.started = started;
+    p.ended = UtcNow();
+    std::vector<PackageResource> resources;
+    for (const NamedOutput& output : RequestedOutputs(request)) {
+        PackageResource resource{KindOf(output.flag, WritesLongTable(plan, request)),
+                                 ResourcePath(output.path, packagePath),
+                                 {}};
+        if (resource.kind == PackageResource::Kind::Stats) {
+            resource.columns = StatsColumns();
+        }
+        resources.push_back(std::move(resource));
+    }
+    return DataPackageText(p, resources);
+}
+
+std::optional<RecordedSweep> RecordedSweepOf(const std::string& tablePath) {
+    namespace fs = std::filesystem;
+    const std::string packagePath = DataPackagePathFor(tablePath);
+    std::error_code error;
+    if (!fs::exists(packagePath, error)) {
+        return std::nullopt;
+    }
+    ReadPackage package;
+    try {
+        package = ReadDataPackage(packagePath);
+    } catch (const DataPackageError& problem) {
+        throw Refusal(std::string("--from: ") + problem.what() +
+                      " (move it away to draw the table alone)");
+    }
+    const fs::path folder = fs::path(packagePath).parent_path();
+    bool listed = false;
+    for (const PackageResource& resource : package.resources) {
+        listed = listed || ((resource.kind == PackageResource::Kind::LongTable ||
+                             resource.kind == PackageResource::Kind::RunTable) &&
+                            fs::equivalent(folder / resource.path, tablePath, error));
+    }
+    if (!listed) {
+        return std::nullopt;  // the package of another table of this name's stem
+    }
+    const Provenance& p = package.provenance;
+    const ParsedArguments options = ParseConfigText(p.config, packagePath + " (its config)");
+    if (options.command != BatchCommand::Run || p.seedDerivation != kRunSeedDerivation) {
+        throw Refusal("--from: '" + packagePath + "' records " +
+                      (options.command != BatchCommand::Run
+                           ? "options this kelvane-batch does not take: " +
+                                 options.error.substr(options.error.starts_with("--config: ")
+                                                          ? std::string_view("--config: ").size()
+                                                          : 0)
+                           : "run seeds derived as '" + p.seedDerivation + "', not as '" +
+                                 kRunSeedDerivation + "'") +
+                      " (move it away to draw the table alone)");
+    }
+    return RecordedSweep{packagePath, p, SweepPlan(options.request, p.baseSeed),
+                         options.request.every};
+}
+
+void RecordedRuns::Refuse(const std::string& problem) const {
+    throw Refusal("--from: '" + tablePath_ + "' does not fit the plan its data package '" +
+                  recorded_.packagePath + "' records: " + problem);
+}
+
+void RecordedRuns::BeginRun(const PlotRun& run) {
+    const SweepPlan& plan = recorded_.plan;
+    if (runs_ == plan.ShardRunCount()) {
+        Refuse("it holds more than the plan's " + std::to_string(runs_) + " runs");
+    }
+    const PlannedRun planned = plan.Run(plan.ShardRun(runs_++));
+    if (!run.described) {
+        next_.BeginRun(PlotRunOf(planned));
+        return;
+    }
+    if (run.number != planned.number || run.seed != planned.seed ||
+        ValuesOf(run.settings) != ValuesOf(planned.settings)) {
+        Refuse("it holds run " + std::to_string(run.number) + " (seed " + std::to_string(run.seed) +
+               ") where the plan has run " + std::to_string(planned.number) + " (seed " +
+               std::to_string(planned.seed) + ") with its parameters");
+    }
+    next_.BeginRun(run);
+}
+
+void RecordedRuns::Finish() const {
+    if (runs_ < recorded_.plan.ShardRunCount()) {
+        Refuse("it holds " + std::to_string(runs_) + " runs, not the plan's " +
+               std::to_string(recorded_.plan.ShardRunCount()));
+    }
+}
+
+}  // namespace kelvane

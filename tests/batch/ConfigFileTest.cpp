@@ -50,6 +50,14 @@ struct Refusal {
     std::string message;
 };
 
+// Names each case in test listings by its cause: "seed has no value".
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    std::string cause = refusal.message.substr(refusal.message.find(": ") + 2);
+    cause = cause.substr(0, cause.find(" ("));
+    std::erase_if(cause, [](char c) { return c == '\'' || c == '"'; });
+    *out << cause;
+}
+
 class ConfigFileRefusal : public ::testing::TestWithParam<Refusal> {};
 
 // Every refusal names the file and the line, and says what is wrong there.

@@ -16,11 +16,11 @@
 #include <string_view>
 #include <thread>
 
+#include "EditSettings.h"
 #include "Grid.h"
 #include "IntegerText.h"
 #include "MenuFocus.h"
 #include "PopulationGraph.h"
-#include "RuleParameters.h"
 #include "ScreenFrames.h"
 #include "ShortcutPrecedence.h"
 #include "ui_ukelvane_eng.h"
@@ -29,8 +29,6 @@ namespace kelvane {
 
 namespace {
 
-// A breeding age must fit the animals' 8-bit ages: the limit every host takes.
-constexpr auto MaxBreedTime = static_cast<std::int32_t>(ParameterOf(Parameter::FishBreed).high);
 // The window's frame opens where it was laid out.
 const QPoint DesignedPosition(241, 47);
 // Pixels of the drawing panel's height that are kept free around the field.
@@ -289,22 +287,9 @@ std::int32_t Tfkelvane::EditValue(const QLineEdit* edit) const {
 }
 
 void Tfkelvane::E10C() {
-    const Rules defaults;
-    const auto read = [this](const QLineEdit* edit, std::int32_t lowest, std::int32_t fallback) {
-        const std::int32_t value = EditValue(edit);
-        return value < lowest ? fallback : value;
-    };
-    Rules& rules = ocean_.rules();
-    rules.fishPercent = read(ui_->Edit3, RuleLimits::minPercent, defaults.fishPercent);
-    rules.sharkPercent = read(ui_->Edit4, RuleLimits::minPercent, defaults.sharkPercent);
-    rules.fishBreed =
-        std::min(read(ui_->Edit5, RuleLimits::minBreed, defaults.fishBreed), MaxBreedTime);
-    rules.sharkBreed =
-        std::min(read(ui_->Edit6, RuleLimits::minBreed, defaults.sharkBreed), MaxBreedTime);
-    // The fasting time keeps the low byte of its number; 0 gives the default.
-    const std::int32_t fasting = FastingLimit(EditValue(ui_->Edit7));
-    rules.fasting = fasting < RuleLimits::minFasting ? defaults.fasting : fasting;
-    flags_.StepWidth = read(ui_->Edit2, 1, RunFlags{}.StepWidth);
+    ApplyEditValues({EditValue(ui_->Edit3), EditValue(ui_->Edit4), EditValue(ui_->Edit5),
+                     EditValue(ui_->Edit6), EditValue(ui_->Edit7), EditValue(ui_->Edit2)},
+                    ocean_.rules(), flags_);
 }
 
 void Tfkelvane::T2Change() {

@@ -1,37 +1,9 @@
 #include "PageOcean.h"
 
-#include <algorithm>
-#include <limits>
-
-#include "RuleArithmetic.h"
-
 namespace kelvane {
 
-namespace {
-
-// Ages live in one byte: the edits take breeding ages up to there, as the window's do.
-constexpr std::int32_t MaxBreedTime = std::numeric_limits<std::uint8_t>::max();
-
-std::int32_t OrFallback(std::int32_t value, std::int32_t lowest, std::int32_t fallback) {
-    return value < lowest ? fallback : value;
-}
-
-}  // namespace
-
 void PageOcean::SetEditValues(const EditValues& values) {
-    const Rules defaults;
-    Rules& rules = ocean_.rules();
-    rules.fishPercent =
-        OrFallback(values.fishPercent, RuleLimits::minPercent, defaults.fishPercent);
-    rules.sharkPercent =
-        OrFallback(values.sharkPercent, RuleLimits::minPercent, defaults.sharkPercent);
-    rules.fishBreed = std::min(
-        OrFallback(values.fishBreed, RuleLimits::minBreed, defaults.fishBreed), MaxBreedTime);
-    rules.sharkBreed = std::min(
-        OrFallback(values.sharkBreed, RuleLimits::minBreed, defaults.sharkBreed), MaxBreedTime);
-    rules.fasting =
-        OrFallback(FastingLimit(values.fasting), RuleLimits::minFasting, defaults.fasting);
-    flags_.StepWidth = OrFallback(values.stepWidth, 1, RunFlags{}.StepWidth);
+    ApplyEditValues(values, ocean_.rules(), flags_);
 }
 
 void PageOcean::SetSwitches(bool variant2, bool stopAtExtinction) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ChrononCycle.h"
+#include "EditSettings.h"
 #include "Ocean.h"
 #include "Random.h"
 
@@ -18,22 +19,13 @@ class PageOcean final : public CycleView {
 public:
     // Settings as the page's edits give them, before their fallbacks: the lenient value of
     // each edit's text.
-    struct EditValues {
-        std::int32_t fishPercent = 0;
-        std::int32_t sharkPercent = 0;
-        std::int32_t fishBreed = 0;
-        std::int32_t sharkBreed = 0;
-        std::int32_t fasting = 0;
-        std::int32_t stepWidth = 0;
-    };
+    using EditValues = kelvane::EditValues;
 
     PageOcean() : random_(0), ocean_(random_), cycle_(ocean_, flags_, *this) {}
 
     // Restarts the generator: the next placement is the one kelvane-batch --seed makes.
     void Reseed(std::uint32_t seed) { random_ = MersenneRandom(seed); }
-    // The window's reading of its six lenient edits: a value below its field's lower limit
-    // gives the default, breeding ages above 255 count as 255, the fasting time keeps its
-    // low byte (0 gives the default).
+    // The window's reading of its six lenient edits (ApplyEditValues).
     void SetEditValues(const EditValues& values);
     void SetSwitches(bool variant2, bool stopAtExtinction);
     const Rules& rules() const { return ocean_.rules(); }

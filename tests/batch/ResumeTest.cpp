@@ -87,6 +87,11 @@ struct InterruptedSweep {
     bool replays = false;  // the kept runs run again for the plot and the statistics
 };
 
+// Names each case in test listings: "every chronon" or "thinned, kept runs run again".
+void PrintTo(const InterruptedSweep& sweep, std::ostream* out) {
+    *out << (sweep.replays ? "thinned, kept runs run again" : "every chronon");
+}
+
 class InterruptedSweepTest : public CommandTest,
                              public ::testing::WithParamInterface<InterruptedSweep> {};
 

@@ -65,6 +65,13 @@ struct BadPlot {
     std::string mentions;
 };
 
+// Names the case in test listings.
+void PrintTo(const BadPlot& c, std::ostream* out) {
+    for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+        *out << (i == 0 ? "" : " ") << c.arguments[i];
+    }
+}
+
 class PlotCommandErrorTest : public CommandTest, public ::testing::WithParamInterface<BadPlot> {};
 
 TEST_P(PlotCommandErrorTest, RefusedWithOneLineExitTwoAndNothingWritten) {

@@ -17,6 +17,11 @@ struct ProgressCase {
     std::string text;
 };
 
+// Names the case in test listings.
+void PrintTo(const ProgressCase& c, std::ostream* out) {
+    *out << c.text;
+}
+
 class ProgressTextTest : public ::testing::TestWithParam<ProgressCase> {};
 
 TEST_P(ProgressTextTest, ShowsRunsRateAndABoundOnTheTimeLeft) {

@@ -157,6 +157,11 @@ struct ConfigCase {
     std::string message;  // after "kelvane-batch: --config: DIR/c.ini:"
 };
 
+// Names the case in test listings.
+void PrintTo(const ConfigCase& c, std::ostream* out) {
+    *out << c.message.substr(0, c.message.find(" ("));
+}
+
 class ConfigRefusalTest : public CommandTest, public ::testing::WithParamInterface<ConfigCase> {};
 
 // Every mistake in a config file is one line naming the file, the line and the cause, with
@@ -230,6 +235,11 @@ struct Mismatch {
     std::function<void(const fs::path& dir)> change;  // of t.csv or its package
     std::string message;                              // after "kelvane-batch: --from: "
 };
+
+// Names the case in test listings.
+void PrintTo(const Mismatch& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class RecordedPlanTest : public CommandTest, public ::testing::WithParamInterface<Mismatch> {};
 

@@ -240,6 +240,13 @@ struct ChangedPlan {
     std::string named;  // the difference the refusal names
 };
 
+// Names the case in test listings.
+void PrintTo(const ChangedPlan& c, std::ostream* out) {
+    for (std::size_t i = 0; i < c.change.size(); ++i) {
+        *out << (i == 0 ? "" : " ") << c.change[i];
+    }
+}
+
 // A sweep stopped in this process (as the signal handler would ask) keeps its folder.
 class ChangedPlanTest : public CommandTest, public ::testing::WithParamInterface<ChangedPlan> {
 protected:

@@ -15,6 +15,11 @@ struct EndCase {
     bool stopsEarly;
 };
 
+// Names the case in test listings.
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 BatchSettings Settings(std::int32_t fishPercent, std::int32_t sharkPercent, std::int32_t fasting,
                        std::int64_t chronons) {
     BatchSettings s;

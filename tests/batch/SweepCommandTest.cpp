@@ -152,6 +152,13 @@ struct BadCommand {
     std::string mentions;
 };
 
+// Names the case in test listings.
+void PrintTo(const BadCommand& c, std::ostream* out) {
+    for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+        *out << (i == 0 ? "" : " ") << c.arguments[i];
+    }
+}
+
 class SweepCommandErrorTest : public CommandTest,
                               public ::testing::WithParamInterface<BadCommand> {};
 

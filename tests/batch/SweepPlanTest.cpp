@@ -16,6 +16,11 @@ struct ListCase {
     std::string problem;               // part of the reason when refused
 };
 
+// Names the case in test listings.
+void PrintTo(const ListCase& c, std::ostream* out) {
+    *out << c.text;
+}
+
 class ValueListTest : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ValueListTest, ReadsValuesListsAndRangesWithinTheBounds) {

@@ -174,6 +174,13 @@ struct DrawingCase {
     QSize area;
 };
 
+// Names the case in test listings.
+void PrintTo(const DrawingCase& c, std::ostream* out) {
+    *out << "cell " << c.cellSize << (c.guideLines ? ", guide lines" : "")
+         << (c.drawThisChronon ? ", drawn" : ", not drawn") << ", " << c.area.width() << "x"
+         << c.area.height();
+}
+
 class ReferenceDrawingTest : public ::testing::TestWithParam<DrawingCase> {};
 
 TEST_P(ReferenceDrawingTest, PixelsEqualOnePainterRectanglePerSquare) {

@@ -24,6 +24,11 @@ struct WilsonCase {
     double high;
 };
 
+// Names the case in test listings.
+void PrintTo(const WilsonCase& c, std::ostream* out) {
+    *out << c.events << " of " << c.trials;
+}
+
 class WilsonTest : public ::testing::TestWithParam<WilsonCase> {};
 
 // The expected limits are the score formula's, worked out apart to six digits.

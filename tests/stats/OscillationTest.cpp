@@ -45,6 +45,11 @@ struct QuietCase {
     bool lag;
 };
 
+// Names the case in test listings.
+void PrintTo(const QuietCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class QuietSeriesTest : public ::testing::TestWithParam<QuietCase> {};
 
 TEST_P(QuietSeriesTest, GivesOnlyWhatTheSeriesShows) {

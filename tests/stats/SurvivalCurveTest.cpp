@@ -59,6 +59,11 @@ struct MedianCase {
     std::optional<std::int32_t> high;
 };
 
+// Names the case in test listings.
+void PrintTo(const MedianCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MedianTest : public ::testing::TestWithParam<MedianCase> {};
 
 TEST_P(MedianTest, FallsToOneHalfOrStaysEmpty) {

@@ -97,26 +97,13 @@ void PlotFromTable(const BatchRequest& request) {
             }
         }
     }
-    std::map<std::int64_t, SummaryRow> summary;
     std::unique_ptr<CompressedInput> table;
-    try {
-        if (!request.summaryPath.empty()) {
-            std::unique_ptr<CompressedInput> in;
-            OpenInput(in, request.summaryPath, "--summary");
-            summary = ReadSummaryTable(in->Stream(), request.summaryPath);
-            CheckWhole(*in, request.summaryPath);
-        }
-    } catch (const TableError& error) {
-        throw Refusal(std::string("--summary: ") + error.what());
-    }
     OpenInput(table, request.fromPath, "--from");
 
     // A data package beside the table tells the plan: its seed, stop rule and size.
     const std::optional<RecordedSweep> recorded = RecordedSweepOf(request.fromPath);
-    PlotContext context = recorded ? PlotContextOf(recorded->plan) : PlotContext{};
-    context.note = (context.note.empty() ? "" : context.note + ", ") + "drawn from " +
-                   std::filesystem::path(request.fromPath).filename().string();
-    // The --every K the table was written with: given, or as its descriptor records it.
+    // The --every K the table was written with: given, or as its descriptor records it. A
+    // thinned table is refused before its summary is read.
     const std::int64_t every = request.every > 1 || !recorded ? request.every : recorded->every;
     if (recorded && every != recorded->every) {
         throw Refusal("--every " + std::to_string(every) + ": '" + recorded->packagePath +
@@ -131,6 +118,21 @@ void PlotFromTable(const BatchRequest& request) {
                       "; its plot and statistics need every chronon: make them with the sweep "
                       "(--plot, --stats), or write the table with --every 1");
     }
+    std::map<std::int64_t, SummaryRow> summary;
+    try {
+        if (!request.summaryPath.empty()) {
+            std::unique_ptr<CompressedInput> in;
+            OpenInput(in, request.summaryPath, "--summary");
+            summary = ReadSummaryTable(in->Stream(), request.summaryPath);
+            CheckWhole(*in, request.summaryPath);
+        }
+    } catch (const TableError& error) {
+        throw Refusal(std::string("--summary: ") + error.what());
+    }
+
+    PlotContext context = recorded ? PlotContextOf(recorded->plan) : PlotContext{};
+    context.note = (context.note.empty() ? "" : context.note + ", ") + "drawn from " +
+                   std::filesystem::path(request.fromPath).filename().string();
     // The table is checked to hold exactly the summary's runs, or the plan its descriptor
     // records: then they are known to be all. Otherwise a deleted run would pass unseen, so
     // the heading names the runs.
@@ -156,7 +158,7 @@ void PlotFromTable(const BatchRequest& request) {
     try {
         ReadRunTable(table->Stream(), request.fromPath,
                      checked ? static_cast<RunStream&>(*checked) : streams,
-                     summary.empty() ? nullptr : &summary, request.summaryPath, every);
+                     summary.empty() ? nullptr : &summary, request.summaryPath);
         CheckWhole(*table, request.fromPath);
         if (checked) {
             checked->Finish();

@@ -136,6 +136,24 @@ EMSCRIPTEN_KEEPALIVE void PageTakeShown() {
     Page().TakeShown();
 }
 
+// The graph's spans (PopulationSeries): nine integers each, in PopulationSpan's order.
+static_assert(sizeof(kelvane::PopulationSpan) == 9 * sizeof(std::int32_t));
+EMSCRIPTEN_KEEPALIVE const kelvane::PopulationSpan* PageSeriesSpans() {
+    return Page().Series().Spans().data();
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageSeriesLength() {
+    return static_cast<std::int32_t>(Page().Series().Spans().size());
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t PageSeriesRevision() {
+    return static_cast<std::uint32_t>(Page().Series().Revision());
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageSeriesFishPeak() {
+    return Page().Series().FishPeak();
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageSeriesSharkPeak() {
+    return Page().Series().SharkPeak();
+}
+
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* PagePictureFish() {
     return Page().PictureFish().data();
 }

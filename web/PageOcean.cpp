@@ -74,6 +74,7 @@ void PageOcean::ShowCounts(const Ocean& ocean) {
     shownFish_ = ocean.FishCount();
     shownSharks_ = ocean.SharkCount();
     shown_.insert(shown_.end(), {shownChronon_, shownFish_, shownSharks_});
+    series_.Record(shownChronon_, shownFish_, shownSharks_);
 }
 
 void PageOcean::DrawCells(const Ocean& ocean, bool drawThisChronon) {

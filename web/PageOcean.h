@@ -6,6 +6,7 @@
 #include "ChrononCycle.h"
 #include "EditSettings.h"
 #include "Ocean.h"
+#include "PopulationSeries.h"
 #include "Random.h"
 
 namespace kelvane {
@@ -55,6 +56,9 @@ public:
     // kelvane-batch prints for the same seed and settings.
     const std::vector<std::int32_t>& Shown() const { return shown_; }
     void TakeShown() { shown_.clear(); }
+    // The whole run in at most 1024 spans, each with its lowest and highest counts: what the
+    // window's graph draws, so the page's graph costs the same at any length of run.
+    const PopulationSeries& Series() const { return series_; }
 
     // The picture: the two age planes of the last drawn chronon (GridExtent columns of
     // GridExtent cells, Grid.h), or nothing since the picture was cleared.
@@ -83,6 +87,7 @@ private:
     std::int32_t shownFish_ = 0;
     std::int32_t shownSharks_ = 0;
     std::vector<std::int32_t> shown_;
+    PopulationSeries series_;
 
     AgePlane pictureFish_{};
     AgePlane pictureSharks_{};

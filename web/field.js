@@ -1,14 +1,21 @@
 // The field as the window draws it: every cell a square of cellSize pixels whose outline
 // it shares with its neighbours, fish blue, sharks dark red, empty cells white, outlines
 // grey with the guide lines on and white with them off. The picture is sized in device
-// pixels for the space the page gives it, so the squares stay sharp on a phone and on a
-// projector.
+// pixels, placed at a whole device pixel, and its CSS size is a whole number of pixels
+// where it can be (a box of a fractional size is scaled by a hair): every one of the 73 lines
+// stays one sharp pixel at any scale of the screen (a phone at 3×, a laptop at 125 %). With the
+// sharks marked, each shark's square has a black centre, so fish and sharks differ
+// without colour too (on a poor projector, in greyscale).
 export const COLOURS = {
   fish: [64, 64, 255],
   shark: [208, 0, 0],
   empty: [255, 255, 255],
   guideLine: [128, 128, 128],
+  sharkMark: [0, 0, 0],
 };
+
+// Layout lengths are multiples of 1/64 CSS pixel in the browsers we know.
+const LAYOUT_UNIT = 64;
 
 const css = ([r, g, b]) => `rgb(${r}, ${g}, ${b})`;
 
@@ -19,6 +26,7 @@ export class FieldPicture {
     this.fieldEdge = fieldEdge;
     this.gridExtent = gridExtent;
     this.guideLines = true;
+    this.sharkMarks = false;
     this.cellSize = 0;
     // One pixel per cell, scaled up without smoothing: the fills.
     this.cells = document.createElement("canvas");
@@ -39,11 +47,37 @@ export class FieldPicture {
     this.cellSize = cellSize;
     this.pixelRatio = pixelRatio;
     const size = this.fieldEdge * cellSize + 1;
-    this.canvas.width = this.canvas.height = size;
-    this.canvas.style.width = this.canvas.style.height = `${size / pixelRatio}px`;
+    // The canvas takes a few white pixels more where the field's size is no whole number of
+    // CSS pixels at this ratio (at 3×, 72c + 1 pixels never are): a whole number where one
+    // is near, else a whole number of layout units.
+    const fits = (unit) => {
+      for (let extra = 0; extra < 4 * LAYOUT_UNIT; ++extra) {
+        const units = ((size + extra) / pixelRatio) * unit;
+        if (Math.abs(units - Math.round(units)) < 1e-4) {
+          return size + extra;
+        }
+      }
+      return null;
+    };
+    const canvasSize = fits(1) ?? fits(LAYOUT_UNIT) ?? size;
+    this.size = size;
+    this.canvas.width = this.canvas.height = canvasSize;
+    this.canvas.style.width = this.canvas.style.height = `${canvasSize / pixelRatio}px`;
     this.outlines.width = this.outlines.height = size;
     this.#drawOutlines();
     return true;
+  }
+
+  // Centres the field in `width` CSS pixels of its area, starting at a whole device pixel
+  // (the area starts at the page's left edge).
+  place(width) {
+    const ratio = this.pixelRatio;
+    const free = Math.max(0, width * ratio - this.canvas.width);
+    this.canvas.style.marginLeft = `${Math.floor(free / 2) / ratio}px`;
+  }
+
+  setSharkMarks(on) {
+    this.sharkMarks = on;
   }
 
   setGuideLines(on) {
@@ -53,7 +87,7 @@ export class FieldPicture {
 
   #drawOutlines() {
     const context = this.outlines.getContext("2d");
-    const size = this.outlines.width;
+    const size = this.size;
     context.clearRect(0, 0, size, size);
     context.fillStyle = css(this.guideLines ? COLOURS.guideLine : COLOURS.empty);
     for (let i = 0; i <= this.fieldEdge; ++i) {
@@ -66,9 +100,8 @@ export class FieldPicture {
   // is all white, as the window's drawing area is then.
   draw(picture) {
     const context = this.context;
-    const size = this.canvas.width;
     context.fillStyle = css(COLOURS.empty);
-    context.fillRect(0, 0, size, size);
+    context.fillRect(0, 0, this.canvas.width, this.canvas.height);
     if (picture.blank) {
       return;
     }
@@ -93,5 +126,27 @@ export class FieldPicture {
     // last of them, which leaves the window's c - 1 fill pixels between two outlines.
     context.drawImage(this.cells, 1, 1, edge * this.cellSize, edge * this.cellSize);
     context.drawImage(this.outlines, 0, 0);
+    if (this.sharkMarks) {
+      this.#markSharks(picture);
+    }
+  }
+
+  // A black square in the middle of each shark's fill, a third of its width (all of it
+  // where the fill is too small to leave a red rim).
+  #markSharks(picture) {
+    const fill = this.cellSize - 1;
+    const mark = fill >= 3 ? Math.max(1, Math.round(fill / 3)) : fill;
+    const inset = Math.floor((fill - mark) / 2);
+    const context = this.context;
+    context.fillStyle = css(COLOURS.sharkMark);
+    for (let x = 1; x <= this.fieldEdge; ++x) {
+      for (let y = 1; y <= this.fieldEdge; ++y) {
+        const cell = x * this.gridExtent + y;
+        if (picture.fish[cell] === 0 && picture.sharks[cell] !== 0) {
+          context.fillRect((x - 1) * this.cellSize + 1 + inset, (y - 1) * this.cellSize + 1 + inset,
+                           mark, mark);
+        }
+      }
+    }
   }
 }

@@ -1,28 +1,33 @@
 // The live population graph: fish and sharks against chronon, each on its own scale from
-// zero, and beside it sharks against fish (the phase plot), drawn from the record. A long
-// run is drawn as the lowest and highest count of each pixel column, so that no extreme
-// is lost; the phase plot shows the latest PHASE_POINTS chronons.
+// zero, and beside it sharks against fish (the phase plot). It draws the window's series
+// (PopulationSeries, through the module): at most 1024 spans of chronons for the whole
+// run, each with its lowest and highest counts, so a redraw costs the same after ten
+// chronons and after a million, and no extreme is lost.
 import {COLOURS} from "./field.js";
 
-const PHASE_POINTS = 4000;
 const css = ([r, g, b]) => `rgb(${r}, ${g}, ${b})`;
+// A span's nine integers (PopulationSpan).
+const FIRST = 0, LAST = 1, FISH_LOW = 3, FISH_HIGH = 4, FISH_LAST = 5;
+const SHARKS_LOW = 6, SHARKS_HIGH = 7, SHARKS_LAST = 8;
+const SPAN = 9;
 
 export class PopulationGraph {
-  constructor(canvas, record) {
+  constructor(canvas) {
     this.canvas = canvas;
-    this.record = record;
     this.context = canvas.getContext("2d");
+    this.time = null;  // the time plot's area in CSS pixels, for the values under the pointer
   }
 
   layout(width, height, pixelRatio) {
     this.pixelRatio = pixelRatio;
     this.canvas.width = Math.max(1, Math.floor(width * pixelRatio));
     this.canvas.height = Math.max(1, Math.floor(height * pixelRatio));
-    this.canvas.style.width = `${width}px`;
-    this.canvas.style.height = `${height}px`;
+    this.canvas.style.width = `${this.canvas.width / pixelRatio}px`;
+    this.canvas.style.height = `${this.canvas.height / pixelRatio}px`;
   }
 
-  draw() {
+  // series: from PageModel.series().
+  draw(series) {
     const context = this.context;
     const {width, height} = this.canvas;
     const unit = this.pixelRatio || 1;
@@ -37,8 +42,9 @@ export class PopulationGraph {
     const phaseSize = Math.max(0, Math.min(height - 2 * margin, (width - 3 * gap) / 3));
     const time = {left: gap, top: margin, width: width - phaseSize - 3 * gap, height: height - 2 * margin};
     const phase = {left: width - phaseSize - gap, top: margin, width: phaseSize, height: phaseSize};
-    this.#drawTime(time, unit);
-    this.#drawPhase(phase, unit);
+    this.time = {left: time.left / unit, width: time.width / unit};
+    this.#drawTime(time, unit, series);
+    this.#drawPhase(phase, unit, series);
   }
 
   #frame(area, unit, title) {
@@ -50,95 +56,100 @@ export class PopulationGraph {
     context.fillText(title, area.left, area.top - 18 * unit);
   }
 
-  #drawTime(area, unit) {
-    const record = this.record;
-    const n = record.length;
+  #drawTime(area, unit, series) {
+    const {length, spans} = series;
     if (area.width <= 0 || area.height <= 0) {
       return;
     }
-    const title = n === 0 ? "fish and sharks against chronon"
-                          : `fish and sharks, chronon ${record.first} to ${record.last}`;
+    const first = length > 0 ? spans[FIRST] : 0;
+    const last = length > 0 ? spans[(length - 1) * SPAN + LAST] : 0;
+    const title = length === 0 ? "fish and sharks against chronon"
+                               : `fish and sharks, chronon ${first} to ${last}`;
     this.#frame(area, unit, title);
-    if (n === 0) {
+    if (length === 0) {
       return;
     }
-    let fishTop = 1;
-    let sharkTop = 1;
-    for (let k = 0; k < n; ++k) {
-      fishTop = Math.max(fishTop, record.fish(k));
-      sharkTop = Math.max(sharkTop, record.sharks(k));
-    }
-    // One column per chronon while they fit, else buckets of chronons per pixel column.
-    const columns = Math.max(1, Math.min(n, Math.floor(area.width)));
-    const species = [[COLOURS.fish, (k) => record.fish(k), fishTop],
-                     [COLOURS.shark, (k) => record.sharks(k), sharkTop]];
-    for (const [colour, count, top] of species) {
+    const fishTop = Math.max(1, series.fishPeak);
+    const sharkTop = Math.max(1, series.sharkPeak);
+    // x of a chronon: the run's first chronon at the left edge, its last at the right.
+    const x = (chronon) => area.left + (last === first ? area.width / 2
+                                                      : ((chronon - first) / (last - first)) * area.width);
+    const context = this.context;
+    for (const [colour, low, high, top] of [[COLOURS.fish, FISH_LOW, FISH_HIGH, fishTop],
+                                            [COLOURS.shark, SHARKS_LOW, SHARKS_HIGH, sharkTop]]) {
       const y = (value) => area.top + area.height - (value / top) * area.height;
-      const context = this.context;
       context.strokeStyle = css(colour);
       context.lineWidth = Math.max(1, unit);
       context.beginPath();
-      for (let column = 0; column < columns; ++column) {
-        // The rows this column covers, drawn from their lowest to their highest count.
-        const from = Math.floor((column * n) / columns);
-        const to = Math.max(from + 1, Math.floor(((column + 1) * n) / columns));
-        let low = Infinity;
-        let high = -Infinity;
-        for (let k = from; k < Math.min(to, n); ++k) {
-          low = Math.min(low, count(k));
-          high = Math.max(high, count(k));
-        }
-        const x = area.left + ((column + 0.5) * area.width) / columns;
-        if (column === 0) {
-          context.moveTo(x, y(high));
+      // Each span from its highest to its lowest count, at its middle chronon.
+      for (let i = 0; i < length; ++i) {
+        const at = x((spans[i * SPAN + FIRST] + spans[i * SPAN + LAST]) / 2);
+        if (i === 0) {
+          context.moveTo(at, y(spans[i * SPAN + high]));
         } else {
-          context.lineTo(x, y(high));
+          context.lineTo(at, y(spans[i * SPAN + high]));
         }
-        context.lineTo(x, y(low));
+        context.lineTo(at, y(spans[i * SPAN + low]));
       }
       context.stroke();
     }
-    this.context.fillStyle = css(COLOURS.fish);
-    this.context.fillText(`fish (up to ${fishTop})`, area.left, area.top + area.height + 4 * unit);
-    this.context.fillStyle = css(COLOURS.shark);
-    this.context.fillText(`sharks (up to ${sharkTop})`, area.left + area.width / 2,
-                          area.top + area.height + 4 * unit);
+    context.fillStyle = css(COLOURS.fish);
+    context.fillText(`fish (up to ${fishTop})`, area.left, area.top + area.height + 4 * unit);
+    context.fillStyle = css(COLOURS.shark);
+    context.fillText(`sharks (up to ${sharkTop})`, area.left + area.width / 2,
+                     area.top + area.height + 4 * unit);
   }
 
-  #drawPhase(area, unit) {
-    const record = this.record;
+  #drawPhase(area, unit, series) {
+    const {length, spans} = series;
     if (area.width <= 0) {
       return;
     }
     this.#frame(area, unit, "sharks against fish");
-    const n = record.length;
-    if (n === 0) {
+    if (length === 0) {
       return;
     }
-    const from = Math.max(0, n - PHASE_POINTS);
-    let fishTop = 1;
-    let sharkTop = 1;
-    for (let k = from; k < n; ++k) {
-      fishTop = Math.max(fishTop, record.fish(k));
-      sharkTop = Math.max(sharkTop, record.sharks(k));
-    }
-    const x = (k) => area.left + (record.fish(k) / fishTop) * area.width;
-    const y = (k) => area.top + area.height - (record.sharks(k) / sharkTop) * area.height;
+    // The spans' last counts: one point per span, the path the run took.
+    const fishTop = Math.max(1, series.fishPeak);
+    const sharkTop = Math.max(1, series.sharkPeak);
+    const x = (i) => area.left + (spans[i * SPAN + FISH_LAST] / fishTop) * area.width;
+    const y = (i) => area.top + area.height - (spans[i * SPAN + SHARKS_LAST] / sharkTop) * area.height;
     const context = this.context;
     context.strokeStyle = "rgb(96, 96, 96)";
     context.lineWidth = Math.max(1, unit * 0.75);
     context.beginPath();
-    context.moveTo(x(from), y(from));
-    for (let k = from + 1; k < n; ++k) {
-      context.lineTo(x(k), y(k));
+    context.moveTo(x(0), y(0));
+    for (let i = 1; i < length; ++i) {
+      context.lineTo(x(i), y(i));
     }
     context.stroke();
     // The latest state, where the path goes on.
     context.fillStyle = css(COLOURS.shark);
     context.beginPath();
-    context.arc(x(n - 1), y(n - 1), 3 * unit, 0, 2 * Math.PI);
+    context.arc(x(length - 1), y(length - 1), 3 * unit, 0, 2 * Math.PI);
     context.fill();
     context.fillStyle = "black";
     context.fillText("fish →", area.left, area.top + area.height + 4 * unit);
+  }
+
+  // The counts under the pointer at `cssX` across the graph, in words; null outside the
+  // time plot or before the first chronon.
+  valueAt(cssX, series) {
+    const {length, spans} = series;
+    if (this.time === null || length === 0 || cssX < this.time.left ||
+        cssX > this.time.left + this.time.width) {
+      return null;
+    }
+    const first = spans[FIRST];
+    const last = spans[(length - 1) * SPAN + LAST];
+    const chronon = first + ((cssX - this.time.left) / this.time.width) * (last - first);
+    let i = 0;
+    while (i < length - 1 && spans[i * SPAN + LAST] < chronon) {
+      ++i;
+    }
+    const span = spans.subarray(i * SPAN, (i + 1) * SPAN);
+    const range = (low, high) => (low === high ? String(low) : `${low}–${high}`);
+    return `chronon ${range(span[FIRST], span[LAST])}: fish ${range(span[FISH_LOW], span[FISH_HIGH])}, ` +
+           `sharks ${range(span[SHARKS_LOW], span[SHARKS_HIGH])}`;
   }
 }

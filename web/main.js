@@ -1,16 +1,29 @@
 // The page: the window's side panel, field and commands around the model, the address's
-// settings, the keys, the graph and the drawing at the screen's refresh.
-import {readAddress, runAddress} from "./address.js";
+// settings and the run's address, the keys, the graph and the drawing at the screen's
+// refresh.
+import {PLACED_NAMES, readAddress, runAddress} from "./address.js";
 import {FieldPicture} from "./field.js";
 import {PopulationGraph} from "./graph.js";
 import {EDIT_SETTINGS, loadModel} from "./model.js";
 import {PopulationRecord} from "./record.js";
 import {RunLoop} from "./run.js";
+import {SCENARIOS} from "./scenarios.js";
 
-const GRAPH_REDRAW_MS = 250;  // the graph's whole record is redrawn a few times a second
+const GRAPH_REDRAW_MS = 250;  // the graph is redrawn a few times a second during a run
+// A screen reader hears the counts after a step or a stop at once, during a run at most
+// this often.
+const ANNOUNCE_MS = 10_000;
 // The spinners of the window: the delay goes 0..20, the step width 1..100; typed values
 // beyond are accepted.
 const SPINNERS = {"delay": [0, 20], "step-width": [1, 100]};
+// How the settings of a run are named to its users.
+const SETTING_NAMES = {
+  "fish-percent": "fish percent", "shark-percent": "shark percent",
+  "fish-breed": "fish reproduce time", "shark-breed": "shark reproduce time",
+  "fasting": "fasting time", "variant2": "game variant 2", "no-stop": "no stop at extinction",
+};
+// Settings that act from the next placement on; the others act at once.
+const PLACEMENT_ONLY = ["fish-percent", "shark-percent"];
 
 const element = (id) => document.getElementById(id);
 
@@ -18,13 +31,27 @@ function drawSeed() {
   return crypto.getRandomValues(new Uint32Array(1))[0];
 }
 
-function showProblems(target, problems) {
-  target.replaceChildren(...problems.map((text) => {
+function showProblems(problems) {
+  element("problem-lines").replaceChildren(...problems.map((text) => {
     const line = document.createElement("p");
     line.textContent = text;
     return line;
   }));
-  target.hidden = problems.length === 0;
+  element("address-problems").hidden = problems.length === 0;
+}
+
+// Keys a focused control handles itself: Space presses a button and ticks a box, Enter
+// presses a button and follows a link; elsewhere Space steps and Enter starts and stops.
+function ownsKey(target, key) {
+  if (!(target instanceof HTMLElement)) {
+    return false;
+  }
+  const tag = target.tagName;
+  const checkbox = tag === "INPUT" && target.type === "checkbox";
+  if (key === " ") {
+    return tag === "BUTTON" || checkbox || tag === "SELECT";
+  }
+  return tag === "BUTTON" || checkbox || tag === "SELECT" || tag === "A";
 }
 
 class Page {
@@ -32,24 +59,45 @@ class Page {
     this.model = model;
     this.record = new PopulationRecord();
     this.field = new FieldPicture(element("field"), model.fieldEdge, model.gridExtent);
-    this.graph = new PopulationGraph(element("graph"), this.record);
+    this.graph = new PopulationGraph(element("graph"));
     this.run = new RunLoop(model, () => this.takeShown(), () => this.showRunState());
-    this.seed = 0;
+    this.seed = undefined;
+    this.placed = null;  // the settings the population on the field was placed with
+    this.embed = false;
     this.drawnVersion = null;
-    this.graphVersion = null;
+    this.graphRevision = null;
     this.graphDrawn = 0;
+    this.announced = {text: "", at: -Infinity};
   }
 
   start() {
-    const {settings, problems} = readAddress(location.search);
-    showProblems(element("address-problems"), problems);
+    const {settings, edited, problems} = readAddress(location.search);
+    showProblems(problems);
+    this.embed = settings.embed === true;
+    document.body.classList.toggle("embed", this.embed);
+    this.showSettings(settings);
+    if ("delay" in settings) {
+      element("delay").value = String(settings.delay);
+    }
+    this.readDelay();
+    this.fillScenarios();
+    this.connect();
+    this.layout();
+    new ResizeObserver(() => this.layout()).observe(document.body);
+    this.newSituation("seed" in settings ? settings.seed : drawSeed());
+    // The edits changed after that placement: shown as they were, in force from now on.
+    if (Object.keys(edited).length > 0) {
+      this.showSettings(edited);
+    }
+    requestAnimationFrame(() => this.frame());
+  }
+
+  // Writes settings by their address names into the edits and switches, then reads them.
+  showSettings(settings) {
     for (const name of EDIT_SETTINGS) {
       if (name in settings) {
         element(name).value = String(settings[name]);
       }
-    }
-    if ("delay" in settings) {
-      element("delay").value = String(settings.delay);
     }
     if ("variant2" in settings) {
       element("variant2").checked = settings.variant2;
@@ -58,13 +106,7 @@ class Page {
       element("stop-at-extinction").checked = !settings["no-stop"];
     }
     this.readEdits();
-    this.readDelay();
     this.readSwitches();
-    this.connect();
-    this.layout();
-    new ResizeObserver(() => this.layout()).observe(document.body);
-    this.newSituation("seed" in settings ? settings.seed : drawSeed());
-    requestAnimationFrame(() => this.frame());
   }
 
   connect() {
@@ -76,21 +118,36 @@ class Page {
       element(id).addEventListener("change", () => this.readSwitches());
     }
     element("guide-lines").addEventListener("change", () => this.switchGuideLines());
+    element("shark-marks").addEventListener("change", () => {
+      this.field.setSharkMarks(element("shark-marks").checked);
+      this.drawnVersion = null;
+    });
     element("simulation").addEventListener("click", () => this.startOrStop());
     element("single-step").addEventListener("click", () => this.singleStep());
     element("initial-situation").addEventListener("click", () => this.initialSituation());
+    element("restart").addEventListener("click", () => this.restart());
     element("delete-field").addEventListener("click", () => this.deleteField());
     for (const button of document.querySelectorAll(".spin-up, .spin-down")) {
       button.addEventListener("click", () =>
           this.spin(button.dataset.for, button.classList.contains("spin-up") ? 1 : -1));
     }
+    element("scenario").addEventListener("change", () => this.chooseScenario());
     element("copy-link").addEventListener("click", () => this.copyLink());
     element("counts-csv").addEventListener("click", () => this.offerCsv());
+    element("field-png").addEventListener("click", () => this.offerPicture("field-png", element("field"), "field"));
+    element("graph-png").addEventListener("click", () => this.offerPicture("graph-png", element("graph"), "graph"));
+    element("dismiss-problems").addEventListener("click", () => {
+      element("address-problems").hidden = true;
+    });
+    element("graph").addEventListener("pointermove", (event) => this.showGraphValue(event));
+    element("graph").addEventListener("pointerleave", () => {
+      element("graph-value").textContent = "";
+    });
     // Capture: the keys act wherever the focus is, before an edit or a button sees them.
     document.addEventListener("keydown", (event) => this.key(event), {capture: true});
     document.addEventListener("keyup", (event) => {
-      if (event.key === " " && !this.modified(event)) {
-        event.preventDefault();  // no click of a focused button on release
+      if (event.key === " " && !this.modified(event) && !ownsKey(event.target, " ")) {
+        event.preventDefault();
       }
     }, {capture: true});
   }
@@ -103,12 +160,16 @@ class Page {
     if (this.modified(event)) {
       return;
     }
-    if (event.key === "F2") {
+    const owned = ownsKey(event.target, event.key);
+    if (event.key === "F2" || (event.key === "Enter" && !owned)) {
       event.preventDefault();
       if (!event.repeat) {
         this.startOrStop();
       }
-    } else if (event.key === " ") {
+    } else if (event.key === "Enter" && event.target.type === "checkbox") {
+      event.preventDefault();  // a box ticks on Enter as on Space
+      event.target.click();
+    } else if (event.key === " " && !owned) {
       // Space steps even in an edit, as in the window: it never types a space there.
       event.preventDefault();
       this.singleStep();
@@ -168,6 +229,28 @@ class Page {
     }
   }
 
+  fillScenarios() {
+    const select = element("scenario");
+    const choose = new Option("Choose a scenario…", "");
+    select.append(choose, ...SCENARIOS.map((scenario) => new Option(scenario.title, scenario.name)));
+  }
+
+  // A scenario's settings (the others at their defaults) and its seed, placed at once.
+  chooseScenario() {
+    const scenario = SCENARIOS.find((known) => known.name === element("scenario").value);
+    if (!scenario) {
+      element("scenario-note").textContent = "";
+      return;
+    }
+    this.run.stop();
+    const {settings} = readAddress(scenario.query);
+    this.showSettings({...this.model.defaults, "variant2": false, "no-stop": false, ...settings,
+                       "step-width": this.model.settings()["step-width"]});
+    element("scenario-note").textContent = scenario.note;
+    this.newSituation(settings.seed);
+    this.showRunState();
+  }
+
   // --- commands --------------------------------------------------------------------------
 
   startOrStop() {
@@ -198,12 +281,18 @@ class Page {
     this.unlessRunning(() => this.newSituation(drawSeed()));
   }
 
+  // The same seed placed again with the settings in the edits: the run from its start.
+  restart() {
+    this.unlessRunning(() => this.newSituation(this.seed));
+  }
+
   // A new population from this seed: the run kelvane-batch --seed makes with the same
   // settings.
   newSituation(seed) {
     this.seed = seed;
     this.model.reseed(seed);
     this.model.initialSituation();
+    this.placed = this.runSettings();
     this.takeShown();
     element("seed").textContent = String(seed);
     this.showLink();
@@ -233,27 +322,69 @@ class Page {
     element("field-size").textContent = String(this.model.fieldEdge);
     element("fish").textContent = String(shown.fish);
     element("sharks").textContent = String(shown.sharks);
+    const text = `Chronon ${shown.chronon}: ${shown.fish} fish, ${shown.sharks} sharks.`;
+    const now = performance.now();
+    if (text !== this.announced.text && (!this.run.running || now - this.announced.at >= ANNOUNCE_MS)) {
+      // Stopped, a change is told once it has settled (a held Space steps many times).
+      clearTimeout(this.announceTimer);
+      const delay = this.run.running ? 0 : 500;
+      this.announced = {text, at: now};
+      this.announceTimer = setTimeout(() => { element("announcement").textContent = text; }, delay);
+    }
   }
 
   showRunState() {
     element("simulation").textContent = this.run.running ? "Stop (F2)" : "Simulation (F2)";
     document.body.dataset.running = String(this.run.running);
+    this.showCounts();
   }
 
-  settingsForAddress() {
-    const settings = {...this.model.settings(), "delay": this.delayLevel,
-                      "variant2": element("variant2").checked,
-                      "no-stop": !element("stop-at-extinction").checked};
-    return settings;
+  // The settings of the run by their address names: the edits after their fallbacks and
+  // the two switches.
+  runSettings() {
+    const inForce = this.model.settings();
+    return {...Object.fromEntries(PLACED_NAMES.filter((name) => name in inForce)
+                                      .map((name) => [name, inForce[name]])),
+            "variant2": element("variant2").checked,
+            "no-stop": !element("stop-at-extinction").checked};
   }
 
+  // The settings changed since the placement: {name: value now}.
+  editedSettings() {
+    const now = this.runSettings();
+    return Object.fromEntries(PLACED_NAMES.filter((name) => now[name] !== this.placed[name])
+                                          .map((name) => [name, now[name]]));
+  }
+
+  // The run's address: in the address bar, behind "link to this run" and in the names of
+  // the downloads; and what changed since the placement, in words.
   showLink() {
     if (this.seed === undefined) {
       return;
     }
+    const edited = this.editedSettings();
+    const inForce = this.model.settings();
+    const pageSettings = {"step-width": inForce["step-width"], "delay": this.delayLevel,
+                          "embed": this.embed};
+    const defaults = {...this.model.defaults, "delay": 0};
     const base = location.origin + location.pathname;
-    element("run-link").href = runAddress(base, this.seed, this.settingsForAddress(),
-                                          {...this.model.defaults, "delay": 0});
+    const link = runAddress(base, this.seed, this.placed, edited, pageSettings, defaults);
+    this.runQuery = new URL(runAddress(base, this.seed, this.placed, edited, {}, defaults)).search.slice(1);
+    element("run-link").href = link;
+    if (location.protocol !== "file:" && link !== location.href) {
+      history.replaceState(null, "", link);
+    }
+    const changes = Object.entries(edited).map(([name, value]) => {
+      const was = this.placed[name];
+      const show = (v) => (typeof v === "boolean" ? (v ? "on" : "off") : String(v));
+      return `${SETTING_NAMES[name]} ${show(was)} → ${show(value)}` +
+             (PLACEMENT_ONLY.includes(name) ? " (from the next placement)" : "");
+    });
+    const note = element("changed");
+    note.hidden = changes.length === 0;
+    note.textContent = changes.length === 0 ? "" :
+        `Changed since this population was placed: ${changes.join(", ")}. ` +
+        "Restart this run places it again with them.";
   }
 
   async copyLink() {
@@ -268,30 +399,55 @@ class Page {
     setTimeout(() => { element("copy-link").textContent = "Copy"; }, 2000);
   }
 
+  // The downloads are named by the run's address, so that a worksheet's file says which
+  // run it shows: kelvane_seed-42_fish-breed-3.csv.
+  fileName(kind, extension) {
+    const run = this.runQuery.replaceAll("=", "-").replaceAll("&", "_");
+    return `kelvane_${run}${kind ? `_${kind}` : ""}.${extension}`;
+  }
+
   offerCsv() {
     const link = element("counts-csv");
     if (link.href.startsWith("blob:")) {
       URL.revokeObjectURL(link.href);
     }
     link.href = URL.createObjectURL(new Blob([this.record.csv()], {type: "text/csv"}));
-    link.download = `kelvane-seed${this.seed}.csv`;
+    link.download = this.fileName("", "csv");
+  }
+
+  offerPicture(id, canvas, kind) {
+    const link = element(id);
+    link.href = canvas.toDataURL("image/png");
+    link.download = this.fileName(kind, "png");
+  }
+
+  showGraphValue(event) {
+    const rect = element("graph").getBoundingClientRect();
+    const value = this.graph.valueAt(event.clientX - rect.left, this.model.series());
+    element("graph-value").textContent = value ?? "";
   }
 
   layout() {
     const ratio = window.devicePixelRatio || 1;
     const area = element("field").parentElement;
     const narrow = window.matchMedia("(max-width: 45em)").matches;
-    // The largest square the field's column has room for; on a wide screen also no
-    // higher than the window, so that the panel's buttons stay in view.
+    const graphArea = element("graph").parentElement;
+    const graphHeight = Math.max(140, Math.min(320, window.innerHeight * (this.embed ? 0.28 : 0.32)));
+    this.graph.layout(graphArea.clientWidth, graphHeight, ratio);
+    this.graphRevision = null;
+    // The largest square the field's column has room for; beside the panel also no higher
+    // than the window, and in a course page's frame with room for the graph below.
     const width = area.clientWidth;
-    const space = narrow ? width : Math.min(width, window.innerHeight);
+    const top = area.getBoundingClientRect().top + window.scrollY;
+    let space = narrow ? width : Math.min(width, window.innerHeight - top);
+    if (this.embed) {
+      const below = document.querySelector(".side").getBoundingClientRect().height;
+      space = Math.min(width, window.innerHeight - top - below);
+    }
     if (this.field.layout(Math.max(space, 146 / ratio), ratio)) {
       this.drawnVersion = null;
     }
-    const graphArea = element("graph").parentElement;
-    this.graph.layout(graphArea.clientWidth, Math.max(160, Math.min(320, window.innerHeight / 3)),
-                      ratio);
-    this.graphVersion = null;
+    this.field.place(width);
   }
 
   frame() {
@@ -305,17 +461,43 @@ class Page {
     }
     this.showCounts();
     const now = performance.now();
-    if (this.record.version !== this.graphVersion &&
+    const revision = this.model.seriesRevision();
+    if (revision !== this.graphRevision &&
         (!this.run.running || now - this.graphDrawn >= GRAPH_REDRAW_MS)) {
-      this.graph.draw();
-      this.graphVersion = this.record.version;
+      this.graph.draw(this.model.series());
+      this.graphRevision = revision;
       this.graphDrawn = now;
     }
     requestAnimationFrame(() => this.frame());
   }
 }
 
-loadModel().then((model) => new Page(model).start(), (error) => {
-  showProblems(element("address-problems"),
-               [`The simulation could not be loaded in this browser: ${error}`]);
-});
+// A loaded page keeps working without a network: its files are kept by a service worker.
+function keepForOffline() {
+  if ("serviceWorker" in navigator && location.protocol !== "file:") {
+    navigator.serviceWorker.register("sw.js").catch(() => {
+      // Without it the page works as before, only not offline.
+    });
+  }
+}
+
+// The single-file page hands its inline module's factory here.
+export function startPage(loader = null) {
+  if (location.protocol === "file:" && loader === null) {
+    return;  // offline.js says why and what to do
+  }
+  if (loader === null) {
+    keepForOffline();
+  }
+  loadModel(loader).then((model) => {
+    const page = new Page(model);
+    page.start();
+    document.body.dataset.simd = String(model.simd);
+  }, (error) => {
+    showProblems([`The simulation could not be loaded in this browser: ${error}`]);
+  });
+}
+
+if (!document.documentElement.hasAttribute("data-single-file")) {
+  startPage();
+}

@@ -2,16 +2,32 @@
 // with the window's commands, its run protocol and its reading of the settings edits.
 // Everything the rules decide (defaults, limits, fallbacks, the cycle) happens in the
 // module; this file only moves numbers and texts in and out.
-import loadKelvaneModel from "./kelvane-model.js";
-
 const encoder = new TextEncoder();
+
+// The smallest module with a SIMD instruction (i32x4.splat): a browser that validates it
+// runs the SIMD build of the model, any other the plain one.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1,
+                                   0, 10, 8, 1, 6, 0, 65, 0, 253, 17, 11]);
+
+export function browserHasSimd() {
+  try {
+    return WebAssembly.validate(SIMD_PROBE);
+  } catch {
+    return false;
+  }
+}
 
 // The six settings the lenient edits give, in the module's order.
 export const EDIT_SETTINGS = ["fish-percent", "shark-percent", "fish-breed", "shark-breed",
                               "fasting", "step-width"];
 
-export async function loadModel() {
-  return new PageModel(await loadKelvaneModel());
+// loader: the module's factory where the page carries it inline (the single-file page).
+export async function loadModel(loader = null) {
+  const simd = loader === null && browserHasSimd();
+  const factory = loader ?? (await import(simd ? "./kelvane-model.js" : "./kelvane-model-plain.js")).default;
+  const model = new PageModel(await factory());
+  model.simd = simd;
+  return model;
 }
 
 export class PageModel {
@@ -90,4 +106,16 @@ export class PageModel {
             fish: heap.subarray(fish, fish + size), sharks: heap.subarray(sharks, sharks + size)};
   }
   pictureVersion() { return this.module._PagePictureVersion(); }
+
+  // The whole run for the graph: at most 1024 spans of chronons, each with its lowest and
+  // highest counts (the window's PopulationSeries).
+  series() {
+    const spans = this.module._PageSeriesSpans() / 4;
+    const length = this.module._PageSeriesLength();
+    return {revision: this.module._PageSeriesRevision(), length,
+            fishPeak: this.module._PageSeriesFishPeak(),
+            sharkPeak: this.module._PageSeriesSharkPeak(),
+            spans: this.module.HEAP32.subarray(spans, spans + 9 * length)};
+  }
+  seriesRevision() { return this.module._PageSeriesRevision(); }
 }

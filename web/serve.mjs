@@ -1,5 +1,7 @@
 // Serves the built page on 127.0.0.1 for a try in the browser and for the browser tests:
-// static files from one folder, GET and HEAD only, nothing outside that folder.
+// static files from one folder, GET and HEAD only, nothing outside that folder. Every
+// answer carries validators (ETag, Last-Modified), so a browser asks again on each visit
+// and gets "304 Not Modified" for what it already has.
 //
 //     node web/serve.mjs FOLDER [PORT]      (no port, or 0: a free one)
 //
@@ -18,7 +20,23 @@ const TYPES = {
   ".wasm": "application/wasm",
   ".png": "image/png",
   ".csv": "text/csv; charset=utf-8",
+  ".svg": "image/svg+xml",
 };
+
+// A file's validator: its size and modification time, which change with every rebuild.
+function entityTag(info) {
+  return `"${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}"`;
+}
+
+// Whether the browser's copy is current: If-None-Match wins over If-Modified-Since.
+function unchanged(request, tag, info) {
+  const match = request.headers["if-none-match"];
+  if (match !== undefined) {
+    return match.split(",").some((given) => given.trim().replace(/^W\//, "") === tag || given.trim() === "*");
+  }
+  const since = Date.parse(request.headers["if-modified-since"] ?? "");
+  return !Number.isNaN(since) && Math.floor(info.mtimeMs / 1000) * 1000 <= since;
+}
 
 // Resolves with the listening server; its address is server.address().
 export function servePage(folder, port = 0) {
@@ -45,11 +63,21 @@ export function servePage(folder, port = 0) {
         file = join(file, "index.html");
       }
       const info = await stat(file);
-      response.writeHead(200, {
-        "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
-        "Content-Length": info.size,
+      const tag = entityTag(info);
+      const validators = {
+        "ETag": tag,
+        "Last-Modified": new Date(info.mtimeMs).toUTCString(),
         // Always asked again, so that a rebuilt page is the one shown.
         "Cache-Control": "no-cache",
+      };
+      if (unchanged(request, tag, info)) {
+        response.writeHead(304, validators).end();
+        return;
+      }
+      response.writeHead(200, {
+        ...validators,
+        "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
+        "Content-Length": info.size,
       });
       if (request.method === "HEAD") {
         response.end();

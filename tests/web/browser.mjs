@@ -37,7 +37,23 @@ export class Browser {
     this.errors = [];
   }
 
+  // A new tab in a browser of its own with these screen properties (device scale, touch),
+  // which a tab of the persistent profile cannot take; resolves once chronon 1 is shown.
+  // options: playwright's context options (viewport, deviceScaleFactor, hasTouch, isMobile).
+  async screen(query, options) {
+    this.other ??= await chromium.launch({executablePath: "/usr/bin/chromium", headless: true,
+                                          args: CHROMIUM_ARGS});
+    const context = await this.other.newContext(options);
+    context.setDefaultTimeout(120_000);
+    const page = await context.newPage();
+    page.on("pageerror", (error) => this.errors.push(error.message));
+    await page.goto(this.base + query);
+    await page.waitForFunction(() => document.getElementById("chronon").textContent !== "");
+    return page;
+  }
+
   async close() {
+    await this.other?.close();
     await this.context?.close();
     this.server?.close();
     if (this.profile) {
@@ -72,16 +88,26 @@ export async function caption(page) {
   return page.locator("#simulation").textContent();
 }
 
-// The settings in force, as the page's link to this run gives them (defaults left out).
+// The settings in force, as the page's link to this run gives them (defaults left out):
+// an edit changed since the placement (edited-NAME) in place of the value placed.
 export async function linkSettings(page) {
   const href = await page.locator("#run-link").getAttribute("href");
-  return Object.fromEntries(new URL(href).searchParams);
+  const settings = {};
+  for (const [name, value] of new URL(href).searchParams) {
+    if (name.startsWith("edited-")) {
+      settings[name.slice("edited-".length)] = value;
+    } else if (!(name in settings)) {
+      settings[name] = value;
+    }
+  }
+  return settings;
 }
 
-// The rows of the current run, from the page's CSV download.
-export async function pageRows(page) {
+// The rows of the current run, from the page's CSV download; `named`: its file name.
+export async function pageRows(page, named = {}) {
   const [download] = await Promise.all([page.waitForEvent("download"),
                                         page.locator("#counts-csv").click()]);
+  named.name = download.suggestedFilename();
   return parseRows(readFileSync(await download.path(), "utf8"));
 }
 

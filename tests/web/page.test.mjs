@@ -3,12 +3,14 @@
 // of its picture, its layout on a phone and a projector, and its chronon rate.
 import assert from "node:assert/strict";
 import {execFileSync, spawnSync} from "node:child_process";
-import {readdirSync, readFileSync} from "node:fs";
-import {join} from "node:path";
+import {readdirSync, readFileSync, writeFileSync} from "node:fs";
+import {dirname, join} from "node:path";
+import {fileURLToPath} from "node:url";
 import {after, before, describe, it} from "node:test";
 
-import {BATCH, Browser, batchRows, caption, counts, linkSettings, OUT_DIR, pageRows, running}
-    from "./browser.mjs";
+import {BATCH, Browser, batchRows, caption, counts, linkSettings, OUT_DIR, PAGE_DIR, pageRows,
+        running} from "./browser.mjs";
+import {servePage} from "../../web/serve.mjs";
 
 const browser = new Browser();
 before(() => browser.open());
@@ -79,40 +81,57 @@ describe("the same seed gives the batch runner's run", () => {
     const shownAfter = [1, 1, 2, 3, 4, 5];
     for (let step = 0; step < shownAfter.length; ++step) {
       if (step > 0) {
-        // Space from an edit, the button, and Space with the focus on a button.
+        // Space from an edit, the button, and Space on the button (which presses it).
         if (step === 1) {
           await page.locator("#fish-percent").focus();
           await page.keyboard.press("Space");
         } else if (step === 2) {
           await page.locator("#single-step").click();
         } else {
-          await page.locator("#initial-situation").focus();
+          await page.locator("#single-step").focus();
           await page.keyboard.press("Space");
         }
       }
       const [chronon, fish, sharks] = expected[shownAfter[step] - 1];
       assert.deepEqual(await counts(page), {chronon, fish, sharks, seed: 42}, `step ${step}`);
     }
-    // Space stepped; it neither typed into the edit nor pressed the focused button.
+    // Space stepped; it typed nothing into the edit.
     assert.equal(await page.locator("#fish-percent").inputValue(), "50");
     await page.close();
   });
 
-  it("a link to this run opens the same run", async () => {
+  it("the address and the link reproduce the run on the screen, edits and all", async () => {
     const page = await browser.page("");
     const drawn = await counts(page);
-    await page.locator("#fish-breed").fill("4");
+    const address = () => new URL(page.url()).search.slice(1);
+    assert.equal(address(), `seed=${drawn.seed}`, "the drawn seed is in the address bar");
+    // Edits after the placement are carried as such: the link places the population the
+    // screen shows (fish percent 50), then shows the edits as they were changed.
+    await page.locator("#fish-percent").fill("40");
     await page.locator("#variant2").check();
     const link = await page.locator("#run-link").getAttribute("href");
-    assert.match(link, new RegExp(`seed=${drawn.seed}&fish-breed=4&variant2=1$`));
+    assert.match(link, new RegExp(`\\?seed=${drawn.seed}&edited-fish-percent=40&edited-variant2=1$`));
+    assert.equal(page.url(), link, "the address bar follows");
+    assert.match(await page.locator("#changed").textContent(), /fish percent 50 → 40.*game variant 2 off → on/);
     const again = await browser.page(link.slice(link.indexOf("?")));
     assert.deepEqual(await counts(again), drawn);
-    const query = new URL(link).search.slice(1);
-    await runUntil(again, 200);
-    const rows = await pageRows(again);
-    assert.deepEqual(rows, batchRows(query, rows.length));
-    await page.close();
+    assert.equal(await again.locator("#fish-percent").inputValue(), "40");
+    assert.equal(await again.locator("#variant2").isChecked(), true);
+    assert.equal(await again.locator("#run-link").getAttribute("href"), link);
     await again.close();
+
+    // Restart this run: the same seed placed with the edits, and the address says so.
+    await page.locator("#restart").click();
+    const restarted = await counts(page);
+    assert.equal(restarted.seed, drawn.seed);
+    assert.equal(address(), `seed=${drawn.seed}&fish-percent=40&variant2=1`);
+    assert.equal(await page.locator("#changed").isVisible(), false);
+    await runUntil(page, 200);
+    const named = {};
+    const rows = await pageRows(page, named);
+    assert.deepEqual(rows, batchRows(address(), rows.length));
+    assert.equal(named.name, `kelvane_seed-${drawn.seed}_fish-percent-40_variant2-1.csv`);
+    await page.close();
   });
 });
 
@@ -134,6 +153,30 @@ describe("the commands and keys", () => {
     await page.close();
   });
 
+  it("Space and Enter act on a focused button or box, and Enter starts and stops elsewhere",
+     async () => {
+    const page = await browser.page("?seed=42&no-stop=1");
+    // [what has the focus, key, what changes]
+    await page.locator("#variant2").focus();
+    await page.keyboard.press("Space");
+    assert.equal(await page.locator("#variant2").isChecked(), true, "Space ticks the box");
+    await page.keyboard.press("Enter");
+    assert.equal(await page.locator("#variant2").isChecked(), false, "Enter ticks it too");
+    assert.equal((await counts(page)).chronon, 1, "neither stepped");
+    await page.locator("#initial-situation").focus();
+    await page.keyboard.press("Space");
+    const fresh = await counts(page);
+    assert.notEqual(fresh.seed, 42, "Space pressed Initial situation");
+    assert.equal(fresh.chronon, 1);
+    await page.locator("#fasting").focus();
+    await page.keyboard.press("Enter");
+    assert.equal(await running(page), true, "Enter in an edit starts the run");
+    await page.waitForFunction(() => Number(document.getElementById("chronon").textContent) > 5);
+    await page.keyboard.press("Enter");
+    assert.equal(await running(page), false);
+    await page.close();
+  });
+
   it("during a run, Space, Initial situation and Delete game field only stop it", async () => {
     const page = await browser.page("?seed=42&no-stop=1");
     for (const command of [() => page.keyboard.press("Space"),
@@ -149,8 +192,9 @@ describe("the commands and keys", () => {
       assert.equal(stopped.seed, 42);
     }
     // Stopped, they act: a step shows the chronon the world is at, a new situation draws a
-    // new seed, and the field is cleared.
+    // new seed, and the field is cleared. (Space on the button clicked last would press it.)
     const before = await counts(page);
+    await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press("Space");
     assert.equal((await counts(page)).chronon, before.chronon + 1);
     await page.locator("#initial-situation").click();
@@ -158,6 +202,7 @@ describe("the commands and keys", () => {
     assert.equal(fresh.chronon, 1);
     assert.notEqual(fresh.seed, 42);
     assert.deepEqual(await linkSettings(page), {seed: String(fresh.seed), "no-stop": "1"});
+    assert.equal(new URL(page.url()).search, `?seed=${fresh.seed}&no-stop=1`, "the address bar follows");
     await page.locator("#delete-field").click();
     assert.deepEqual(await counts(page), {chronon: 1, fish: 0, sharks: 0, seed: fresh.seed});
     await page.close();
@@ -169,6 +214,7 @@ describe("the commands and keys", () => {
     await page.keyboard.press("F2");
     await page.waitForFunction(() => document.body.dataset.running !== "true");
     assert.equal((await counts(page)).chronon, 1, "the labels lag the world by one chronon");
+    await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press("Space");
     assert.equal((await counts(page)).chronon, 2);
     await page.locator("#stop-at-extinction").uncheck();
@@ -249,7 +295,10 @@ describe("settings in the address", () => {
     ["?fasting=abc", "fasting in the address: 'abc' is not a whole number; the default is kept.",
      {"fasting": "3"}],
     ["?shark-percent=2.5", "'2.5' is not a whole number", {"shark-percent": "3"}],
-    ["?seed=-1", "seed in the address: -1 is not in 0..4294967295", {}],
+    ["?seed=-1", "seed in the address: -1 is not in 0..4294967295; a seed is drawn at random.", {}],
+    ["?fish-percent=+5", "fish-percent in the address: '+5' is not a whole number", {"fish-percent": "50"}],
+    ["?shark-breed=3&shark-breed=4&shark-breed=5&shark-breed=6",
+     "The address gives shark-breed more than once (4 times); the default is kept.", {"shark-breed": "12"}],
     ["?seed=4294967296", "4294967296 is not in 0..4294967295", {}],
     ["?shark-breed=10&shark-breed=11", "gives shark-breed more than once", {"shark-breed": "12"}],
     ["?colour=red", "names 'colour', which is no setting here", {}],
@@ -273,6 +322,19 @@ describe("settings in the address", () => {
     });
   }
 
+  it("an address of thousands of characters keeps the page narrow, and its message goes away",
+     async () => {
+    const repeated = "shark-breed=3&shark-breed=4&shark-breed=5&shark-breed=6";
+    const page = await browser.page(`?${"k".repeat(8000)}=1&seed=42&${repeated}`);
+    const problems = page.locator("#address-problems");
+    assert.match(await problems.textContent(), /'k{40}… \(8000 characters\)'/);
+    assert.equal(await problems.locator("p").count(), 2, "one line for each name at fault");
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth));
+    await page.locator("#dismiss-problems").click();
+    assert.equal(await problems.isVisible(), false);
+    await page.close();
+  });
+
   it("a refused setting leaves the others in force", async () => {
     const page = await browser.page("?seed=42&fish-breed=0&no-stop=1");
     const [first] = batchRows("seed=42", 1);
@@ -287,9 +349,9 @@ describe("settings in the address", () => {
 async function fieldColours(page) {
   // The picture is drawn at the screen's refresh: let one pass.
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-  const png = await page.locator("#field").screenshot();
-  const pixels = await page.evaluate(async (bytes) => {
-    const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: "image/png"}));
+  const png = (await page.locator("#field").screenshot()).toString("base64");
+  const pixels = await page.evaluate(async (base64) => {
+    const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
     const canvas = new OffscreenCanvas(image.width, image.height);
     const context = canvas.getContext("2d");
     context.drawImage(image, 0, 0);
@@ -300,7 +362,7 @@ async function fieldColours(page) {
       tally[key] = (tally[key] ?? 0) + 1;
     }
     return {width: image.width, tally};
-  }, [...png]);
+  }, png);
   return pixels;
 }
 
@@ -357,6 +419,290 @@ describe("the picture", () => {
       await page.close();
     });
   }
+});
+
+describe("the server", () => {
+  it("answers with validators, and 304 for a copy that is current", async () => {
+    const server = await servePage(PAGE_DIR);
+    const url = `http://127.0.0.1:${server.address().port}/style.css`;
+    try {
+      const first = await fetch(url);
+      const tag = first.headers.get("etag");
+      const modified = first.headers.get("last-modified");
+      assert.ok(tag && modified, "ETag and Last-Modified");
+      // [request headers, status]
+      const cases = [[{"If-None-Match": tag}, 304], [{"If-None-Match": `W/${tag}, "x"`}, 304],
+                     [{"If-None-Match": '"other"'}, 200], [{"If-Modified-Since": modified}, 304],
+                     [{"If-None-Match": '"other"', "If-Modified-Since": modified}, 200],
+                     [{"If-Modified-Since": "not a date"}, 200]];
+      for (const [headers, status] of cases) {
+        assert.equal((await fetch(url, {headers})).status, status, JSON.stringify(headers));
+      }
+    } finally {
+      server.close();
+    }
+  });
+
+  it("the page asks for nothing that is not there (no favicon.ico)", async () => {
+    const page = await browser.context.newPage();
+    const missing = [];
+    page.on("response", (response) => {
+      if (response.status() >= 400) {
+        missing.push(response.url());
+      }
+    });
+    await page.goto(`${browser.base}?seed=42`);
+    await page.waitForFunction(() => document.getElementById("chronon").textContent !== "");
+    await page.waitForTimeout(300);
+    assert.deepEqual(missing, []);
+    await page.close();
+  });
+});
+
+const AXE = join(dirname(fileURLToPath(import.meta.url)), "node_modules/axe-core/axe.min.js");
+
+// axe-core's findings on the page as it stands: [{id, impact, nodes}].
+async function accessibilityFindings(page) {
+  await page.addScriptTag({path: AXE});
+  return page.evaluate(async () => (await window.axe.run(document, {resultTypes: ["violations"]}))
+      .violations.map(({id, impact, nodes}) => ({id, impact, nodes: nodes.length})));
+}
+
+describe("keyboard and assistive technology", () => {
+  it("axe-core finds nothing serious on the page and the course page", async () => {
+    const all = {};
+    for (const [name, query] of [["page", "?seed=42"], ["embed", "?seed=42&embed=1"]]) {
+      const page = await browser.page(query);
+      all[name] = await accessibilityFindings(page);
+      await page.close();
+    }
+    writeFileSync(join(OUT_DIR, "axe-findings.json"), JSON.stringify(all, null, 2));
+    for (const [name, findings] of Object.entries(all)) {
+      assert.deepEqual(findings.filter(({impact}) => impact === "serious" || impact === "critical"),
+                       [], name);
+    }
+  });
+
+  it("names the counts and tells them at a calm pace", async () => {
+    const page = await browser.page("?seed=42&no-stop=1");
+    for (const [id, name] of [["chronon", "Chronons"], ["fish", "Fish"], ["sharks", "Sharks"]]) {
+      const output = page.locator(`#${id}`);
+      assert.equal(await output.getAttribute("aria-live"), "off", `${id} is not read every frame`);
+      assert.equal(await page.locator(`#${await output.getAttribute("aria-labelledby")}`).textContent(), name);
+    }
+    // During three seconds of a run the counts are told at most once.
+    await page.evaluate(() => {
+      window.told = [];
+      new MutationObserver(() => window.told.push(document.getElementById("announcement").textContent))
+          .observe(document.getElementById("announcement"), {childList: true, characterData: true, subtree: true});
+    });
+    await page.keyboard.press("F2");
+    await page.waitForTimeout(3000);
+    await page.keyboard.press("Escape");
+    assert.ok((await page.evaluate(() => window.told.length)) <= 1,
+              JSON.stringify(await page.evaluate(() => window.told)));
+    // Stopped, the counts on the screen are told.
+    const {chronon, fish, sharks} = await counts(page);
+    await page.waitForFunction((text) => document.getElementById("announcement").textContent === text,
+                               `Chronon ${chronon}: ${fish} fish, ${sharks} sharks.`);
+    await page.close();
+  });
+
+  it("offers targets of 44 pixels on a touch screen", async () => {
+    const page = await browser.screen("?seed=42", {viewport: {width: 390, height: 844},
+                                                   deviceScaleFactor: 3, hasTouch: true, isMobile: true});
+    const small = await page.evaluate(() => {
+      const found = [];
+      for (const target of document.querySelectorAll("button, select, input:not([type]), .switches label")) {
+        const {width, height} = target.getBoundingClientRect();
+        if (width > 0 && (height < 44 || (target.tagName !== "LABEL" && width < 44))) {
+          found.push(`${target.id || target.textContent.trim()}: ${width} × ${height}`);
+        }
+      }
+      return found;
+    });
+    assert.deepEqual(small, []);
+    await page.context().close();
+  });
+
+  it("marks the sharks with black centres when asked", async () => {
+    const page = await browser.page("?seed=42");
+    await page.bringToFront();
+    await page.locator("#shark-marks").check();
+    const {width, tally} = await fieldColours(page);
+    const {fish, sharks} = await counts(page);
+    const fill = (width - 1) / 72 - 1;
+    const mark = Math.round(fill / 3);
+    assert.equal(tally["0,0,0"], sharks * mark * mark, "black: the sharks' centres");
+    assert.equal(tally["208,0,0"], sharks * (fill * fill - mark * mark));
+    assert.equal(tally["64,64,255"], fish * fill * fill, "the fish as they were");
+    await page.close();
+  });
+});
+
+// Columns and rows of the screen that are guide line from end to end of the field,
+// counted in a screenshot in device pixels.
+async function gridLines(page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const png = (await page.screenshot()).toString("base64");
+  return page.evaluate(async (base64) => {
+    const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
+    const context = new OffscreenCanvas(image.width, image.height).getContext("2d");
+    context.drawImage(image, 0, 0);
+    const data = context.getImageData(0, 0, image.width, image.height).data;
+    // The field's length in the canvas, which may have a few white pixels more.
+    const size = 72 * Math.floor((document.getElementById("field").width - 1) / 72) + 1;
+    const columns = new Uint32Array(image.width);
+    const rows = new Uint32Array(image.height);
+    for (let y = 0; y < image.height; ++y) {
+      for (let x = 0; x < image.width; ++x) {
+        const i = (y * image.width + x) * 4;
+        if (data[i] === 128 && data[i + 1] === 128 && data[i + 2] === 128) {
+          ++columns[x];
+          ++rows[y];
+        }
+      }
+    }
+    const lines = (counts) => counts.filter((n) => n >= size).length;
+    return {columns: lines(columns), rows: lines(rows)};
+  }, png);
+}
+
+describe("the picture at any scale of the screen", () => {
+  // [device pixels per CSS pixel, viewport]: a desktop, a laptop at 125 %, a high-density
+  // screen, and a phone at 3×.
+  for (const [scale, viewport] of [[1, {width: 1100, height: 800}], [1.25, {width: 1024, height: 640}],
+                                   [2, {width: 900, height: 700}], [3, {width: 390, height: 844}]]) {
+    it(`shows all 73 lines each way at ${scale}×`, async () => {
+      const page = await browser.screen("?seed=42", {viewport, deviceScaleFactor: scale});
+      assert.deepEqual(await gridLines(page), {columns: 73, rows: 73});
+      await page.context().close();
+    });
+  }
+});
+
+// The graph's values under the pointer, and the field and the graph as PNG files named by
+// the run (`run`).
+async function offersWorksheets(page, run) {
+  const box = await page.locator("#graph").boundingBox();
+  await page.mouse.move(box.x + 40, box.y + box.height / 2);
+  assert.match(await page.locator("#graph-value").textContent(), /^chronon [0-9]+(–[0-9]+)?: fish [0-9]/);
+  for (const [id, kind] of [["#field-png", "field"], ["#graph-png", "graph"]]) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.locator(id).click()]);
+    assert.equal(download.suggestedFilename(), `kelvane_${run}_${kind}.png`);
+    const bytes = readFileSync(await download.path());
+    assert.deepEqual([...bytes.subarray(1, 4)], [80, 78, 71], "a PNG");
+  }
+}
+
+describe("the page in a classroom", () => {
+  // [name, viewport]: field, counts, graph and Start/Stop on one screen of a projector.
+  for (const [name, viewport] of [["projector-1366", {width: 1366, height: 768}],
+                                  ["projector-1280", {width: 1280, height: 720}]]) {
+    it(`shows field, counts, graph and Start/Stop on one ${viewport.width} × ${viewport.height} screen`,
+       async () => {
+      const page = await browser.page("?seed=42&fish-breed=3&shark-breed=10", viewport);
+      await runUntil(page, 400);
+      const outside = await page.evaluate(() => ["#field", ".counts", "#graph", "#simulation"].filter((selector) => {
+        const box = document.querySelector(selector).getBoundingClientRect();
+        return box.height === 0 || box.bottom > innerHeight || box.right > innerWidth || box.top < 0;
+      }));
+      assert.deepEqual(outside, []);
+      await page.screenshot({path: join(OUT_DIR, `kelvane-page-${name}.png`)});
+      if (viewport.width === 1366) {
+        await offersWorksheets(page, "seed-42_fish-breed-3_shark-breed-10");
+      }
+      await page.close();
+    });
+  }
+
+  it("offers a course page of field, graph and start in an 800 × 600 frame", async () => {
+    const page = await browser.page("?seed=42&embed=1", {width: 800, height: 600});
+    await runUntil(page, 300);
+    const seen = await page.evaluate(() => Object.fromEntries(
+        ["#field", "#graph", "#simulation", "#fish-percent", "#initial-situation", "#run-link"].map((selector) => {
+          const box = document.querySelector(selector).getBoundingClientRect();
+          return [selector, box.height > 0 && box.bottom <= innerHeight && box.right <= innerWidth];
+        })));
+    assert.deepEqual(seen, {"#field": true, "#graph": true, "#simulation": true,
+                            "#fish-percent": false, "#initial-situation": false, "#run-link": false});
+    assert.match(page.url(), /&embed=1$/, "the link keeps the course page's form");
+    await page.screenshot({path: join(OUT_DIR, "kelvane-page-embed.png")});
+    await page.close();
+  });
+
+  it("places each scenario from its seed and says what to watch", async () => {
+    const page = await browser.page("?seed=1&fish-percent=20", {width: 1366, height: 768});
+    const scenarios = await page.evaluate(() => [...document.querySelectorAll("#scenario option")]
+        .map((option) => option.value).filter((value) => value !== ""));
+    assert.deepEqual(scenarios, ["steady-cycles", "fish-die-out", "sharks-starve", "variant-2"]);
+    for (const name of scenarios) {
+      await page.locator("#scenario").selectOption(name);
+      const query = new URL(page.url()).search.slice(1);
+      const [first] = batchRows(query, 1);
+      const shown = await counts(page);
+      assert.deepEqual([shown.chronon, shown.fish, shown.sharks], first, name);
+      assert.ok((await page.locator("#scenario-note").textContent()).length > 20, name);
+    }
+    assert.equal(new URL(page.url()).search, "?seed=5&variant2=1");
+    await page.locator("#scenario").selectOption("steady-cycles");
+    assert.equal(new URL(page.url()).search, "?seed=42&fish-breed=3&shark-breed=10");
+    await runUntil(page, 600);
+    await page.screenshot({path: join(OUT_DIR, "kelvane-page-scenario.png")});
+    await page.close();
+  });
+});
+
+describe("the model's two builds", () => {
+  it("runs the SIMD build here, and the plain one where SIMD is missing, alike", async () => {
+    const query = "seed=77&fish-breed=4&variant2=1";
+    const simd = await browser.page(`?${query}`);
+    assert.equal(await simd.evaluate(() => document.body.dataset.simd), "true");
+    await simd.close();
+    const page = await browser.context.newPage();
+    await page.addInitScript(() => { WebAssembly.validate = () => false; });
+    await page.goto(`${browser.base}?${query}`);
+    await page.waitForFunction(() => document.body.dataset.simd !== undefined);
+    assert.equal(await page.evaluate(() => document.body.dataset.simd), "false");
+    await runUntil(page, 300);
+    const rows = await pageRows(page);
+    assert.deepEqual(rows, batchRows(query, rows.length));
+    await page.close();
+  });
+});
+
+describe("offline and from a folder", () => {
+  it("says what to do when opened from a folder, and the single file runs there", async () => {
+    const page = await browser.context.newPage();
+    await page.goto(`file://${PAGE_DIR}/index.html?seed=42`);
+    const message = page.locator(".from-folder");
+    assert.match(await message.textContent(), /opened from a folder.*kelvane\.html/s);
+    assert.equal(await page.locator("#simulation").isDisabled(), true);
+    await page.goto(`file://${PAGE_DIR}/kelvane.html?seed=42`);
+    await page.waitForFunction(() => document.getElementById("chronon").textContent !== "");
+    assert.equal(await message.count(), 0);
+    await runUntil(page, 200);
+    const rows = await pageRows(page);
+    assert.deepEqual(rows, batchRows("seed=42", rows.length));
+    await page.close();
+  });
+
+  it("keeps working offline once loaded", async () => {
+    // A server of its own, ended once the page is loaded.
+    const server = await servePage(PAGE_DIR);
+    const base = `http://127.0.0.1:${server.address().port}/index.html`;
+    const page = await browser.context.newPage();
+    await page.goto(`${base}?seed=42`);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    server.closeAllConnections();
+    await new Promise((done) => server.close(done));
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById("chronon").textContent !== "");
+    const [first] = batchRows("seed=42", 1);
+    const shown = await counts(page);
+    assert.deepEqual([shown.chronon, shown.fish, shown.sharks], first);
+    await page.close();
+  });
 });
 
 // Processor seconds of this browser's renderers (user and system, from /proc): the

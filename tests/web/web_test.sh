@@ -16,7 +16,7 @@ for tool in emcmake node npm /usr/bin/chromium; do
     fi
 done
 kelvane_install_browser_test_packages
-./scripts/web.sh --build --build-dir "$page_build"
+./scripts/web.sh --single-file --build-dir "$page_build"
 mkdir -p "$out"
 KELVANE_PAGE="$page_build/page" KELVANE_BATCH="$batch" KELVANE_WEB_OUT="$out" \
     node --test tests/web/page.test.mjs

@@ -432,7 +432,8 @@ class Page {
     const area = element("field").parentElement;
     const narrow = window.matchMedia("(max-width: 45em)").matches;
     const graphArea = element("graph").parentElement;
-    const graphHeight = Math.max(140, Math.min(320, window.innerHeight * (this.embed ? 0.28 : 0.32)));
+    const graphHeight = Math.max(140, Math.min(320, window.innerHeight * (this.embed ? 0.28 : 0.32),
+                                              graphArea.clientWidth * 0.55));
     this.graph.layout(graphArea.clientWidth, graphHeight, ratio);
     this.graphRevision = null;
     // The largest square the field's column has room for; beside the panel also no higher

@@ -63,8 +63,10 @@ export class PopulationGraph {
     }
     const first = length > 0 ? spans[FIRST] : 0;
     const last = length > 0 ? spans[(length - 1) * SPAN + LAST] : 0;
-    const title = length === 0 ? "fish and sharks against chronon"
-                               : `fish and sharks, chronon ${first} to ${last}`;
+    // Beside a narrow time plot the titles and labels are shorter, so that none overlaps.
+    const narrow = area.width / unit < 320;
+    const title = length === 0 ? (narrow ? "against chronon" : "fish and sharks against chronon")
+                               : `${narrow ? "" : "fish and sharks, "}chronon ${first} to ${last}`;
     this.#frame(area, unit, title);
     if (length === 0) {
       return;
@@ -94,10 +96,11 @@ export class PopulationGraph {
       context.stroke();
     }
     context.fillStyle = css(COLOURS.fish);
-    context.fillText(`fish (up to ${fishTop})`, area.left, area.top + area.height + 4 * unit);
-    context.fillStyle = css(COLOURS.shark);
-    context.fillText(`sharks (up to ${sharkTop})`, area.left + area.width / 2,
+    context.fillText(narrow ? `fish ≤ ${fishTop}` : `fish (up to ${fishTop})`, area.left,
                      area.top + area.height + 4 * unit);
+    context.fillStyle = css(COLOURS.shark);
+    context.fillText(narrow ? `sharks ≤ ${sharkTop}` : `sharks (up to ${sharkTop})`,
+                     area.left + area.width / 2, area.top + area.height + 4 * unit);
   }
 
   #drawPhase(area, unit, series) {
@@ -105,7 +108,7 @@ export class PopulationGraph {
     if (area.width <= 0) {
       return;
     }
-    this.#frame(area, unit, "sharks against fish");
+    this.#frame(area, unit, area.width / unit < 160 ? "sharks/fish" : "sharks against fish");
     if (length === 0) {
       return;
     }

@@ -367,7 +367,7 @@ class Page {
     const pageSettings = {"step-width": inForce["step-width"], "delay": this.delayLevel,
                           "embed": this.embed};
     const defaults = {...this.model.defaults, "delay": 0};
-    const base = location.origin + location.pathname;
+    const base = location.href.split(/[?#]/)[0];  // also from a folder, where there is no origin
     const link = runAddress(base, this.seed, this.placed, edited, pageSettings, defaults);
     this.runQuery = new URL(runAddress(base, this.seed, this.placed, edited, {}, defaults)).search.slice(1);
     element("run-link").href = link;

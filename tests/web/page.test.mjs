@@ -681,6 +681,8 @@ describe("offline and from a folder", () => {
     await page.goto(`file://${PAGE_DIR}/kelvane.html?seed=42`);
     await page.waitForFunction(() => document.getElementById("chronon").textContent !== "");
     assert.equal(await message.count(), 0);
+    assert.equal(await page.locator("#run-link").getAttribute("href"),
+                 `file://${PAGE_DIR}/kelvane.html?seed=42`, "a link that opens the file again");
     await runUntil(page, 200);
     const rows = await pageRows(page);
     assert.deepEqual(rows, batchRows("seed=42", rows.length));

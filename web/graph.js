@@ -38,9 +38,13 @@ export class PopulationGraph {
     context.textBaseline = "top";
     const margin = Math.round(26 * unit);
     const gap = Math.round(16 * unit);
+    // In a narrow graph the titles and labels are shorter, and the two labels of the time
+    // plot stand one below the other, so that none overlaps.
+    this.narrow = width / unit < 480;
+    const below = this.narrow ? margin + Math.round(16 * unit) : margin;
     // The phase plot is square; the time plot takes the rest of the width.
-    const phaseSize = Math.max(0, Math.min(height - 2 * margin, (width - 3 * gap) / 3));
-    const time = {left: gap, top: margin, width: width - phaseSize - 3 * gap, height: height - 2 * margin};
+    const phaseSize = Math.max(0, Math.min(height - margin - below, (width - 3 * gap) / 3));
+    const time = {left: gap, top: margin, width: width - phaseSize - 3 * gap, height: height - margin - below};
     const phase = {left: width - phaseSize - gap, top: margin, width: phaseSize, height: phaseSize};
     this.time = {left: time.left / unit, width: time.width / unit};
     this.#drawTime(time, unit, series);
@@ -63,8 +67,7 @@ export class PopulationGraph {
     }
     const first = length > 0 ? spans[FIRST] : 0;
     const last = length > 0 ? spans[(length - 1) * SPAN + LAST] : 0;
-    // Beside a narrow time plot the titles and labels are shorter, so that none overlaps.
-    const narrow = area.width / unit < 320;
+    const narrow = this.narrow;
     const title = length === 0 ? (narrow ? "against chronon" : "fish and sharks against chronon")
                                : `${narrow ? "" : "fish and sharks, "}chronon ${first} to ${last}`;
     this.#frame(area, unit, title);
@@ -99,8 +102,12 @@ export class PopulationGraph {
     context.fillText(narrow ? `fish ≤ ${fishTop}` : `fish (up to ${fishTop})`, area.left,
                      area.top + area.height + 4 * unit);
     context.fillStyle = css(COLOURS.shark);
-    context.fillText(narrow ? `sharks ≤ ${sharkTop}` : `sharks (up to ${sharkTop})`,
-                     area.left + area.width / 2, area.top + area.height + 4 * unit);
+    if (narrow) {
+      context.fillText(`sharks ≤ ${sharkTop}`, area.left, area.top + area.height + 20 * unit);
+    } else {
+      context.fillText(`sharks (up to ${sharkTop})`, area.left + area.width / 2,
+                       area.top + area.height + 4 * unit);
+    }
   }
 
   #drawPhase(area, unit, series) {
@@ -108,7 +115,7 @@ export class PopulationGraph {
     if (area.width <= 0) {
       return;
     }
-    this.#frame(area, unit, area.width / unit < 160 ? "sharks/fish" : "sharks against fish");
+    this.#frame(area, unit, this.narrow ? "sharks/fish" : "sharks against fish");
     if (length === 0) {
       return;
     }

@@ -598,7 +598,8 @@ async function offersWorksheets(page, run) {
 describe("the page in a classroom", () => {
   // [name, viewport]: field, counts, graph and Start/Stop on one screen of a projector.
   for (const [name, viewport] of [["projector-1366", {width: 1366, height: 768}],
-                                  ["projector-1280", {width: 1280, height: 720}]]) {
+                                  ["projector-1280", {width: 1280, height: 720}],
+                                  ["frame-800", {width: 800, height: 600}]]) {
     it(`shows field, counts, graph and Start/Stop on one ${viewport.width} × ${viewport.height} screen`,
        async () => {
       const page = await browser.page("?seed=42&fish-breed=3&shark-breed=10", viewport);

@@ -1,7 +1,8 @@
-// The counts of the shown chronons of the current run, for the graph and the CSV. A run
-// is a sequence of consecutive chronons: a chronon shown again replaces its row, any
-// other than the next one (a new situation, a cleared field) starts a new run. The latest
-// `capacity` chronons are kept (4 bytes each), so a page left running for days stays small.
+// The counts of the shown chronons of the current run, for the CSV (the graph draws the
+// module's series). A run is a sequence of consecutive chronons: a chronon shown again
+// replaces its row, any other than the next one (a new situation, a cleared field) starts
+// a new run. The latest `capacity` chronons are kept (4 bytes each), so a page left
+// running for days stays small.
 export class PopulationRecord {
   constructor(capacity = 1 << 20) {
     this.capacity = capacity;
@@ -14,7 +15,6 @@ export class PopulationRecord {
     this.first = 0;   // chronon of the oldest kept row
     this.length = 0;
     this.start = 0;   // its place in the ring
-    this.version = (this.version ?? 0) + 1;  // never repeats, so a drawn graph knows it is stale
   }
 
   get last() { return this.first + this.length - 1; }
@@ -34,7 +34,6 @@ export class PopulationRecord {
     this.fishCounts[i] = fish;
     this.sharkCounts[i] = sharks;
     this.length += 1;
-    this.version += 1;
   }
 
   // Row k (0 = oldest kept).

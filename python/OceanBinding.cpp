@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CallArguments.h"
+#include "Cancellation.h"
 #include "LiveOcean.h"
 #include "PlacementWarning.h"
 #include "PythonOcean.h"
@@ -351,7 +352,9 @@ unsigned long MainThread() {
 // Computes `steps` chronons with the interpreter lock released. Only the main thread
 // receives signals, so there the lock is taken back about every 50 ms to let Python run
 // its handlers: Ctrl-C ends the call between two chronons with KeyboardInterrupt, the
-// ocean at the chronon it reached.
+// ocean at the chronon it reached. cancel() from any thread, or the interpreter exiting,
+// ends it between two chronons too (one chronon is well under a millisecond), and it
+// returns normally: the ocean says how far it got.
 void Step(PythonOcean& self, std::int64_t steps) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kSignalPause = std::chrono::milliseconds(50);
@@ -371,6 +374,9 @@ void Step(PythonOcean& self, std::int64_t steps) {
                     break;
                 }
                 nextCheck = Clock::now() + kSignalPause;
+            }
+            if (self.CancelRequested() || EverythingStopped()) {
+                break;
             }
             ocean.Step();
         }
@@ -398,7 +404,9 @@ constexpr const char* kStepDoc =
     R"doc(Computes `count` chronons (0..2147483647), with the interpreter lock released: other
 Python threads run meanwhile, and any call on this ocean from them raises RuntimeError
 until the step returns. Ctrl-C ends a long call between two chronons with
-KeyboardInterrupt; the ocean stays at the chronon it reached.
+KeyboardInterrupt; the ocean stays at the chronon it reached. cancel(), called from any
+thread, ends it between two chronons too, and it returns normally (chronon says how far it
+got); so does the interpreter exiting, which does not wait for a step in another thread.
 )doc";
 
 constexpr const char* kFromLayersDoc =
@@ -452,6 +460,12 @@ void BindOcean(py::module_& m) {
                 Step(self, WholeOr(a["count"], kStepCountRange, 1));
             },
             WithSignature("step($self, count=1)", kStepDoc).c_str())
+        .def(
+            "cancel", [](PythonOcean& self) { self.Cancel(); },
+            "cancel($self)\n\nEnds the step() under way on this ocean, in whichever thread, "
+            "before its next chronon: it returns with the ocean at a whole chronon. Returns at "
+            "once; join the stepping thread to wait for it. Without a step under way it does "
+            "nothing (the next step runs in full).")
         .def(
             "place",
             [](PythonOcean& self, const py::args& args, const py::kwargs& kwargs) {

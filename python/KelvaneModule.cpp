@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <new>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "PlacementWarning.h"
 #include "RuleKeywords.h"
 #include "RunScheduler.h"
+#include "SeedArgument.h"
 #include "SettingValues.h"
 #include "SnapshotBinding.h"
 #include "StatsBinding.h"
@@ -288,14 +289,40 @@ void CheckRunCount(const SweepRequest& request) {
     }
 }
 
+// The address space this process may still take under its limit (ulimit -v, RLIMIT_AS):
+// the limit less what it has mapped already; none when there is no limit.
+std::optional<long double> AddressSpaceLeft() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    unsigned long long mappedPages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &mappedPages) != 1) {
+            mappedPages = 0;
+        }
+        std::fclose(statm);
+    }
+    const long double mapped =
+        static_cast<long double>(mappedPages) * static_cast<long double>(sysconf(_SC_PAGE_SIZE));
+    return std::max(0.0L, static_cast<long double>(limit.rlim_cur) - mapped);
+}
+
 // The memory a sweep's table may need at most: every run to its last chronon, each row
 // kept as the runs deliver it and then in the table's columns. A plan that needs more than
-// the machine has is refused before it starts.
+// the machine has, or than the process's address space limit leaves, is refused before it
+// starts (rather than failing with MemoryError after the computation).
 void CheckTableSize(std::int64_t runs, std::int64_t chronons, std::size_t rowBytes) {
     const long double rows = static_cast<long double>(runs) * static_cast<long double>(chronons);
     const long double bytes = rows * static_cast<long double>(rowBytes + sizeof(CycleCounts));
-    const long double memory = static_cast<long double>(sysconf(_SC_PHYS_PAGES)) *
-                               static_cast<long double>(sysconf(_SC_PAGE_SIZE));
+    long double memory = static_cast<long double>(sysconf(_SC_PHYS_PAGES)) *
+                         static_cast<long double>(sysconf(_SC_PAGE_SIZE));
+    std::string where = "this machine has";
+    const std::optional<long double> left = AddressSpaceLeft();
+    if (left && (memory <= 0 || *left < memory)) {
+        memory = *left;
+        where = "this process may take";
+    }
     if (memory <= 0 || bytes <= memory) {
         return;
     }
@@ -307,16 +334,10 @@ void CheckTableSize(std::int64_t runs, std::int64_t chronons, std::size_t rowByt
     throw py::value_error(
         "the table would take up to " + gigabytes(bytes) + " (" + std::to_string(runs) +
         (runs == 1 ? " run" : " runs") + " of up to " + std::to_string(chronons) +
-        " chronons) and this machine has " + gigabytes(memory) +
-        " of memory: ask for fewer runs or chronons, or let kelvane-batch write the rows to a "
+        " chronons) and " + where + " " + gigabytes(memory) +
+        (where == "this machine has" ? " of memory" : " more under its limit (ulimit -v)") +
+        ": ask for fewer runs or chronons, or let kelvane-batch write the rows to a "
         "file as they come (-o sweep.csv, and --summary summary.csv for one row per run)");
-}
-
-// A seed given, or None: one drawn from the system's entropy source, as kelvane-batch draws
-// one without --seed (the table records it).
-std::uint32_t ReadSeed(const py::object& seed) {
-    return seed.is_none() ? std::random_device{}()
-                          : static_cast<std::uint32_t>(ReadWhole(seed, kSeedRange));
 }
 
 bool ReadStop(const py::object& value) {

@@ -18,6 +18,7 @@
 #include "PlacementWarning.h"
 #include "PythonOcean.h"
 #include "RuleKeywords.h"
+#include "SeedArgument.h"
 #include "SettingValues.h"
 
 namespace py = pybind11;
@@ -439,8 +440,7 @@ void BindOcean(py::module_& m) {
     ocean
         .def(py::init([](const py::args& args, const py::kwargs& kwargs) {
                  const CallArguments a(kOceanForm, args, kwargs);
-                 const auto seed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
-                 return Placed(seed, ReadRules(RuleArgumentsOf(a), Rules{}));
+                 return Placed(ReadSeed(a["seed"]), ReadRules(RuleArgumentsOf(a), Rules{}));
              }),
              WithSignature("__init__(self, seed, *, " + rules + ")", kOceanDoc).c_str())
         .def_static(

@@ -508,7 +508,8 @@ void BindTables(py::module_& m) {
             "end_chronon, fish_min, fish_max, fish_mean, sharks_min, sharks_max, sharks_mean. "
             "end is the first event the counts showed (\"fish extinct\", \"field full of "
             "fish\", \"sharks extinct\") or \"ran out\"; minimum, maximum and mean leave out "
-            "the first 100 cycles (NaN for shorter runs).");
+            "the first 100 cycles (NaN for shorter runs). The means are exact floats; "
+            "kelvane-batch writes them with two decimals (round(mean, 2) equals its column).");
     }
     m.attr("Table") = table;
     m.attr("RunTable") = run;

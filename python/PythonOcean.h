@@ -29,10 +29,13 @@ public:
     const LiveOcean& Use() const { return const_cast<PythonOcean*>(this)->Use(); }
 
     // Marks the ocean busy for as long as the returned object lives; after Use. A cancel
-    // request made before this step began does not carry over to it.
-    auto MarkStepping() {
+    // request made before a new step began does not carry over to it (one made between
+    // the parts of a step that records does).
+    auto MarkStepping(bool newStep = true) {
         stepping_ = true;
-        cancelRequested_.store(false, std::memory_order_relaxed);
+        if (newStep) {
+            cancelRequested_.store(false, std::memory_order_relaxed);
+        }
         auto done = [](bool* flag) { *flag = false; };
         return std::unique_ptr<bool, decltype(done)>(&stepping_, done);
     }

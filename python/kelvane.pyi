@@ -8,7 +8,7 @@
 
 import concurrent.futures
 import os
-from typing import Any, Callable, Literal, Protocol, Sequence, Union
+from typing import Any, Callable, Literal, Mapping, Protocol, Sequence, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -94,8 +94,28 @@ class Ocean:
     ) -> None:
         """Writes the ocean as one snapshot of run `run` in the layout of `kelvane-batch
         --snapshots`, generator included; the file is replaced only once complete."""
-    def step(self, count: _Whole = 1) -> None:
+    @overload
+    def step(self, count: _Whole = 1, *, record: None = None, every: None = None) -> None: ...
+    @overload
+    def step(
+        self,
+        count: _Whole = 1,
+        *,
+        record: Callable[[Ocean], Mapping[str, Any]],
+        every: _Whole | None = 1,
+    ) -> Table: ...
+    def step(
+        self,
+        count: _Whole = 1,
+        *,
+        record: Callable[[Ocean], Mapping[str, Any]] | None = None,
+        every: _Whole | None = None,
+    ) -> Table | None:
         """Computes `count` chronons (0..2147483647) with the interpreter lock released.
+
+        record=f calls f(ocean) now, after every `every`-th chronon and at the last one; f
+        returns a mapping of names to numbers, and step returns a Table of the chronon and
+        those columns.
 
         Other threads run meanwhile; calls on this ocean from them raise RuntimeError until
         it returns. Ctrl-C ends a long call between two chronons with KeyboardInterrupt.

@@ -39,7 +39,7 @@ MISTAKES = [
     (lambda *a: kelvane.Ocean(1).set(*a), (4,), {},
      "Ocean.set() takes 0 positional arguments but 1 was given"),
     (lambda **kw: kelvane.Ocean(1).step(**kw), (), {"chronons": 4},
-     "Ocean.step() got an unexpected keyword argument 'chronons' (it takes count)"),
+     "Ocean.step() got an unexpected keyword argument 'chronons' (it takes count, record, every)"),
 ]
 
 

@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +16,13 @@
 #include <vector>
 
 #include "CallArguments.h"
+#include "Cancellation.h"
 #include "LiveOcean.h"
 #include "OceanBinding.h"
 #include "PlacementWarning.h"
 #include "RuleKeywords.h"
 #include "RunScheduler.h"
+#include "SeedArgument.h"
 #include "SettingValues.h"
 #include "SnapshotBinding.h"
 #include "StatsBinding.h"
@@ -149,22 +152,42 @@ constexpr std::size_t kSweepRowBytes = sizeof(std::int64_t) + sizeof(std::uint32
 
 // ---- Runs -----------------------------------------------------------------------------
 
-// Runs the plan on worker threads with the interpreter lock released. The calling thread
-// takes the lock back briefly to look for signals, so that Ctrl-C (KeyboardInterrupt) or
-// any other exception a signal handler raises ends the sweep promptly and is raised here,
-// and to show the progress (whose errors end the sweep too).
-std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, unsigned threads,
-                                    SweepProgress& progress) {
-    progress.Start(plan.RunCount());
+// Whether a sweep's stop token (None, or an object with is_set(), such as a
+// threading.Event) asks it to stop, or the interpreter is exiting.
+bool StopAsked(const py::object& stop) {
+    return EverythingStopped() || (!stop.is_none() && stop.attr("is_set")().cast<bool>());
+}
+
+[[noreturn]] void ThrowCancelled(std::int64_t finished, std::int64_t runs) {
+    throw Cancelled("the sweep was stopped by its stop token after " + std::to_string(finished) +
+                    " of " + std::to_string(runs) + " runs");
+}
+
+// Runs the plan's runs from `first` on (all: 1 and plan.RunCount()) on worker threads with
+// the interpreter lock released. The calling thread takes the lock back briefly to look for
+// signals, so that Ctrl-C (KeyboardInterrupt) or any other exception a signal handler raises
+// ends the sweep promptly and is raised here, for the stop token (Cancelled), and to show
+// the progress (whose errors end the sweep too).
+std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, std::int64_t first, std::int64_t count,
+                                    unsigned threads, SweepProgress& progress,
+                                    const py::object& stop) {
+    progress.Start(count);
     std::optional<std::vector<RunRows>> rows;
+    bool cancelled = false;
+    std::int64_t finishedWhenCancelled = 0;
     {
         py::gil_scoped_release release;
-        rows = RunSweepPlan(plan, threads, [&progress](std::int64_t finished) {
+        rows = RunSweepPlan(plan, first, count, threads, [&](std::int64_t finished) {
             py::gil_scoped_acquire acquire;
             if (PyErr_CheckSignals() != 0) {
                 return true;
             }
             try {
+                if (StopAsked(stop)) {
+                    cancelled = true;
+                    finishedWhenCancelled = finished;
+                    return true;
+                }
                 progress.Show(finished);
             } catch (py::error_already_set& error) {
                 error.restore();
@@ -174,13 +197,79 @@ std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, unsigned threads,
         });
     }
     if (!rows) {
-        py::error_already_set stopped;  // what the signal handler or the progress raised
         progress.Finish();
-        throw stopped;
+        if (cancelled) {
+            ThrowCancelled(finishedWhenCancelled, count);
+        }
+        throw py::error_already_set();  // what the signal handler or the progress raised
     }
-    progress.Show(plan.RunCount());
+    progress.Show(count);
     progress.Finish();
     return std::move(*rows);
+}
+
+std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, unsigned threads,
+                                    SweepProgress& progress, const py::object& stop) {
+    return RunWithoutLock(plan, 1, plan.RunCount(), threads, progress, stop);
+}
+
+// The rows of one run as an array of (chronon, fish, sharks), how an executor's task sends
+// them back, and the way back.
+py::array_t<std::int32_t> RowsArray(const RunRows& rows) {
+    py::array_t<std::int32_t> array({static_cast<py::ssize_t>(rows.size()), py::ssize_t{3}});
+    std::int32_t* at = array.mutable_data();
+    for (const CycleCounts& counts : rows) {
+        *at++ = counts.chronon;
+        *at++ = counts.fish;
+        *at++ = counts.sharks;
+    }
+    return array;
+}
+
+RunRows RowsOf(const py::handle& sent) {
+    const auto array =
+        py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>::ensure(sent);
+    if (!array || array.ndim() != 2 || array.shape(1) != 3) {
+        throw py::type_error("an executor's task returned something else than a run's rows");
+    }
+    RunRows rows(static_cast<std::size_t>(array.shape(0)));
+    const std::int32_t* at = array.data();
+    for (CycleCounts& counts : rows) {
+        counts.chronon = *at++;
+        counts.fish = *at++;
+        counts.sharks = *at++;
+    }
+    return rows;
+}
+
+// Runs the plan as tasks on a concurrent.futures executor (kelvane._executors says how);
+// each task re-plans the sweep from `arguments` (sweep()'s, seed drawn) and computes its
+// part of the runs with SweepPart.
+std::vector<RunRows> RunOnExecutor(const py::object& executor, const py::dict& arguments,
+                                   std::int64_t runCount, SweepProgress& progress,
+                                   const py::object& stop) {
+    progress.Start(runCount);
+    const py::cpp_function show([&progress](std::int64_t finished) { progress.Show(finished); });
+    const py::cpp_function stopAsked([&stop] { return StopAsked(stop); });
+    py::list sent;
+    try {
+        sent = py::module_::import("kelvane._executors")
+                   .attr("run_on")(executor, arguments, runCount, show, stopAsked);
+    } catch (py::error_already_set& error) {
+        progress.Finish();
+        if (error.matches(py::module_::import("kelvane._executors").attr("Stopped"))) {
+            ThrowCancelled(error.value().attr("finished").cast<std::int64_t>(), runCount);
+        }
+        throw;
+    }
+    std::vector<RunRows> rows;
+    rows.reserve(sent.size());
+    for (const py::handle run : sent) {
+        rows.push_back(RowsOf(run));
+    }
+    progress.Show(runCount);
+    progress.Finish();
+    return rows;
 }
 
 unsigned ReadThreads(const py::object& threads) {
@@ -200,14 +289,40 @@ void CheckRunCount(const SweepRequest& request) {
     }
 }
 
+// The address space this process may still take under its limit (ulimit -v, RLIMIT_AS):
+// the limit less what it has mapped already; none when there is no limit.
+std::optional<long double> AddressSpaceLeft() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    unsigned long long mappedPages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &mappedPages) != 1) {
+            mappedPages = 0;
+        }
+        std::fclose(statm);
+    }
+    const long double mapped =
+        static_cast<long double>(mappedPages) * static_cast<long double>(sysconf(_SC_PAGE_SIZE));
+    return std::max(0.0L, static_cast<long double>(limit.rlim_cur) - mapped);
+}
+
 // The memory a sweep's table may need at most: every run to its last chronon, each row
 // kept as the runs deliver it and then in the table's columns. A plan that needs more than
-// the machine has is refused before it starts.
+// the machine has, or than the process's address space limit leaves, is refused before it
+// starts (rather than failing with MemoryError after the computation).
 void CheckTableSize(std::int64_t runs, std::int64_t chronons, std::size_t rowBytes) {
     const long double rows = static_cast<long double>(runs) * static_cast<long double>(chronons);
     const long double bytes = rows * static_cast<long double>(rowBytes + sizeof(CycleCounts));
-    const long double memory = static_cast<long double>(sysconf(_SC_PHYS_PAGES)) *
-                               static_cast<long double>(sysconf(_SC_PAGE_SIZE));
+    long double memory = static_cast<long double>(sysconf(_SC_PHYS_PAGES)) *
+                         static_cast<long double>(sysconf(_SC_PAGE_SIZE));
+    std::string where = "this machine has";
+    const std::optional<long double> left = AddressSpaceLeft();
+    if (left && (memory <= 0 || *left < memory)) {
+        memory = *left;
+        where = "this process may take";
+    }
     if (memory <= 0 || bytes <= memory) {
         return;
     }
@@ -219,8 +334,9 @@ void CheckTableSize(std::int64_t runs, std::int64_t chronons, std::size_t rowByt
     throw py::value_error(
         "the table would take up to " + gigabytes(bytes) + " (" + std::to_string(runs) +
         (runs == 1 ? " run" : " runs") + " of up to " + std::to_string(chronons) +
-        " chronons) and this machine has " + gigabytes(memory) +
-        " of memory: ask for fewer runs or chronons, or let kelvane-batch write the rows to a "
+        " chronons) and " + where + " " + gigabytes(memory) +
+        (where == "this machine has" ? " of memory" : " more under its limit (ulimit -v)") +
+        ": ask for fewer runs or chronons, or let kelvane-batch write the rows to a "
         "file as they come (-o sweep.csv, and --summary summary.csv for one row per run)");
 }
 
@@ -230,7 +346,7 @@ bool ReadStop(const py::object& value) {
 
 py::object Run(const CallArguments& a) {
     const Rules rules = ReadRules(RuleArgumentsOf(a), Rules{});
-    const auto baseSeed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
+    const std::uint32_t baseSeed = ReadSeed(a["seed"]);
     SweepRequest request;
     request.chronons = ReadWhole(a["chronons"], kChrononsRange);
     const bool stop = ReadStop(a["stop_at_extinction"]);
@@ -242,7 +358,7 @@ py::object Run(const CallArguments& a) {
     WarnOfPlacement(request.fishPercent, request.sharkPercent);
     const SweepPlan plan(request, baseSeed);
     SweepProgress quiet{py::none()};
-    const std::vector<RunRows> rows = RunWithoutLock(plan, 1, quiet);
+    const std::vector<RunRows> rows = RunWithoutLock(plan, 1, quiet, py::none());
     return MakeRunTable(rows.front(),
                         py::dict("seed"_a = baseSeed, "chronons"_a = request.chronons,
                                  "stop_at_extinction"_a = stop, "settings"_a = SettingsOf(rules),
@@ -267,15 +383,13 @@ std::vector<bool> ReadVariant2Values(const py::object& value) {
     return ReadSwitchValues(value, "variant2");
 }
 
-py::object Sweep(const CallArguments& a) {
+// The request of sweep()'s arguments, with its base seed (drawn when None).
+std::pair<SweepRequest, std::uint32_t> ReadSweepRequest(const CallArguments& a) {
     SweepRequest request;
-    const auto baseSeed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
+    const std::uint32_t baseSeed = ReadSeed(a["seed"]);
     request.chronons = ReadWhole(a["chronons"], kChrononsRange);
     request.runs = a["runs"].is_none() ? 1 : ReadWhole(a["runs"], kRunsRange);
-    const unsigned threadCount = ReadThreads(a["threads"]);
-    const bool stop = ReadStop(a["stop_at_extinction"]);
-    request.noStop = !stop;
-    SweepProgress progress(a["progress"]);
+    request.noStop = !ReadStop(a["stop_at_extinction"]);
     const Rules defaults;
     auto values = [](const py::object& value, const SettingRange& range, std::int32_t fallback) {
         return value.is_none() ? std::vector<std::int32_t>{fallback}
@@ -289,24 +403,92 @@ py::object Sweep(const CallArguments& a) {
     r.fasting = values(a["fasting"], kFastingRange, defaults.fasting);
     r.variant2 = ReadVariant2Values(a["variant2"]);
     CheckRunCount(request);
+    return {std::move(request), baseSeed};
+}
+
+// A sweep's values of one setting as a Python list.
+template <typename Values>
+py::list ValueList(const Values& values) {
+    py::list items;
+    for (const auto value : values) {
+        items.append(value);
+    }
+    return items;
+}
+
+// The arguments that make the same plan again in an executor's task: the request's values
+// as plain Python numbers (picklable whatever the caller passed), the seed as drawn.
+py::dict PlanArguments(const SweepRequest& r, std::uint32_t baseSeed) {
+    auto list = [](const auto& swept) { return ValueList(swept); };
+    return py::dict("seed"_a = baseSeed, "chronons"_a = r.chronons, "runs"_a = r.runs,
+                    "stop_at_extinction"_a = !r.noStop, "fish_percent"_a = list(r.fishPercent),
+                    "shark_percent"_a = list(r.sharkPercent), "fish_breed"_a = list(r.fishBreed),
+                    "shark_breed"_a = list(r.sharkBreed), "fasting"_a = list(r.fasting),
+                    "variant2"_a = list(r.variant2));
+}
+
+py::object Sweep(const CallArguments& a) {
+    const auto [request, baseSeed] = ReadSweepRequest(a);
+    const unsigned threadCount = ReadThreads(a["threads"]);
+    const py::object stop = a["stop"];
+    if (!stop.is_none() && !py::hasattr(stop, "is_set")) {
+        throw py::type_error(
+            "stop must be None or an object with is_set(), such as a "
+            "threading.Event, not " +
+            std::string(py::str(py::type::handle_of(stop).attr("__name__"))));
+    }
+    const py::object executor = a["executor"];
+    if (!executor.is_none() && !py::hasattr(executor, "submit")) {
+        throw py::type_error(
+            "executor must be None or a concurrent.futures.Executor (with submit()), not " +
+            std::string(py::str(py::type::handle_of(executor).attr("__name__"))));
+    }
+    SweepProgress progress(a["progress"]);
     const SweepPlan plan(request, baseSeed);
     CheckTableSize(plan.RunCount(), request.chronons, kSweepRowBytes);
+    const SweepRequest& r = request;
     WarnOfPlacement(r.fishPercent, r.sharkPercent);
-    auto list = [](const auto& swept) {  // a tuple: the record cannot be changed through it
-        py::list items;
-        for (const auto value : swept) {
-            items.append(value);
-        }
-        return py::tuple(items);
-    };
+    // Tuples: the record cannot be changed through them.
+    auto list = [](const auto& swept) { return py::tuple(ValueList(swept)); };
     const py::dict settings(
         "fish_percent"_a = list(r.fishPercent), "shark_percent"_a = list(r.sharkPercent),
         "fish_breed"_a = list(r.fishBreed), "shark_breed"_a = list(r.sharkBreed),
         "fasting"_a = list(r.fasting), "variant2"_a = list(r.variant2));
-    return MakeSweepTable(plan, RunWithoutLock(plan, threadCount, progress),
-                          py::dict("base_seed"_a = baseSeed, "runs"_a = request.runs,
-                                   "chronons"_a = request.chronons, "stop_at_extinction"_a = stop,
-                                   "settings"_a = settings, "plan"_a = PlanColumns(plan)));
+    const std::vector<RunRows> rows =
+        executor.is_none() ? RunWithoutLock(plan, threadCount, progress, stop)
+                           : RunOnExecutor(executor, PlanArguments(request, baseSeed),
+                                           plan.RunCount(), progress, stop);
+    return MakeSweepTable(
+        plan, rows,
+        py::dict("base_seed"_a = baseSeed, "runs"_a = request.runs, "chronons"_a = request.chronons,
+                 "stop_at_extinction"_a = !request.noStop, "settings"_a = settings,
+                 "plan"_a = PlanColumns(plan)));
+}
+
+// An executor's task: the rows of `count` runs from run `first` on of the sweep that
+// `arguments` (PlanArguments) make, each run an array of (chronon, fish, sharks), computed
+// on one thread: the executor runs its tasks side by side.
+py::list SweepPart(const py::dict& arguments, std::int64_t first, std::int64_t count) {
+    static const CallForm partForm{
+        "sweep part",
+        {},
+        0,
+        Joined({"seed", "chronons", "runs", "stop_at_extinction"}, RuleKeywords()),
+        0};
+    const auto [request, baseSeed] =
+        ReadSweepRequest(CallArguments(partForm, py::reinterpret_borrow<py::args>(py::tuple()),
+                                       py::reinterpret_borrow<py::kwargs>(arguments)));
+    const SweepPlan plan(request, baseSeed);
+    if (first < 1 || count < 0 || first + count - 1 > plan.RunCount()) {
+        throw py::value_error("the sweep has no runs " + std::to_string(first) + " to " +
+                              std::to_string(first + count - 1));
+    }
+    SweepProgress quiet{py::none()};
+    py::list runs;
+    for (const RunRows& rows : RunWithoutLock(plan, first, count, 1, quiet, py::none())) {
+        runs.append(RowsArray(rows));
+    }
+    return runs;
 }
 
 // ---- Docstrings -----------------------------------------------------------------------
@@ -335,8 +517,9 @@ constexpr const char* kRunDoc = R"doc(Runs one ocean and returns its counts per 
 The rows are those of `kelvane-batch --seed SEED --chronons CHRONONS ...`: one per cycle,
 the first showing the placed population at chronon 1. With stop_at_extinction the run ends
 at the first cycle that shows no fish or a field full of fish (kelvane-batch without
---no-stop). A setting given as None takes its default. The interpreter lock is released
-while the run is computed; Ctrl-C raises KeyboardInterrupt.
+--no-stop). A setting given as None takes its default; seed None draws a seed from the
+system's entropy source, as kelvane-batch without --seed (table.seed tells it). The
+interpreter lock is released while the run is computed; Ctrl-C raises KeyboardInterrupt.
 )doc";
 
 constexpr const char* kSweepDoc =
@@ -353,14 +536,25 @@ options, whatever the number of threads (None or 0: every core this process may 
 The runs go on worker threads with the interpreter lock released, so other Python threads
 keep running; Ctrl-C stops the sweep within a fraction of a second with KeyboardInterrupt.
 progress=True shows a tqdm bar; a function is called with (runs finished, runs). A sweep
-whose table would not fit in the machine's memory is refused before any run.
+whose table would not fit in the machine's memory is refused before any run. seed None
+draws a base seed (table.base_seed tells it).
+
+stop, a threading.Event (or anything with is_set()), stops the sweep when set from any
+thread, within a fraction of a second, with kelvane.Cancelled.
+
+executor, any concurrent.futures.Executor, computes the runs as its tasks instead of on
+local threads: a process pool, or a dask.distributed cluster through
+Client.get_executor(). The sweep is cut into parts of consecutive runs (at most 200), each
+a task that plans the sweep again and computes its runs; the rows are put together in run
+order, so the table equals the local sweep's. A task lost with its worker is the
+executor's to run again (dask.distributed does); a task's error ends the sweep with it.
 )doc";
 
 }  // namespace
 
 }  // namespace kelvane
 
-PYBIND11_MODULE(kelvane, m) {
+PYBIND11_MODULE(_kelvane, m) {
     using namespace kelvane;
     py::options options;
     options.disable_function_signatures();  // every docstring starts with its own
@@ -385,6 +579,7 @@ PYBIND11_MODULE(kelvane, m) {
     const std::string stop =
         std::string("stop_at_extinction=") + (defaults.stopAtExtinction ? "True" : "False");
 
+    BindCancellation(m);
     BindTables(m);
     BindOcean(m);
     BindSnapshots(m);
@@ -405,7 +600,8 @@ PYBIND11_MODULE(kelvane, m) {
         "sweep",
         {"seed", "chronons"},
         2,
-        Joined(Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()), {"progress"}),
+        Joined(Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()),
+               {"progress", "stop", "executor"}),
         3};
     m.def(
         "sweep",
@@ -413,7 +609,10 @@ PYBIND11_MODULE(kelvane, m) {
             return Sweep(CallArguments(sweepForm, args, kwargs));
         },
         WithSignature("sweep(seed, chronons, *, runs=1, threads=None, " + stop + ", " +
-                          ruleParameters + ", progress=None)",
+                          ruleParameters + ", progress=None, stop=None, executor=None)",
                       kSweepDoc)
             .c_str());
+    m.def("_sweep_part", &SweepPart, "arguments"_a, "first"_a, "count"_a,
+          "_sweep_part(arguments, first, count)\n\nAn executor's task of sweep(executor=...): "
+          "the rows of runs first .. first + count - 1, one (chronon, fish, sharks) array each.");
 }

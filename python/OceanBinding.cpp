@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "CallArguments.h"
+#include "Cancellation.h"
 #include "LiveOcean.h"
 #include "PlacementWarning.h"
 #include "PythonOcean.h"
 #include "RuleKeywords.h"
+#include "SeedArgument.h"
 #include "SettingValues.h"
+#include "TableBinding.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -31,7 +34,7 @@ namespace {
 // Every setting may still be given by position after the seed, as before keywords only.
 const CallForm kOceanForm{"Ocean", {"seed"}, 1, RuleKeywords(), RuleKeywords().size()};
 const CallForm kSetForm{"Ocean.set", {}, 0, RuleKeywords(), 0};
-const CallForm kStepForm{"Ocean.step", {"count"}, 0, {}, 0};
+const CallForm kStepForm{"Ocean.step", {"count"}, 0, {"record", "every"}, 0};
 const CallForm kPlaceForm{"Ocean.place", {"seed"}, 0, {}, 0};
 const CallForm kPictureForm{"Ocean.picture", {}, 0, {"cell_size"}, 0};
 const CallForm kAnimateForm{
@@ -44,6 +47,7 @@ const CallForm kFromLayersForm{"Ocean.from_layers",
 
 constexpr SettingRange kChrononRange{"chronon", 1, kInt32Max};
 constexpr SettingRange kCellSizeRange{"cell_size", 2, 32};
+// How often animate() draws a frame and step(record=...) records.
 constexpr SettingRange kEveryRange{"every", 1, kInt32Max};
 constexpr SettingRange kIntervalRange{"interval", 1, 60000};
 
@@ -351,18 +355,21 @@ unsigned long MainThread() {
 // Computes `steps` chronons with the interpreter lock released. Only the main thread
 // receives signals, so there the lock is taken back about every 50 ms to let Python run
 // its handlers: Ctrl-C ends the call between two chronons with KeyboardInterrupt, the
-// ocean at the chronon it reached.
-void Step(PythonOcean& self, std::int64_t steps) {
+// ocean at the chronon it reached. cancel() from any thread, or the interpreter exiting,
+// ends it between two chronons too (one chronon is well under a millisecond), and it
+// returns normally: the ocean says how far it got. Returns whether every step was made.
+bool Step(PythonOcean& self, std::int64_t steps, bool newStep = true) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kSignalPause = std::chrono::milliseconds(50);
     LiveOcean& ocean = self.Use();
-    const auto busy = self.MarkStepping();
+    const auto busy = self.MarkStepping(newStep);
     const bool answersSignals = PyThread_get_thread_ident() == MainThread();
     bool interrupted = false;
+    std::int64_t done = 0;
     {
         py::gil_scoped_release release;
         auto nextCheck = Clock::now() + kSignalPause;
-        for (std::int64_t done = 0; done < steps; ++done) {
+        for (; done < steps; ++done) {
             // The clock is read every 64 chronons (about 2 ms), a cost that does not show.
             if (answersSignals && done % 64 == 63 && Clock::now() >= nextCheck) {
                 py::gil_scoped_acquire acquire;
@@ -372,12 +379,67 @@ void Step(PythonOcean& self, std::int64_t steps) {
                 }
                 nextCheck = Clock::now() + kSignalPause;
             }
+            if (self.CancelRequested() || EverythingStopped()) {
+                break;
+            }
             ocean.Step();
         }
     }
     if (interrupted) {
         throw py::error_already_set();  // the exception the signal handler raised
     }
+    return done == steps;
+}
+
+// step(count, record=f, every=K): f(ocean) on the ocean as it is, then after every K-th
+// chronon and at the last one, with the ocean free to be read (and the interpreter lock
+// held) while f runs. f returns a mapping of names to numbers, the same names each time;
+// the result is a Table of the chronon and those columns. A cancelled step keeps what
+// was recorded up to where it stopped.
+py::object StepRecording(const py::object& oceanObject, std::int64_t steps,
+                         const py::object& record, std::int64_t every) {
+    auto& self = oceanObject.cast<PythonOcean&>();
+    std::vector<std::int32_t> chronons;
+    py::list measured;
+    auto call = [&] {
+        py::object values = record(oceanObject);
+        if (!PyMapping_Check(values.ptr()) || py::isinstance<py::str>(values)) {
+            throw py::type_error(
+                "record must return a mapping of column names to numbers, "
+                "such as {\"old_fish\": ...}, not " +
+                std::string(py::str(py::type::handle_of(values).attr("__name__"))));
+        }
+        const py::dict row(values);
+        if (!measured.empty() && !row.attr("keys")().equal(measured[0].attr("keys")())) {
+            throw py::value_error("record returned other names at chronon " +
+                                  std::to_string(self.Use().Chronon()) +
+                                  " than before: " + std::string(py::repr(py::list(row))));
+        }
+        chronons.push_back(self.Use().Chronon());
+        measured.append(row);
+    };
+    call();
+    for (std::int64_t done = 0; done < steps;) {
+        const std::int64_t part = std::min(every, steps - done);
+        if (!Step(self, part, done == 0)) {
+            break;
+        }
+        done += part;
+        call();
+    }
+    const py::object numpy = py::module_::import("numpy");
+    std::vector<NamedColumn> columns{
+        {"chronon",
+         py::array_t<std::int32_t>(static_cast<py::ssize_t>(chronons.size()), chronons.data())}};
+    for (const auto& name : measured[0].cast<py::dict>()) {
+        py::list values;
+        for (const py::handle row : measured) {
+            values.append(row[name.first]);
+        }
+        columns.emplace_back(py::str(name.first), numpy.attr("asarray")(values));
+    }
+    return MakeTable(TableKind::Columns, columns,
+                     py::dict("chronons"_a = steps, "stop_at_extinction"_a = false));
 }
 
 // ---- Docstrings -----------------------------------------------------------------------
@@ -398,7 +460,14 @@ constexpr const char* kStepDoc =
     R"doc(Computes `count` chronons (0..2147483647), with the interpreter lock released: other
 Python threads run meanwhile, and any call on this ocean from them raises RuntimeError
 until the step returns. Ctrl-C ends a long call between two chronons with
-KeyboardInterrupt; the ocean stays at the chronon it reached.
+KeyboardInterrupt; the ocean stays at the chronon it reached. cancel(), called from any
+thread, ends it between two chronons too, and it returns normally (chronon says how far it
+got); so does the interpreter exiting, which does not wait for a step in another thread.
+
+record=f calls f(ocean) on the ocean as it is, then after every `every`-th chronon and at
+the last one; f returns a dict of names to numbers (the same names each time), e.g.
+{"old_fish": (ocean.fish_ages > 3).sum()}, and step returns a Table of the chronon and
+those columns (up to where a cancelled step stopped). The ocean may be read in f.
 )doc";
 
 constexpr const char* kFromLayersDoc =
@@ -431,8 +500,7 @@ void BindOcean(py::module_& m) {
     ocean
         .def(py::init([](const py::args& args, const py::kwargs& kwargs) {
                  const CallArguments a(kOceanForm, args, kwargs);
-                 const auto seed = static_cast<std::uint32_t>(ReadWhole(a["seed"], kSeedRange));
-                 return Placed(seed, ReadRules(RuleArgumentsOf(a), Rules{}));
+                 return Placed(ReadSeed(a["seed"]), ReadRules(RuleArgumentsOf(a), Rules{}));
              }),
              WithSignature("__init__(self, seed, *, " + rules + ")", kOceanDoc).c_str())
         .def_static(
@@ -447,11 +515,32 @@ void BindOcean(py::module_& m) {
                 .c_str())
         .def(
             "step",
-            [](PythonOcean& self, const py::args& args, const py::kwargs& kwargs) {
+            [](const py::object& self, const py::args& args,
+               const py::kwargs& kwargs) -> py::object {
                 const CallArguments a(kStepForm, args, kwargs);
-                Step(self, WholeOr(a["count"], kStepCountRange, 1));
+                const std::int64_t count = WholeOr(a["count"], kStepCountRange, 1);
+                const py::object record = a["record"];
+                if (record.is_none()) {
+                    if (!a["every"].is_none()) {
+                        throw py::type_error("step(every=...) goes with record=...");
+                    }
+                    Step(self.cast<PythonOcean&>(), count);
+                    return py::none();
+                }
+                if (!PyCallable_Check(record.ptr())) {
+                    throw py::type_error(
+                        "record must be a function of the ocean, not " +
+                        std::string(py::str(py::type::handle_of(record).attr("__name__"))));
+                }
+                return StepRecording(self, count, record, WholeOr(a["every"], kEveryRange, 1));
             },
-            WithSignature("step($self, count=1)", kStepDoc).c_str())
+            WithSignature("step($self, count=1, *, record=None, every=1)", kStepDoc).c_str())
+        .def(
+            "cancel", [](PythonOcean& self) { self.Cancel(); },
+            "cancel($self)\n\nEnds the step() under way on this ocean, in whichever thread, "
+            "before its next chronon: it returns with the ocean at a whole chronon. Returns at "
+            "once; join the stepping thread to wait for it. Without a step under way it does "
+            "nothing (the next step runs in full).")
         .def(
             "place",
             [](PythonOcean& self, const py::args& args, const py::kwargs& kwargs) {

@@ -18,7 +18,12 @@ struct SweepStopped {};
 std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, unsigned threads,
     const std::function<bool(std::int64_t runsFinished)>& waiting) {
-    const std::int64_t runCount = plan.RunCount();
+    return RunSweepPlan(plan, 1, plan.RunCount(), threads, waiting);
+}
+
+std::optional<std::vector<RunRows>> RunSweepPlan(
+    const SweepPlan& plan, std::int64_t first, std::int64_t runCount, unsigned threads,
+    const std::function<bool(std::int64_t runsFinished)>& waiting) {
     std::vector<RunRows> rows;
     rows.reserve(static_cast<std::size_t>(runCount));
     std::atomic<bool> stop{false};
@@ -26,7 +31,7 @@ std::optional<std::vector<RunRows>> RunSweepPlan(
 
     auto work = [&](std::int64_t k) {
         try {
-            const PlannedRun run = plan.Run(k + 1);
+            const PlannedRun run = plan.Run(first + k);
             RunRows out;
             RunOcean(run.settings, run.seed, [&](const CycleCounts& counts) {
                 if (stop.load(std::memory_order_relaxed)) {

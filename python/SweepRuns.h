@@ -24,4 +24,10 @@ std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, unsigned threads,
     const std::function<bool(std::int64_t runsFinished)>& waiting);
 
+// The same for the `count` runs from run number `first` on only (a part of the sweep that
+// an executor's task computes): their rows, in run order.
+std::optional<std::vector<RunRows>> RunSweepPlan(
+    const SweepPlan& plan, std::int64_t first, std::int64_t count, unsigned threads,
+    const std::function<bool(std::int64_t runsFinished)>& waiting);
+
 }  // namespace kelvane

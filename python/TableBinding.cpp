@@ -98,26 +98,74 @@ py::object ColumnNamed(const py::dict& table, const py::handle& name) {
     return column;
 }
 
-// t["fish"] is a column; t[["fish", "sharks"]] a table of those columns, in that order.
+std::string KindName(const py::handle& value) {
+    return py::str(py::type::handle_of(value).attr("__name__"));
+}
+
+// The rows a slice, a boolean mask or an array of row numbers selects, as a table of the
+// same columns (a plain Table: its rows are no longer whole runs, so it has no summary()).
+py::object Rows(const py::dict& table, const py::handle& key) {
+    const py::object numpy = py::module_::import("numpy");
+    py::object selection = py::reinterpret_borrow<py::object>(key);
+    if (!PySlice_Check(key.ptr())) {
+        selection = numpy.attr("asarray")(key);
+        const std::string kind = py::str(selection.attr("dtype").attr("kind"));
+        const auto dimensions = selection.attr("ndim").cast<int>();
+        const bool mask = kind == "b";
+        if (dimensions != 1 || (!mask && kind != "i" && kind != "u")) {
+            throw py::type_error(
+                "rows are selected by a slice, a boolean mask or an array of row numbers (one "
+                "dimension), not " +
+                KindName(key) + (dimensions == 1 ? " of " + kind + " values" : ""));
+        }
+        if (mask && py::len(selection) != static_cast<std::size_t>(RowCount(table))) {
+            throw py::index_error("the boolean mask has " + std::to_string(py::len(selection)) +
+                                  " values and the table " + std::to_string(RowCount(table)) +
+                                  " rows");
+        }
+    }
+    std::vector<NamedColumn> columns;
+    for (const auto& [name, column] : table) {
+        columns.emplace_back(py::str(name), column[selection]);
+    }
+    return MakeTable(TableKind::Columns, columns, RecordOf(table));
+}
+
+// A list or tuple with a string in it is one of column names (an empty one too).
+bool HoldsAName(const py::handle& key) {
+    for (const py::handle item : key) {
+        if (py::isinstance<py::str>(item)) {
+            return true;
+        }
+    }
+    return py::len(key) == 0;
+}
+
+// t["fish"] is a column; t[["fish", "sharks"]] a table of those columns, in that order;
+// t[mask], t[10:20] and t[row numbers] a table of those rows.
 py::object Item(const py::dict& table, const py::handle& key) {
     if (py::isinstance<py::str>(key)) {
         return ColumnNamed(table, key);
     }
-    if (py::isinstance<py::list>(key) || py::isinstance<py::tuple>(key)) {
+    if ((py::isinstance<py::list>(key) || py::isinstance<py::tuple>(key)) && HoldsAName(key)) {
         std::vector<NamedColumn> columns;
         for (const py::handle name : key) {
             if (!py::isinstance<py::str>(name)) {
-                throw py::type_error(
-                    "a list of column names holds names only, not " +
-                    std::string(py::str(py::type::handle_of(name).attr("__name__"))));
+                throw py::type_error("a list of column names holds names only, not " +
+                                     KindName(name));
             }
             columns.emplace_back(py::str(name), ColumnNamed(table, name));
         }
         return MakeTable(TableKind::Columns, columns, RecordOf(table));
     }
-    throw py::type_error("a table is indexed by a column name or a list of them, not " +
-                         std::string(py::str(py::type::handle_of(key).attr("__name__"))) +
-                         " (a row: table.to_pandas().iloc[i])");
+    if (PySlice_Check(key.ptr()) || py::isinstance<py::array>(key) ||
+        py::isinstance<py::list>(key) || py::isinstance<py::tuple>(key)) {
+        return Rows(table, key);
+    }
+    throw py::type_error(
+        "a table is indexed by a column name, a list of them, a slice, a "
+        "boolean mask or row numbers, not " +
+        KindName(key) + " (one row: table[i:i + 1], or table.to_pandas().iloc[i])");
 }
 
 bool SameTables(const py::dict& a, const py::object& b) {
@@ -176,11 +224,28 @@ std::string Html(const py::dict& table) {
     return html + "</tbody></table></div>";
 }
 
-// Stores the columns, read-only, past the refused __setitem__, and the record.
+// A column that cannot be made writable: a view of it through a read-only buffer, so that
+// numpy refuses `flags.writeable = True` (setting the flag on the array itself would be
+// undone by anyone). A column already seen through such a buffer (another table's, or a
+// slice of one) is kept as it is. No data is copied.
+py::object Frozen(const py::handle& column) {
+    const py::object base = column.attr("base");
+    if (PyMemoryView_Check(base.ptr()) != 0 && base.attr("readonly").cast<bool>()) {
+        return py::reinterpret_borrow<py::object>(column);
+    }
+    const py::object view =
+        py::reinterpret_steal<py::object>(PyMemoryView_FromObject(column.ptr()));
+    if (!view) {
+        throw py::error_already_set();
+    }
+    return py::module_::import("numpy").attr("asarray")(view.attr("toreadonly")());
+}
+
+// Stores the columns, frozen, past the refused __setitem__, and the record.
 void FillTable(const py::handle& table, const py::dict& columns, const py::dict& record) {
     for (const auto& [name, column] : columns) {
-        column.attr("flags").attr("writeable") = false;
-        if (PyDict_SetItem(table.ptr(), name.ptr(), column.ptr()) != 0) {
+        const py::object frozen = Frozen(column);
+        if (PyDict_SetItem(table.ptr(), name.ptr(), frozen.ptr()) != 0) {
             throw py::error_already_set();
         }
     }
@@ -196,8 +261,9 @@ py::object NewType(const char* name, const py::object& base, const char* doc,
                 py::dict("__module__"_a = "kelvane", "__doc__"_a = doc, "__slots__"_a = slots));
 }
 
-template <typename Function>
-void Method(const py::object& type, const char* name, Function&& function, const char* doc) {
+template <typename Function, typename... Extra>
+void Method(const py::object& type, const char* name, Function&& function, const char* doc,
+            const Extra&... extra) {
     // pybind11 takes a function named __init__ or __setstate__ for a constructor of its own
     // classes, so those are made under another name.
     const std::string made = name == std::string("__init__") || name == std::string("__setstate__")
@@ -205,7 +271,7 @@ void Method(const py::object& type, const char* name, Function&& function, const
                                  : name;
     py::setattr(type, name,
                 py::cpp_function(std::forward<Function>(function), py::name(made.c_str()),
-                                 py::is_method(type), doc));
+                                 py::is_method(type), doc, extra...));
 }
 
 template <typename Getter>
@@ -320,8 +386,30 @@ void BindTables(py::module_& m) {
         table, "_repr_html_", [](const py::dict& self) { return Html(self); },
         "The first rows as HTML, with the table's shape and seed, which notebooks show.");
     Method(
-        table, "to_dict", [](const py::dict& self) { return PlainCopy(self); },
-        "The columns as a new dict of the (read-only) numpy arrays, in order.");
+        table, "to_dict",
+        [](const py::dict& self, bool copy) {
+            if (!copy) {
+                return PlainCopy(self);
+            }
+            py::dict columns;
+            for (const auto& [name, column] : self) {
+                columns[name] = column.attr("copy")();
+            }
+            return columns;
+        },
+        "The columns as a new dict, in order: the table's read-only arrays themselves (as "
+        "dict(table) gives them), or with copy=True writable copies of them.",
+        py::arg("copy") = false);
+    Method(
+        table, "head",
+        [](const py::dict& self, py::ssize_t rows) {
+            if (rows < 0) {
+                throw py::value_error("head(rows) takes a number of rows from 0, not " +
+                                      std::to_string(rows));
+            }
+            return Rows(self, py::slice(py::int_(0), py::int_(rows), py::none()));
+        },
+        "The first `rows` rows (all, if the table has fewer) as a Table.", py::arg("rows") = 5);
     Method(
         table, "to_pandas",
         [](const py::dict& self) {
@@ -420,7 +508,8 @@ void BindTables(py::module_& m) {
             "end_chronon, fish_min, fish_max, fish_mean, sharks_min, sharks_max, sharks_mean. "
             "end is the first event the counts showed (\"fish extinct\", \"field full of "
             "fish\", \"sharks extinct\") or \"ran out\"; minimum, maximum and mean leave out "
-            "the first 100 cycles (NaN for shorter runs).");
+            "the first 100 cycles (NaN for shorter runs). The means are exact floats; "
+            "kelvane-batch writes them with two decimals (round(mean, 2) equals its column).");
     }
     m.attr("Table") = table;
     m.attr("RunTable") = run;

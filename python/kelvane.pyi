@@ -6,8 +6,9 @@
   computed on all cores with the interpreter lock released.
 """
 
+import concurrent.futures
 import os
-from typing import Any, Callable, Literal, Sequence, Union
+from typing import Any, Callable, Literal, Mapping, Protocol, Sequence, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -20,6 +21,15 @@ _Whole = Union[int, np.integer[Any]]
 _Switch = Union[bool, np.bool_]
 _WholeValues = Union[_Whole, Sequence[_Whole], npt.NDArray[np.integer[Any]]]
 _SwitchValues = Union[_Switch, Sequence[_Switch]]
+
+class _StopToken(Protocol):
+    """What stops a sweep: threading.Event, or anything with is_set()."""
+
+    def is_set(self) -> bool: ...
+
+class Cancelled(Exception):
+    """A sweep stopped by its stop token (sweep(..., stop=event), event.set()) before it
+    finished: it has no table."""
 
 class Ocean:
     """An ocean with its population placed, at chronon 1.
@@ -84,12 +94,37 @@ class Ocean:
     ) -> None:
         """Writes the ocean as one snapshot of run `run` in the layout of `kelvane-batch
         --snapshots`, generator included; the file is replaced only once complete."""
-    def step(self, count: _Whole = 1) -> None:
+    @overload
+    def step(self, count: _Whole = 1, *, record: None = None, every: None = None) -> None: ...
+    @overload
+    def step(
+        self,
+        count: _Whole = 1,
+        *,
+        record: Callable[[Ocean], Mapping[str, Any]],
+        every: _Whole | None = 1,
+    ) -> Table: ...
+    def step(
+        self,
+        count: _Whole = 1,
+        *,
+        record: Callable[[Ocean], Mapping[str, Any]] | None = None,
+        every: _Whole | None = None,
+    ) -> Table | None:
         """Computes `count` chronons (0..2147483647) with the interpreter lock released.
+
+        record=f calls f(ocean) now, after every `every`-th chronon and at the last one; f
+        returns a mapping of names to numbers, and step returns a Table of the chronon and
+        those columns.
 
         Other threads run meanwhile; calls on this ocean from them raise RuntimeError until
         it returns. Ctrl-C ends a long call between two chronons with KeyboardInterrupt.
+        cancel() from any thread ends it between two chronons, and it returns normally
+        (chronon says how far it got); so does the interpreter exiting.
         """
+    def cancel(self) -> None:
+        """Ends the step() under way on this ocean, in whichever thread, before its next
+        chronon; returns at once. Without a step under way it does nothing."""
     def place(self, seed: _Whole | None = None) -> None:
         """Places a fresh population with the current settings, at chronon 1.
 
@@ -168,9 +203,12 @@ class Table(dict[str, npt.NDArray[Any]]):
 
     len(table) is the number of rows, as for a DataFrame, and shape (rows, columns);
     table["fish"] or table.fish is a column, table[["fish", "sharks"]] a table of those
-    columns. pandas.DataFrame(table) or to_pandas() makes a DataFrame, dict(table) a dict that
-    may be changed. Writing into a column raises numpy's ValueError; changing the mapping
-    raises TypeError.
+    columns; table[mask] (a boolean array, one value a row), table[10:20], table[[0, 5]]
+    (row numbers) and head(n) a Table of those rows. pandas.DataFrame(table) or to_pandas()
+    makes a DataFrame of copies; dict(table) a dict (that may be changed) of the same
+    read-only columns, to_dict(copy=True) one of writable copies. Writing into a column
+    raises numpy's ValueError, and so does making it writable; changing the mapping raises
+    TypeError.
     """
 
     @property
@@ -187,15 +225,21 @@ class Table(dict[str, npt.NDArray[Any]]):
         """Whether the runs stopped at the extinction rule."""
     def __len__(self) -> int:
         """The number of rows."""
-    def __getitem__(self, name: str | Sequence[str]) -> Any:
-        """The column with that name (KeyError naming the columns for an unknown one), or a
-        Table of the columns named in a list."""
+    def __getitem__(
+        self, key: str | Sequence[str] | slice | Sequence[int] | npt.NDArray[Any]
+    ) -> Any:
+        """The column with that name (KeyError naming the columns for an unknown one), a
+        Table of the columns named in a list, or a Table of the rows a slice, a boolean mask
+        or row numbers select."""
+    def head(self, rows: int = 5) -> Table:
+        """The first `rows` rows (all, if the table has fewer) as a Table."""
     def __getattr__(self, name: str) -> npt.NDArray[Any]:
         """A column by name."""
     def to_pandas(self) -> Any:
         """The table as a pandas DataFrame (needs pandas; the columns are copied)."""
-    def to_dict(self) -> dict[str, npt.NDArray[Any]]:
-        """The columns as a new dict of the (read-only) numpy arrays, in order."""
+    def to_dict(self, copy: bool = False) -> dict[str, npt.NDArray[Any]]:
+        """The columns as a new dict, in order: the read-only arrays themselves, or with
+        copy=True writable copies."""
     def _repr_html_(self) -> str:
         """The first rows, the shape and the seed, which notebooks show."""
 
@@ -287,7 +331,7 @@ def stats(table: Any) -> dict[str, npt.NDArray[Any]]:
     the file has an empty cell). `table` is a SweepTable or a mapping of its columns."""
 
 def run(
-    seed: _Whole,
+    seed: _Whole | None,
     chronons: _Whole,
     *,
     fish_percent: _Whole | None = 50,
@@ -300,10 +344,10 @@ def run(
 ) -> RunTable:
     """Runs one ocean and returns its counts per cycle, as `kelvane-batch --seed SEED
     --chronons CHRONONS ...` prints them. With stop_at_extinction the run ends at the first
-    cycle that shows no fish or a field full of fish."""
+    cycle that shows no fish or a field full of fish. seed None draws one (the table's seed)."""
 
 def sweep(
-    seed: _Whole,
+    seed: _Whole | None,
     chronons: _Whole,
     *,
     runs: _Whole = 1,
@@ -316,10 +360,16 @@ def sweep(
     fasting: _WholeValues | None = 3,
     variant2: _SwitchValues | Literal["both"] | None = False,
     progress: bool | Callable[[int, int], object] | None = None,
+    stop: _StopToken | None = None,
+    executor: concurrent.futures.Executor | None = None,
 ) -> SweepTable:
     """Runs every combination of the settings, each `runs` times, on `threads` threads
     (None or 0: every core), and returns the rows of `kelvane-batch --long` with the same
     options. progress=True shows a tqdm bar, a function is called with (runs finished,
     runs). A table too big for the machine's memory is refused before any run. Ctrl-C stops
-    it promptly with KeyboardInterrupt. runs, threads and stop_at_extinction by position
-    still work, with a DeprecationWarning, until the next release."""
+    it promptly with KeyboardInterrupt, and setting the stop token (a threading.Event) from
+    any thread with Cancelled. With executor (a concurrent.futures.Executor, such as a
+    dask.distributed Client's get_executor()) the runs are tasks on it, and the table is the
+    same. seed None draws one (the table's base_seed). runs, threads and
+    stop_at_extinction by position still work, with a DeprecationWarning, until the next
+    release."""

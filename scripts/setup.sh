@@ -17,6 +17,7 @@ KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        python3-pytest python3-pandas python3-scipy python3-statsmodels
                        python3-h5py python3-matplotlib python3-tqdm jupyter-nbconvert
                        python3-ipykernel python3-zstandard zstd ffmpeg
+                       python3-venv python3-build python3-distributed python3-sphinx python3-nbsphinx pandoc
                        dpkg-dev file lintian appstream desktop-file-utils
                        slurm-wlm munge parallel)
 # The browser page and its tests: emscripten builds the page, Debian's chromium shows it and

@@ -37,7 +37,6 @@ BAD = [
     (kelvane.sweep, (2**32, 5), {}, ValueError, SEED_RANGE),
     (kelvane.Ocean, (1.0,), {}, TypeError, "seed must be an integer, not float"),
     (kelvane.Ocean, ("1",), {}, TypeError, "seed must be an integer, not str"),
-    (kelvane.Ocean, (None,), {}, TypeError, "seed must be an integer, not NoneType"),
     (kelvane.Ocean, (True,), {}, TypeError, "seed must be an integer, not bool"),
     (kelvane.Ocean, ([1],), {}, TypeError, "seed must be an integer, not list"),
     (kelvane.Ocean, (np.array([1, 2]),), {}, TypeError, "seed must be an integer"),

@@ -2,7 +2,10 @@
 forms still taken with a DeprecationWarning, and what the module does on its own said as
 a warning."""
 
+import os
 import re
+import subprocess
+import sys
 import warnings
 
 import numpy as np
@@ -22,7 +25,7 @@ MISTAKES = [
     (kelvane.sweep, (1, 5), {"colour": "red"},
      "sweep() got an unexpected keyword argument 'colour' (it takes seed, chronons, runs, "
      "threads, stop_at_extinction, fish_percent, shark_percent, fish_breed, shark_breed, "
-     "fasting, variant2, progress)"),
+     "fasting, variant2, progress, stop, executor)"),
     (kelvane.run, (1,), {}, "run() missing required argument 'chronons'"),
     (kelvane.sweep, (), {"chronons": 5}, "sweep() missing required argument 'seed'"),
     (kelvane.run, (1, 5, 40), {}, "run() takes 2 positional arguments but 3 were given"),
@@ -36,7 +39,7 @@ MISTAKES = [
     (lambda *a: kelvane.Ocean(1).set(*a), (4,), {},
      "Ocean.set() takes 0 positional arguments but 1 was given"),
     (lambda **kw: kelvane.Ocean(1).step(**kw), (), {"chronons": 4},
-     "Ocean.step() got an unexpected keyword argument 'chronons' (it takes count)"),
+     "Ocean.step() got an unexpected keyword argument 'chronons' (it takes count, record, every)"),
 ]
 
 
@@ -161,3 +164,36 @@ def test_a_table_too_big_for_memory_is_refused_before_it_starts(call, size):
     text = str(raised.value)
     assert text.startswith("the table would take up to ") and size in text
     assert "GB" in text and "kelvane-batch" in text and "-o sweep.csv" in text
+
+
+def test_the_memory_guard_counts_the_address_space_limit():
+    # Under `ulimit -v` of 1 GB a 1.1 GB table fits the machine but not the process: refused
+    # before it starts, instead of numpy's MemoryError after the computation.
+    script = (
+        "import resource, kelvane\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (10**9, resource.RLIM_INFINITY))\n"
+        "try:\n"
+        "    kelvane.sweep(1, 10**6, runs=20, stop_at_extinction=False)\n"
+        "except ValueError as refused:\n"
+        "    print(refused)\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          env=os.environ.copy(), timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert "(20 runs of up to 1000000 chronons) and this process may take" in done.stdout
+    assert "more under its limit (ulimit -v)" in done.stdout
+
+
+@pytest.mark.parametrize("make, seed_of, again", [
+    (lambda: kelvane.run(None, 50), lambda t: t.seed, lambda s: kelvane.run(s, 50)),
+    (lambda: kelvane.sweep(None, 50, runs=2), lambda t: t.base_seed,
+     lambda s: kelvane.sweep(s, 50, runs=2)),
+    (lambda: kelvane.Ocean(None), lambda o: o.seed, lambda s: kelvane.Ocean(s)),
+], ids=["run", "sweep", "Ocean"])
+def test_seed_none_draws_a_seed_that_is_on_record(make, seed_of, again):
+    first, second = make(), make()
+    assert seed_of(first) != seed_of(second)  # equal once in 2**32 draws
+    repeated = again(seed_of(first))
+    if isinstance(first, kelvane.Ocean):
+        assert np.array_equal(repeated.fish_ages, first.fish_ages)
+    else:
+        assert repeated == first

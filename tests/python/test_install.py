@@ -1,4 +1,5 @@
-"""`cmake --install` puts the module and its stub where the system's interpreter looks."""
+"""`cmake --install` puts the package (the extension, its Python files, the stub and py.typed)
+where the system's interpreter looks."""
 
 import os
 import pathlib
@@ -21,11 +22,13 @@ def installed(tmp_path_factory):
     return pathlib.Path(folder), staging / folder.lstrip("/")
 
 
-def test_module_and_stub_are_installed_together(installed):
+def test_the_package_is_installed_whole(installed):
     _, staged = installed
-    names = sorted(path.name for path in staged.iterdir() if path.name.startswith("kelvane"))
-    assert len(names) == 2 and names[1] == "kelvane.pyi"
-    assert names[0].startswith("kelvane.") and names[0].endswith(".so")
+    assert [path.name for path in staged.iterdir() if path.name.startswith("kelvane")] == ["kelvane"]
+    names = sorted(path.name for path in (staged / "kelvane").iterdir())
+    assert names[:3] == ["__init__.py", "__init__.pyi", "_executors.py"]
+    assert names[3].startswith("_kelvane.") and names[3].endswith(".so")
+    assert names[4:] == ["py.typed"]
 
 
 def test_installed_module_imports_and_runs(installed):
@@ -36,7 +39,7 @@ def test_installed_module_imports_and_runs(installed):
         env={**environment, "PYTHONPATH": str(staged)}, cwd=staged, check=True,
         capture_output=True, text=True)
     path, rows = done.stdout.split()
-    assert pathlib.Path(path).parent == staged and rows == "5"
+    assert pathlib.Path(path).parent == staged / "kelvane" and rows == "5"
 
 
 def test_install_folder_is_on_the_interpreters_own_path(installed):

@@ -176,3 +176,38 @@ def test_extinct_marks_the_chronon_at_which_a_run_stops():
     assert not ocean.extinct
     ocean.step()
     assert ocean.extinct and ocean.fish_count == 0
+
+
+def old_fish(ocean):
+    return {"old_fish": int((ocean.fish_ages > 3).sum()), "sharks": ocean.shark_count}
+
+
+@pytest.mark.parametrize("count, every, chronons", [
+    (10, 1, list(range(1, 12))),
+    (100, 30, [1, 31, 61, 91, 101]),
+    (60, 30, [1, 31, 61]),
+    (0, 5, [1]),
+])
+def test_step_records_a_measure_of_ones_own_as_a_loop_would(count, every, chronons):
+    ocean, looped = kelvane.Ocean(5), kelvane.Ocean(5)
+    table = ocean.step(count, record=old_fish, every=every)
+    expected = []
+    for chronon in chronons:
+        looped.step(chronon - looped.chronon)
+        expected.append(old_fish(looped))
+    assert table.columns == ("chronon", "old_fish", "sharks")
+    assert list(table.chronon) == chronons and ocean.chronon == count + 1
+    assert [{"old_fish": o, "sharks": s} for o, s in zip(table.old_fish, table.sharks)] == expected
+
+
+@pytest.mark.parametrize("record, error, message", [
+    (lambda ocean: 3, TypeError, "record must return a mapping of column names to numbers"),
+    (lambda ocean: {"c": ocean.chronon} if ocean.chronon < 3 else {"d": 1}, ValueError,
+     "record returned other names at chronon 3"),
+    (5, TypeError, "record must be a function of the ocean, not int"),
+])
+def test_a_bad_record_function_is_refused_by_name(record, error, message):
+    ocean = kelvane.Ocean(5)
+    with pytest.raises(error, match=message):
+        ocean.step(5, record=record)
+    ocean.step()  # a whole chronon, still usable

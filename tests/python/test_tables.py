@@ -92,6 +92,64 @@ def test_a_table_refuses_changes(run, change):
     assert run.columns == names
 
 
+@pytest.mark.parametrize("kind", TABLES)
+def test_no_column_can_be_made_writable(kind, request):
+    table = request.getfixturevalue(kind)
+    before = table.summary().to_pandas()
+    for name, column in [*table.items(), ("a slice", table.fish[5:]),
+                         ("a selection", table[table.fish > 0].fish)]:
+        with pytest.raises(ValueError, match="WRITEABLE"):
+            column.flags.writeable = True
+    assert table.summary().to_pandas().equals(before)
+
+
+def test_copies_to_change_leave_the_table_as_it_was(run):
+    before = run.fish.copy()
+    mine = run.to_dict(copy=True)
+    frame = run.to_pandas()
+    mine["fish"][:] = 9999
+    frame.loc[:, "fish"] = 9999
+    assert np.array_equal(run.fish, before)
+    # dict(table) is the same read-only columns in a dict of one's own.
+    assert all(column is run[name] for name, column in dict(run).items())
+
+
+ROW_SELECTIONS = {
+    "mask": lambda t: t.fish > t.fish[60],
+    "mask as a list": lambda t: [bool(f % 2) for f in t.fish],
+    "slice": lambda t: slice(10, 20),
+    "step": lambda t: slice(None, None, 7),
+    "past the end": lambda t: slice(100, 10**6),
+    "row numbers": lambda t: np.array([0, 3, 3, 9]),
+    "row numbers as a list": lambda t: [-1, 2],
+}
+
+
+@pytest.mark.parametrize("kind", TABLES)
+@pytest.mark.parametrize("select", ROW_SELECTIONS.values(), ids=ROW_SELECTIONS.keys())
+def test_rows_are_selected_as_pandas_selects_them(kind, select, request):
+    table = request.getfixturevalue(kind)
+    key = select(table)
+    part = table[key]
+    frame = table.to_pandas()
+    expected = frame.iloc[key] if not isinstance(key, (np.ndarray, list)) or \
+        np.asarray(key).dtype != bool else frame[np.asarray(key)]
+    assert type(part) is kelvane.Table and part.columns == table.columns
+    assert part.to_pandas().reset_index(drop=True).equals(expected.reset_index(drop=True))
+    assert part.chronons == table.chronons
+
+
+@pytest.mark.parametrize("rows", [0, 3, 10**6])
+def test_head_gives_the_first_rows(sweep, rows):
+    assert sweep.head(rows) == sweep[:rows]
+    assert len(sweep.head(rows)) == min(rows, len(sweep))
+
+
+def test_head_refuses_a_negative_count(run):
+    with pytest.raises(ValueError, match="from 0, not -1"):
+        run.head(-1)
+
+
 def test_a_copy_to_change_is_a_plain_dict(run):
     mine = dict(run)
     mine["fish"] = mine["fish"] * 2
@@ -102,7 +160,11 @@ def test_a_copy_to_change_is_a_plain_dict(run):
 @pytest.mark.parametrize("key, error, message", [
     ("nope", KeyError, "no column 'nope' (the columns: chronon, fish, sharks)"),
     (["fish", "nope"], KeyError, "no column 'nope'"),
-    (0, TypeError, "a table is indexed by a column name or a list of them, not int"),
+    (0, TypeError, "a table is indexed by a column name, a list of them, a slice, a boolean "
+                   "mask or row numbers, not int"),
+    (np.zeros(3, dtype=bool), IndexError, "the boolean mask has 3 values and the table 130 rows"),
+    (np.zeros((2, 2), dtype=int), TypeError, "one dimension"),
+    ([0.5], TypeError, "not list of f values"),
     (["fish", 1], TypeError, "a list of column names holds names only, not int"),
 ])
 def test_a_bad_key_names_the_columns(run, key, error, message):

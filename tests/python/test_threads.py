@@ -10,6 +10,7 @@ import sys
 import threading
 import time
 
+import numpy as np
 import pytest
 
 import kelvane
@@ -105,6 +106,19 @@ def test_python_threads_run_while_an_ocean_steps():
     assert ocean.chronon == 20001
 
 
+def wait_until_stepping(ocean):
+    """Whether the ocean refused this thread within a minute: a step in another thread is
+    under way."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        try:
+            ocean.chronon
+        except RuntimeError:
+            return True
+        time.sleep(0.001)
+    return False
+
+
 def step_until_interrupted(ocean, probe):
     """Steps the ocean in this (the main) thread while another thread waits until the
     ocean refuses it, then calls probe(ocean) there and ends the stepping with SIGINT, as
@@ -112,13 +126,7 @@ def step_until_interrupted(ocean, probe):
     outcome = {}
 
     def prober():
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline:
-            try:
-                ocean.chronon
-            except RuntimeError:
-                break
-            time.sleep(0.001)
+        wait_until_stepping(ocean)
         try:
             outcome["returned"] = probe(ocean)
         except Exception as error:  # the refusal under test
@@ -161,3 +169,61 @@ def test_an_ocean_refuses_other_threads_while_it_steps(probe):
     twin.step(3)
     assert ocean.chronon == twin.chronon == reached + 3
     assert (ocean.fish_count, ocean.shark_count) == (twin.fish_count, twin.shark_count)
+
+
+def test_cancel_ends_a_step_in_another_thread_at_a_whole_chronon():
+    ocean = kelvane.Ocean(9, fish_breed=4)
+    stepper = threading.Thread(target=ocean.step, args=(2**31 - 1,))
+    stepper.start()
+    assert wait_until_stepping(ocean)
+    time.sleep(0.05)
+    ocean.cancel()
+    stepper.join(timeout=60)
+    assert not stepper.is_alive()
+    # The same world as an ocean stepped straight to that chronon, and it steps on.
+    reached = ocean.chronon
+    straight = kelvane.Ocean(9, fish_breed=4)
+    straight.step(reached - 1)
+    assert np.array_equal(ocean.fish_ages, straight.fish_ages)
+    assert np.array_equal(ocean.fasting_counters, straight.fasting_counters)
+    ocean.step(2)
+    assert ocean.chronon == reached + 2
+
+
+def test_cancel_without_a_step_under_way_leaves_the_next_step_whole():
+    ocean = kelvane.Ocean(9)
+    ocean.cancel()
+    ocean.step(5)
+    assert ocean.chronon == 6
+
+
+def test_a_stop_token_set_from_another_thread_ends_a_sweep():
+    stop = threading.Event()
+    threading.Timer(0.3, stop.set).start()
+    with pytest.raises(kelvane.Cancelled, match="stopped by its stop token after 0 of 2 runs"):
+        eval(ENDLESS_SWEEP.replace("threads=2", "threads=2, stop=stop"))
+    assert len(kelvane.sweep(1, 10, runs=3)) == 30  # nothing left running or locked
+
+
+def test_the_interpreter_exits_while_a_step_or_sweep_runs_in_the_background():
+    script = (
+        "import threading, kelvane\n"
+        "ocean = kelvane.Ocean(1)\n"
+        "threading.Thread(target=ocean.step, args=(2**31 - 1,)).start()\n"
+        "def sweep():\n"
+        "    try:\n"
+        f"        {ENDLESS_SWEEP}\n"
+        "    except kelvane.Cancelled:\n"
+        "        print('sweep stopped', flush=True)\n"
+        "threading.Thread(target=sweep).start()\n"
+        "while True:\n"
+        "    try:\n"
+        "        ocean.chronon\n"
+        "    except RuntimeError:\n"
+        "        break\n"
+        "print('leaving', flush=True)\n"
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          env=os.environ.copy(), timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "leaving\nsweep stopped\n"

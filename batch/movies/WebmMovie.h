@@ -9,7 +9,7 @@
 
 namespace kelvane {
 
-// A movie as WebM: frames encoded as VP8 by libvpx and stored in the WebM container (a
+// A movie as WebM: frames encoded as VP9 by libvpx and stored in the WebM container (a
 // Matroska subset). The container is written here, element by element: Debian's libwebm
 // package ships its reader's headers only. One video track; a cluster for each key frame,
 // whose size, like the segment's and the duration, is filled in when it is complete, so a

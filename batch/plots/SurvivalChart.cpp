@@ -78,6 +78,23 @@ std::string MedianText(const stats::SurvivalCurve& curve) {
     return "median " + std::to_string(*median);
 }
 
+// Where the time axis ends: shortly after the last extinction of any curve, so that a study
+// whose fish die early shows its events spread out rather than crushed at the left edge; the
+// whole run length when no curve has an event or the last one comes near the end anyway.
+std::int64_t SurvivalAxisEnd(const Plot& plot, std::int64_t horizon) {
+    std::int64_t lastEvent = 0;
+    for (const auto& [key, track] : plot.Combinations()) {
+        const auto steps = plot.StatisticsOf(key)->fishSurvival.Steps();
+        if (!steps.empty()) {
+            lastEvent = std::max<std::int64_t>(lastEvent, steps.back().time);
+        }
+    }
+    if (lastEvent == 0) {
+        return horizon;
+    }
+    return std::min(horizon, std::max(lastEvent + 10, lastEvent + lastEvent / 5));
+}
+
 }  // namespace
 
 PageSize SurvivalBlockSize(const Plot& plot) {
@@ -122,14 +139,19 @@ void DrawSurvivalBlock(PlotCanvas& canvas, const Plot& plot, double top) {
                        kLegendFont) +
             4;
     }
-    const auto horizon = static_cast<double>(std::max<std::int64_t>(plot.Horizon(), 1));
+    const std::int64_t horizon = std::max<std::int64_t>(plot.Horizon(), 1);
+    const std::int64_t axisEnd = SurvivalAxisEnd(plot, horizon);
     const double left = kPageMargin + ChartFrame::LeftMargin(canvas, kTickFont, 100, true);
     const double right = canvas.Width() - kPageMargin - 20;
     const double bottom = top + SurvivalBlockSize(plot).height - 8 -
                           ChartFrame::BottomMargin(canvas, kTickFont, true);
     const ChartFrame frame = ChartFrame::Fitted(canvas, {left, y + 8, right - left, bottom - y - 8},
-                                                0, horizon, 0, 100, kTickFont);
-    frame.Draw(kTickFont, "chronon", "% of runs with fish");
+                                                0, static_cast<double>(axisEnd), 0, 100, kTickFont);
+    frame.Draw(kTickFont,
+               axisEnd < horizon ? "chronon (no extinction after the last shown; runs went on to " +
+                                       std::to_string(horizon) + ")"
+                                 : std::string("chronon"),
+               "% of runs with fish");
     const ChartFrame::Clip clip(frame);
     std::size_t k = 0;
     for (const auto& [key, track] : plot.Combinations()) {

@@ -90,7 +90,7 @@ TEST(Movies, AWebmHasItsFramesSizeAndTheWindowsColours) {
     EXPECT_EQ(ToolOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                          "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
                          path + "'"),
-              "vp8," + std::to_string(picture.Width()) + "," + std::to_string(picture.Height()) +
+              "vp9," + std::to_string(picture.Width()) + "," + std::to_string(picture.Height()) +
                   "," + std::to_string(kFrames) + "\n");
     const std::string rgb =
         ToolOutput("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");

@@ -137,7 +137,31 @@ def test_a_movie_has_a_frame_every_kth_chronon(tmp_path):
     probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
                             "stream=codec_name,nb_read_frames", "-of", "csv=p=0",
                             tmp_path / "run.webm"], capture_output=True, check=True, text=True)
-    assert probe.stdout.strip() == "vp8,12"
+    assert probe.stdout.strip() == "vp9,12"
+
+
+def decoded_cells(movie, width, height):
+    """Each frame's 72 x 72 cells, classified by the colour nearest its centre pixel."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", movie, "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    frames = np.frombuffer(raw, np.uint8).reshape(-1, height, width, 3).astype(int)
+    centres = np.arange(72) * 4 + 2  # 4-pixel cells behind a 1-pixel outline
+    palette = np.array([(255, 255, 255), (64, 64, 255), (208, 0, 0)])
+    cells = frames[:, centres][:, :, centres]
+    distance = ((cells[..., None, :] - palette) ** 2).sum(-1)
+    return distance.argmin(-1)
+
+
+def test_a_long_webm_keeps_every_cell_and_is_smaller_than_its_gif(tmp_path):
+    for name in ("run.webm", "run.gif"):
+        run("--seed", "12345", "--chronons", "300", "--no-stop", "-o", tmp_path / "rows.csv",
+            "--movie", tmp_path / name)
+    rows = pd.read_csv(tmp_path / "rows.csv")
+    kinds = decoded_cells(tmp_path / "run.webm", 290, 308)
+    assert len(kinds) == len(rows)
+    np.testing.assert_array_equal((kinds == 1).sum(axis=(1, 2)), rows.fish)
+    np.testing.assert_array_equal((kinds == 2).sum(axis=(1, 2)), rows.sharks)
+    assert os.path.getsize(tmp_path / "run.webm") < os.path.getsize(tmp_path / "run.gif")
 
 
 def test_the_dry_run_states_time_and_bytes_as_estimates(tmp_path):

@@ -16,6 +16,7 @@
 
 #include "CallArguments.h"
 #include "LiveOcean.h"
+#include "MeasureBinding.h"
 #include "OceanBinding.h"
 #include "PlacementWarning.h"
 #include "RuleKeywords.h"
@@ -388,6 +389,7 @@ PYBIND11_MODULE(kelvane, m) {
     BindTables(m);
     BindOcean(m);
     BindSnapshots(m);
+    BindMeasures(m);
     RegisterStats(m);
 
     static const CallForm runForm{

@@ -22,6 +22,7 @@
 #include "CostEstimate.h"
 #include "FieldOutputs.h"
 #include "Interruption.h"
+#include "MeasuresTable.h"
 #include "Ocean.h"
 #include "Output.h"
 #include "PlacementShortfall.h"
@@ -241,12 +242,14 @@ struct SweepOutputs {
     FieldRecording recording;
     std::unique_ptr<FieldOutputs> fields;
     std::vector<std::pair<std::string, std::unique_ptr<Output>>> fieldFiles;  // working, named
+    std::unique_ptr<Output> measures;
     std::unique_ptr<Output> package;  // the descriptor, committed last
     std::string packagePath;
     std::string started;
 
     std::vector<Output*> Files() const {
-        std::vector<Output*> files = {table.get(), summary.get(), plotFile.get(), statsFile.get()};
+        std::vector<Output*> files = {table.get(), summary.get(), plotFile.get(), statsFile.get(),
+                                      measures.get()};
         for (const auto& [work, file] : fieldFiles) {
             files.push_back(file.get());
         }
@@ -341,6 +344,9 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
         outputs.statsFile = Output::Open("--stats", request.statsPath, out);
         outputs.stats = std::make_unique<StatsStream>();
     }
+    if (!request.measuresPath.empty()) {
+        outputs.measures = Output::Open("--measures", request.measuresPath, out);
+    }
     if (const auto package = PackagePathFor(request)) {
         outputs.packagePath = *package;
         outputs.package = Output::Open("-o's data package", *package, out);
@@ -374,12 +380,19 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     // The plot and the statistics take every cycle of the kept runs: from the kept table
     // when it holds every chronon, else from the kept runs run once more.
     work.replaysKept = ReplaysKept(request, start);
+    work.measures = MeasuresOf(request);
+    work.measureEvery = std::max<std::int64_t>(request.measureEvery, 1);
     if ((outputs.plot || outputs.stats) && start.runs > 0 && !work.replaysKept) {
         if (const int error = ReplayTable(plan, start, folder.File("table"), work)) {
             throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
         }
     }
     RunWork(plan, folder, start, work, threads, progress);
+    if (outputs.measures) {
+        outputs.measures->Stream() << MeasuresTable::Header(work.measures);
+        outputs.measures->EndFrame();
+        CopyMeasures(plan, folder, *outputs.measures);
+    }
     if (outputs.plot) {
         outputs.plot->WriteTo(outputs.plotFile->Stream());
     }
@@ -411,9 +424,14 @@ void RunSweep(const BatchRequest& request, std::ostream& out, std::ostream& err,
               bool errIsTerminal) {
     const KeptSweep kept = FindKept(request);
     const SweepPlan plan(request, BaseSeed(request, kept, err));
-    const std::string record = PlanRecord::Of(
+    std::string record = PlanRecord::Of(
         plan, request.longTable, !request.summaryPath.empty(), request.every,
         request.snapshotPath.empty() ? 0 : std::max<std::int64_t>(request.snapshotEvery, 1));
+    // The runs kept for --resume hold their measures: a line a sweep without them never had.
+    if (const MeasureSelection measures = MeasuresOf(request); measures.Any()) {
+        record += "measures " + MeasureListText(measures) + " every " +
+                  std::to_string(std::max<std::int64_t>(request.measureEvery, 1)) + '\n';
+    }
     if (kept.record && plan.IsSweep() && kept.record->find("\nrun-seeds ") == std::string::npos) {
         throw Refusal("--resume: the runs kept in '" + kept.path +
                       "' were made by an earlier kelvane-batch, whose run seeds could repeat "

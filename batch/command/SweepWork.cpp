@@ -16,6 +16,7 @@
 #include "CostEstimate.h"
 #include "FileBuffer.h"
 #include "Interruption.h"
+#include "MeasuresTable.h"
 #include "PlotCommand.h"
 #include "RunScheduler.h"
 #include "SweepCsv.h"
@@ -125,16 +126,25 @@ std::string FieldSpillPath(const SweepFolder& folder, std::int64_t run) {
     return folder.SpillPath(run) + ".field";
 }
 
-// Runs one run into its spill file, and its layers into theirs when the field's outputs
-// take any. The layers' file is finished first: a run whose rows are finished has both.
+// Runs one run into its spill file, and its layers and measures into theirs when the field's
+// outputs or the measures take any. Those files are finished first: a run whose rows are
+// finished has them all.
 FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool longTable,
-                         const FieldRecording& recording, std::atomic<std::int64_t>& computed) {
+                         const FieldRecording& recording, const WorkOutputs* measured,
+                         std::atomic<std::int64_t>& computed) {
     FinishedRun finished;
     finished.run = run;
     finished.summary.emplace();
     std::optional<FieldRunRecorder> field;
     if (recording.Any()) {
         field.emplace(recording, FieldSpillPath(folder, run.number));
+    }
+    std::optional<RunMeasurer> measurer;
+    std::optional<SpillFile> measures;
+    if (measured != nullptr && measured->measures.Any()) {
+        measurer.emplace(measured->measures, measured->measureEvery, run.settings,
+                         SweepCsv::RunColumns(run));
+        measures.emplace(MeasuresSpillPath(folder, run.number) + ".part");
     }
     SpillFile spill(folder.RunningPath(run.number));
     const std::string columns = longTable ? SweepCsv::RunColumns(run) : std::string();
@@ -152,12 +162,27 @@ FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool 
                 CheckStop();
             }
         },
-        field ? [&field](const Ocean& ocean,
-                         const MersenneRandom& random) { field->Cycle(ocean, random); }
-              : std::function<void(const Ocean&, const MersenneRandom&)>());
+        field || measurer
+            ? [&](const Ocean& ocean, const MersenneRandom& random) {
+                  if (field) {
+                      field->Cycle(ocean, random);
+                  }
+                  if (measurer) {
+                      measurer->Settled(ocean, random);
+                      if (measurer->Rows().size() >= (1 << 15)) {
+                          measures->Write(measurer->Rows());
+                          measurer->Rows().clear();
+                      }
+                  }
+              }
+            : std::function<void(const Ocean&, const MersenneRandom&)>());
     spill.Write(rows);
     if (field) {
         field->Finish();
+    }
+    if (measurer) {
+        measures->Write(measurer->Rows());
+        measures->Finish(MeasuresSpillPath(folder, run.number));
     }
     spill.Finish(folder.SpillPath(run.number));
     return finished;
@@ -228,6 +253,27 @@ void CopyInto(const std::string& path, Output& out) {
 
 }  // namespace
 
+// The measures a --measures table takes (none without one; all when --measure is not given).
+MeasureSelection MeasuresOf(const BatchRequest& request) {
+    if (request.measuresPath.empty()) {
+        return {};
+    }
+    std::string problem;
+    return request.measureList.empty() ? MeasureSelection{true, true, true}
+                                       : ParseMeasureList(request.measureList, problem).value();
+}
+
+std::string MeasuresSpillPath(const SweepFolder& folder, std::int64_t run) {
+    return folder.SpillPath(run) + ".measures";
+}
+
+void CopyMeasures(const SweepPlan& plan, const SweepFolder& folder, Output& out) {
+    for (std::int64_t k = 0; k < plan.ShardRunCount(); ++k) {
+        CopyInto(MeasuresSpillPath(folder, plan.ShardRun(k)), out);
+        out.EndFrame();
+    }
+}
+
 void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,
              const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine) {
     const bool longTable = outputs.longTable;
@@ -260,7 +306,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         if (job < replays) {
             // Three columns suffice: the rows go no further than the plot and the statistics.
             FinishedRun again =
-                RunIntoSpill(plan.Run(plan.ShardRun(job)), folder, false, {}, computed);
+                RunIntoSpill(plan.Run(plan.ShardRun(job)), folder, false, {}, nullptr, computed);
             again.replay = true;
             return again;
         }
@@ -270,7 +316,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
             kept.run = run;
             return kept;
         }
-        return RunIntoSpill(run, folder, longTable, outputs.fieldRecording, computed);
+        return RunIntoSpill(run, folder, longTable, outputs.fieldRecording, &outputs, computed);
     };
     CycleReaders readers(outputs);
     // True from the first row of a run appended to the table until the run is counted:

@@ -1,5 +1,6 @@
 #include "FieldMeasures.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -49,81 +50,59 @@ PatchMeasures PatchesOf(const KindField& field, std::uint8_t kind) {
     return measures;
 }
 
-// A row of the field as a ring of up to 128 bits, bit x for column x.
-struct RowBits {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
+// The animals of one kind in any square of the torus: prefix sums over the field tiled
+// 2 x 2, so that a square of up to n cells a side starting anywhere on the field lies within.
+class WrappedCounts {
+public:
+    WrappedCounts(const KindField& field, std::uint8_t kind)
+        : n_(field.edge),
+          stride_(2 * field.edge + 1),
+          sums_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(stride_), 0) {
+        for (int y = 0; y < 2 * n_; ++y) {
+            for (int x = 0; x < 2 * n_; ++x) {
+                const bool here =
+                    field.kind[static_cast<std::size_t>((y % n_) * n_ + x % n_)] == kind;
+                Sum(y + 1, x + 1) = here + Sum(y, x + 1) + Sum(y + 1, x) - Sum(y, x);
+            }
+        }
+    }
+
+    // The animals within Chebyshev distance r of (x, y) (itself included), each cell once.
+    std::int32_t Within(int x, int y, int r) const {
+        const int side = std::min(2 * r + 1, n_);
+        const int x0 = ((x - r) % n_ + n_) % n_;
+        const int y0 = ((y - r) % n_ + n_) % n_;
+        return Sum(y0 + side, x0 + side) - Sum(y0, x0 + side) - Sum(y0 + side, x0) + Sum(y0, x0);
+    }
+
+private:
+    std::int32_t& Sum(int y, int x) { return sums_[static_cast<std::size_t>(y * stride_ + x)]; }
+    std::int32_t Sum(int y, int x) const {
+        return sums_[static_cast<std::size_t>(y * stride_ + x)];
+    }
+
+    int n_;
+    int stride_;
+    std::vector<std::int32_t> sums_;
 };
 
-RowBits ShiftRight(RowBits v, int s) {
-    if (s == 0) {
-        return v;
-    }
-    if (s >= 64) {
-        return {v.high >> (s - 64), 0};
-    }
-    return {(v.low >> s) | (v.high << (64 - s)), v.high >> s};
-}
-
-RowBits ShiftLeft(RowBits v, int s) {
-    if (s == 0) {
-        return v;
-    }
-    if (s >= 64) {
-        return {0, v.low << (s - 64)};
-    }
-    return {v.low << s, (v.high << s) | (v.low >> (64 - s))};
-}
-
-// The row turned so that its bit x is the old bit (x + s) mod n.
-RowBits Rotated(RowBits v, int s, int n) {
-    const RowBits right = ShiftRight(v, s);
-    const RowBits left = ShiftLeft(v, n - s);
-    const RowBits mask = ShiftRight({~std::uint64_t{0}, ~std::uint64_t{0}}, 128 - n);
-    return {(right.low | left.low) & mask.low, (right.high | left.high) & mask.high};
-}
-
-int Popcount(RowBits a, RowBits b) {
-    return std::popcount(a.low & b.low) + std::popcount(a.high & b.high);
-}
-
-std::vector<RowBits> RowsOf(const KindField& field, std::uint8_t kind) {
+// The ordered pairs (a, b), a of kind `from` and b counted by `to`, at each Chebyshev distance
+// 0 .. n / 2 on the torus (at 0 within one kind: each animal with itself).
+std::vector<std::int64_t> PairsByDistance(const KindField& field, std::uint8_t from,
+                                          const WrappedCounts& to) {
     const int n = field.edge;
-    std::vector<RowBits> rows(static_cast<std::size_t>(n));
-    for (int y = 0; y < n; ++y) {
-        RowBits& row = rows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < n; ++x) {
-            if (field.kind[static_cast<std::size_t>(y * n + x)] == kind) {
-                (x < 64 ? row.low : row.high) |= std::uint64_t{1} << (x % 64);
-            }
-        }
-    }
-    return rows;
-}
-
-// The distance of an offset of d cells the short way round a ring of n.
-int RingDistance(int d, int n) {
-    return std::min(d, n - d);
-}
-
-// The ordered pairs (a, b), a of `from` and b of `to`, at each Chebyshev distance 0 .. n / 2.
-// Each offset (dx, dy) is counted as the popcount of a's rows against b's turned rows.
-std::vector<std::int64_t> PairsByDistance(const std::vector<RowBits>& from,
-                                          const std::vector<RowBits>& to, int n) {
     std::vector<std::int64_t> pairs(static_cast<std::size_t>(n / 2 + 1), 0);
-    std::vector<RowBits> turned(static_cast<std::size_t>(n));
-    for (int dx = 0; dx < n; ++dx) {
-        for (int y = 0; y < n; ++y) {
-            turned[static_cast<std::size_t>(y)] = Rotated(to[static_cast<std::size_t>(y)], dx, n);
-        }
-        const int rx = RingDistance(dx, n);
-        for (int dy = 0; dy < n; ++dy) {
-            std::int64_t count = 0;
-            for (int y = 0; y < n; ++y) {
-                count += Popcount(from[static_cast<std::size_t>(y)],
-                                  turned[static_cast<std::size_t>((y + dy) % n)]);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            if (field.kind[static_cast<std::size_t>(y * n + x)] != from) {
+                continue;
             }
-            pairs[static_cast<std::size_t>(std::max(rx, RingDistance(dy, n)))] += count;
+            std::int32_t inner = 0;
+            for (int r = 0; r <= n / 2; ++r) {
+                const std::int32_t within = to.Within(x, y, r);
+                pairs[static_cast<std::size_t>(r)] += within - inner;
+                inner = within;
+            }
         }
     }
     return pairs;
@@ -227,14 +206,17 @@ FieldMeasures MeasureField(const KindField& field, const MeasureSelection& selec
     }
     if (selection.pairs) {
         const int n = field.edge;
-        const std::vector<RowBits> fish = RowsOf(field, kFish);
-        const std::vector<RowBits> sharks = RowsOf(field, kShark);
+        const WrappedCounts fish(field, kFish);
+        const WrappedCounts sharks(field, kShark);
         measures.fishFish =
-            Correlation(PairsByDistance(fish, fish, n), measures.fish, measures.fish - 1, n);
-        measures.sharkShark = Correlation(PairsByDistance(sharks, sharks, n), measures.sharks,
+            Correlation(PairsByDistance(field, kFish, fish), measures.fish, measures.fish - 1, n);
+        measures.sharkShark = Correlation(PairsByDistance(field, kShark, sharks), measures.sharks,
                                           measures.sharks - 1, n);
+        // Each fish-shark pair once, from whichever side has fewer animals.
         measures.fishShark =
-            Correlation(PairsByDistance(fish, sharks, n), measures.fish, measures.sharks, n);
+            Correlation(measures.sharks < measures.fish ? PairsByDistance(field, kShark, fish)
+                                                        : PairsByDistance(field, kFish, sharks),
+                        measures.fish, measures.sharks, n);
     } else {
         measures.fishFish.fill(kNaN);
         measures.sharkShark.fill(kNaN);

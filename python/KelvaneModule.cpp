@@ -155,24 +155,27 @@ constexpr std::size_t kSweepRowBytes = sizeof(std::int64_t) + sizeof(std::uint32
 // any other exception a signal handler raises ends the sweep promptly and is raised here,
 // and to show the progress (whose errors end the sweep too).
 std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, unsigned threads,
-                                    SweepProgress& progress) {
+                                    SweepProgress& progress, const SweepMeasuring& measuring = {}) {
     progress.Start(plan.RunCount());
     std::optional<std::vector<RunRows>> rows;
     {
         py::gil_scoped_release release;
-        rows = RunSweepPlan(plan, threads, [&progress](std::int64_t finished) {
-            py::gil_scoped_acquire acquire;
-            if (PyErr_CheckSignals() != 0) {
-                return true;
-            }
-            try {
-                progress.Show(finished);
-            } catch (py::error_already_set& error) {
-                error.restore();
-                return true;
-            }
-            return false;
-        });
+        rows = RunSweepPlan(
+            plan, threads,
+            [&progress](std::int64_t finished) {
+                py::gil_scoped_acquire acquire;
+                if (PyErr_CheckSignals() != 0) {
+                    return true;
+                }
+                try {
+                    progress.Show(finished);
+                } catch (py::error_already_set& error) {
+                    error.restore();
+                    return true;
+                }
+                return false;
+            },
+            measuring);
     }
     if (!rows) {
         py::error_already_set stopped;  // what the signal handler or the progress raised
@@ -243,11 +246,17 @@ py::object Run(const CallArguments& a) {
     WarnOfPlacement(request.fishPercent, request.sharkPercent);
     const SweepPlan plan(request, baseSeed);
     SweepProgress quiet{py::none()};
-    const std::vector<RunRows> rows = RunWithoutLock(plan, 1, quiet);
-    return MakeRunTable(rows.front(),
-                        py::dict("seed"_a = baseSeed, "chronons"_a = request.chronons,
-                                 "stop_at_extinction"_a = stop, "settings"_a = SettingsOf(rules),
-                                 "plan"_a = PlanColumns(plan)));
+    std::vector<std::vector<MeasuredChronon>> measured;
+    SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "run");
+    measuring.measured = &measured;
+    const std::vector<RunRows> rows = RunWithoutLock(plan, 1, quiet, measuring);
+    py::dict record("seed"_a = baseSeed, "chronons"_a = request.chronons,
+                    "stop_at_extinction"_a = stop, "settings"_a = SettingsOf(rules),
+                    "plan"_a = PlanColumns(plan));
+    if (measuring.selection.Any()) {
+        record["measures"] = MakeMeasuresTable(plan, measured, measuring.selection, record);
+    }
+    return MakeRunTable(rows.front(), record);
 }
 
 // variant2 of a sweep: a switch, a sequence of switches, or "both" (False, then True), as
@@ -304,10 +313,17 @@ py::object Sweep(const CallArguments& a) {
         "fish_percent"_a = list(r.fishPercent), "shark_percent"_a = list(r.sharkPercent),
         "fish_breed"_a = list(r.fishBreed), "shark_breed"_a = list(r.sharkBreed),
         "fasting"_a = list(r.fasting), "variant2"_a = list(r.variant2));
-    return MakeSweepTable(plan, RunWithoutLock(plan, threadCount, progress),
-                          py::dict("base_seed"_a = baseSeed, "runs"_a = request.runs,
-                                   "chronons"_a = request.chronons, "stop_at_extinction"_a = stop,
-                                   "settings"_a = settings, "plan"_a = PlanColumns(plan)));
+    std::vector<std::vector<MeasuredChronon>> measured;
+    SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "sweep");
+    measuring.measured = &measured;
+    const std::vector<RunRows> rows = RunWithoutLock(plan, threadCount, progress, measuring);
+    py::dict record("base_seed"_a = baseSeed, "runs"_a = request.runs,
+                    "chronons"_a = request.chronons, "stop_at_extinction"_a = stop,
+                    "settings"_a = settings, "plan"_a = PlanColumns(plan));
+    if (measuring.selection.Any()) {
+        record["measures"] = MakeMeasuresTable(plan, measured, measuring.selection, record);
+    }
+    return MakeSweepTable(plan, rows, record);
 }
 
 // ---- Docstrings -----------------------------------------------------------------------
@@ -337,7 +353,10 @@ The rows are those of `kelvane-batch --seed SEED --chronons CHRONONS ...`: one p
 the first showing the placed population at chronon 1. With stop_at_extinction the run ends
 at the first cycle that shows no fish or a field full of fish (kelvane-batch without
 --no-stop). A setting given as None takes its default. The interpreter lock is released
-while the run is computed; Ctrl-C raises KeyboardInterrupt.
+while the run is computed; Ctrl-C raises KeyboardInterrupt. measure ('patches', 'pairs',
+'interface', a comma-separated list of them or 'all') and measure_every (K, default 1) also
+measure the field at chronon 1, every K-th after it and the last: table.measures() returns
+them, as kelvane-batch --measures writes them (all measures when only measure_every is given).
 )doc";
 
 constexpr const char* kSweepDoc =
@@ -354,7 +373,8 @@ options, whatever the number of threads (None or 0: every core this process may 
 The runs go on worker threads with the interpreter lock released, so other Python threads
 keep running; Ctrl-C stops the sweep within a fraction of a second with KeyboardInterrupt.
 progress=True shows a tqdm bar; a function is called with (runs finished, runs). A sweep
-whose table would not fit in the machine's memory is refused before any run.
+whose table would not fit in the machine's memory is refused before any run. measure and
+measure_every measure every run's field as kelvane.run does: table.measures().
 )doc";
 
 }  // namespace
@@ -393,13 +413,19 @@ PYBIND11_MODULE(kelvane, m) {
     RegisterStats(m);
 
     static const CallForm runForm{
-        "run", {"seed", "chronons"}, 2, Joined(RuleKeywords(), {"stop_at_extinction"}), 0};
+        "run",
+        {"seed", "chronons"},
+        2,
+        Joined(RuleKeywords(), {"stop_at_extinction", "measure", "measure_every"}),
+        0};
     m.def(
         "run",
         [](const py::args& args, const py::kwargs& kwargs) {
             return Run(CallArguments(runForm, args, kwargs));
         },
-        WithSignature("run(seed, chronons, *, " + ruleParameters + ", " + stop + ")", kRunDoc)
+        WithSignature("run(seed, chronons, *, " + ruleParameters + ", " + stop +
+                          ", measure=None, measure_every=None)",
+                      kRunDoc)
             .c_str());
 
     // runs, threads and stop_at_extinction were once taken by position too.
@@ -407,7 +433,8 @@ PYBIND11_MODULE(kelvane, m) {
         "sweep",
         {"seed", "chronons"},
         2,
-        Joined(Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()), {"progress"}),
+        Joined(Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()),
+               {"progress", "measure", "measure_every"}),
         3};
     m.def(
         "sweep",
@@ -415,7 +442,7 @@ PYBIND11_MODULE(kelvane, m) {
             return Sweep(CallArguments(sweepForm, args, kwargs));
         },
         WithSignature("sweep(seed, chronons, *, runs=1, threads=None, " + stop + ", " +
-                          ruleParameters + ", progress=None)",
+                          ruleParameters + ", progress=None, measure=None, measure_every=None)",
                       kSweepDoc)
             .c_str());
 }

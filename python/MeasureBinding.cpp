@@ -10,7 +10,10 @@
 #include "FieldLayers.h"
 #include "FieldMeasures.h"
 #include "LiveOcean.h"
+#include "MeasuresTable.h"
 #include "PythonOcean.h"
+#include "SettingValues.h"
+#include "TableBinding.h"
 
 namespace py = pybind11;
 
@@ -152,7 +155,64 @@ constexpr const char* kOceanMeasuresDoc =
 its chronon: the values the batch runner's --measures table has for that chronon.
 )doc";
 
+constexpr SettingRange kMeasureEveryRange{"measure_every", 1, kInt32Max};
+
 }  // namespace
+
+SweepMeasuring ReadMeasuring(const py::object& measure, const py::object& every, const char* call) {
+    SweepMeasuring measuring;
+    if (measure.is_none() && every.is_none()) {
+        return measuring;
+    }
+    measuring.selection = SelectionOf(measure, call);
+    measuring.every = every.is_none() ? 1 : ReadWhole(every, kMeasureEveryRange);
+    return measuring;
+}
+
+py::object MakeMeasuresTable(const SweepPlan& plan,
+                             const std::vector<std::vector<MeasuredChronon>>& measured,
+                             const MeasureSelection& selection, const py::dict& record) {
+    std::size_t rows = 0;
+    for (const auto& run : measured) {
+        rows += run.size();
+    }
+    const std::vector<MeasuresTable::MeasuresColumn> names = MeasuresTable::Columns(selection);
+    // The run's columns, as the long table has them, then the chronon and the values.
+    std::vector<std::vector<double>> values(names.size(), std::vector<double>(rows));
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < measured.size(); ++k) {
+        const PlannedRun run = plan.Run(static_cast<std::int64_t>(k) + 1);
+        std::vector<double> runValues = {static_cast<double>(run.number),
+                                         static_cast<double>(run.seed)};
+        for (const RuleParameter& p : kRuleParameters) {
+            runValues.push_back(static_cast<double>(p.get(run.settings)));
+        }
+        for (const MeasuredChronon& m : measured[k]) {
+            std::size_t column = 0;
+            for (const double v : runValues) {
+                values[column++][at] = v;
+            }
+            values[column++][at] = m.chronon;
+            for (const MeasuresTable::MeasureValue& v :
+                 MeasuresTable::Values(m.measures, selection)) {
+                values[column++][at] = v.value;
+            }
+            ++at;
+        }
+    }
+    std::vector<NamedColumn> columns;
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        if (names[c].whole) {
+            py::array_t<std::int64_t> column(static_cast<py::ssize_t>(rows));
+            std::transform(values[c].begin(), values[c].end(), column.mutable_data(),
+                           [](double v) { return static_cast<std::int64_t>(v); });
+            columns.emplace_back(names[c].name, std::move(column));
+        } else {
+            columns.emplace_back(names[c].name, ArrayOf(values[c].data(), rows));
+        }
+    }
+    return MakeTable(TableKind::Columns, columns, record);
+}
 
 void BindMeasures(py::module_& module) {
     module.def(

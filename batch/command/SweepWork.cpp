@@ -141,9 +141,10 @@ FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool 
     }
     std::optional<RunMeasurer> measurer;
     std::optional<SpillFile> measures;
+    std::string measureRows;
+    const std::string runColumns = SweepCsv::RunColumns(run);
     if (measured != nullptr && measured->measures.Any()) {
-        measurer.emplace(measured->measures, measured->measureEvery, run.settings,
-                         SweepCsv::RunColumns(run));
+        measurer.emplace(measured->measures, measured->measureEvery, run.settings);
         measures.emplace(MeasuresSpillPath(folder, run.number) + ".part");
     }
     SpillFile spill(folder.RunningPath(run.number));
@@ -167,11 +168,12 @@ FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool 
                   if (field) {
                       field->Cycle(ocean, random);
                   }
-                  if (measurer) {
-                      measurer->Settled(ocean, random);
-                      if (measurer->Rows().size() >= (1 << 15)) {
-                          measures->Write(measurer->Rows());
-                          measurer->Rows().clear();
+                  if (const auto m = measurer ? measurer->Settled(ocean, random) : std::nullopt) {
+                      MeasuresTable::AppendRow(measureRows, runColumns, m->chronon, m->measures,
+                                               measurer->Selection());
+                      if (measureRows.size() >= (1 << 15)) {
+                          measures->Write(measureRows);
+                          measureRows.clear();
                       }
                   }
               }
@@ -181,7 +183,7 @@ FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool 
         field->Finish();
     }
     if (measurer) {
-        measures->Write(measurer->Rows());
+        measures->Write(measureRows);
         measures->Finish(MeasuresSpillPath(folder, run.number));
     }
     spill.Finish(folder.SpillPath(run.number));

@@ -117,40 +117,45 @@ std::vector<MeasuresTable::MeasuresColumn> MeasuresTable::Columns(
     return columns;
 }
 
-void MeasuresTable::AppendRow(std::string& out, const std::string& runColumns, std::int32_t chronon,
-                              const FieldMeasures& measures, const MeasureSelection& selection) {
-    out += runColumns;
-    AppendInteger(out, chronon);
-    out += ',';
-    AppendInteger(out, measures.fish);
-    out += ',';
-    AppendInteger(out, measures.sharks);
+std::vector<MeasuresTable::MeasureValue> MeasuresTable::Values(const FieldMeasures& measures,
+                                                               const MeasureSelection& selection) {
+    std::vector<MeasureValue> values = {{static_cast<double>(measures.fish)},
+                                        {static_cast<double>(measures.sharks)}};
     if (selection.patches) {
         for (const PatchMeasures* p : {&measures.fishPatches, &measures.sharkPatches}) {
-            out += ',';
-            AppendInteger(out, p->patches);
-            out += ',';
-            AppendValue(out, p->meanSize);
-            out += ',';
-            AppendInteger(out, p->largest);
+            values.push_back({static_cast<double>(p->patches)});
+            values.push_back({p->meanSize, false});
+            values.push_back({static_cast<double>(p->largest)});
         }
         for (const PatchMeasures* p : {&measures.fishPatches, &measures.sharkPatches}) {
             for (const std::int32_t count : p->bins) {
-                out += ',';
-                AppendInteger(out, count);
+                values.push_back({static_cast<double>(count)});
             }
         }
     }
     if (selection.interface) {
-        out += ',';
-        AppendValue(out, measures.contactsPerShark);
+        values.push_back({measures.contactsPerShark, false});
     }
     if (selection.pairs) {
         for (const auto* g : {&measures.fishFish, &measures.sharkShark, &measures.fishShark}) {
             for (const double value : *g) {
-                out += ',';
-                AppendValue(out, value);
+                values.push_back({value, false});
             }
+        }
+    }
+    return values;
+}
+
+void MeasuresTable::AppendRow(std::string& out, const std::string& runColumns, std::int32_t chronon,
+                              const FieldMeasures& measures, const MeasureSelection& selection) {
+    out += runColumns;
+    AppendInteger(out, chronon);
+    for (const MeasureValue& v : Values(measures, selection)) {
+        out += ',';
+        if (v.whole) {
+            AppendInteger(out, static_cast<std::int64_t>(v.value));
+        } else {
+            AppendValue(out, v.value);
         }
     }
     out += '\n';
@@ -161,20 +166,17 @@ KindField KindFieldOf(const FieldLayers& layers) {
 }
 
 RunMeasurer::RunMeasurer(const MeasureSelection& selection, std::int64_t every,
-                         const BatchSettings& settings, std::string runColumns)
-    : selection_(selection),
-      every_(every),
-      settings_(settings),
-      runColumns_(std::move(runColumns)) {}
+                         const BatchSettings& settings)
+    : selection_(selection), every_(every), settings_(settings) {}
 
-void RunMeasurer::Settled(const Ocean& ocean, const MersenneRandom& random) {
+std::optional<MeasuredChronon> RunMeasurer::Settled(const Ocean& ocean,
+                                                    const MersenneRandom& random) {
     ++cycles_;
     if (!KeptChronon(ocean.Chronon(), every_) && !IsLastCycle(settings_, cycles_, ocean)) {
-        return;
+        return std::nullopt;
     }
     const FieldLayers layers = LayersOf(ocean, random);
-    MeasuresTable::AppendRow(rows_, runColumns_, layers.chronon,
-                             MeasureField(KindFieldOf(layers), selection_), selection_);
+    return MeasuredChronon{layers.chronon, MeasureField(KindFieldOf(layers), selection_)};
 }
 
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ namespace kelvane {
 namespace MeasuresTable {
 
 std::string Header(const MeasureSelection& selection);
+// The values of one measured chronon after its chronon, in the order of the header's columns
+// (fish, sharks, then the selected measures'); `whole` for counts.
+struct MeasureValue {
+    double value = 0;
+    bool whole = true;
+};
+std::vector<MeasureValue> Values(const FieldMeasures& measures, const MeasureSelection& selection);
 // The row of one measured chronon; `runColumns` as SweepCsv::RunColumns gives them.
 void AppendRow(std::string& out, const std::string& runColumns, std::int32_t chronon,
                const FieldMeasures& measures, const MeasureSelection& selection);
@@ -46,25 +54,29 @@ std::string BinColumn(const char* species, int bin);
 // The kinds of the settled field's cells, as FieldLayers holds them.
 KindField KindFieldOf(const FieldLayers& layers);
 
-// Measures one run as it goes: given each settled world of the run in order, it appends the
-// row of every chronon the run measures: chronon 1, every K-th after it and the run's last.
+// The measures of one chronon of a run.
+struct MeasuredChronon {
+    std::int32_t chronon = 0;
+    FieldMeasures measures;
+};
+
+// Measures one run as it goes: given each settled world of the run in order (RunOcean's
+// onSettled), it measures every chronon the run measures: chronon 1, every K-th after it and
+// the run's last.
 class RunMeasurer {
 public:
     RunMeasurer(const MeasureSelection& selection, std::int64_t every,
-                const BatchSettings& settings, std::string runColumns);
+                const BatchSettings& settings);
 
-    // The settled world of the run's next cycle.
-    void Settled(const Ocean& ocean, const MersenneRandom& random);
-    const std::string& Rows() const { return rows_; }
-    std::string& Rows() { return rows_; }
+    // The settled world of the run's next cycle: its measures when the run measures it.
+    std::optional<MeasuredChronon> Settled(const Ocean& ocean, const MersenneRandom& random);
+    const MeasureSelection& Selection() const { return selection_; }
 
 private:
     MeasureSelection selection_;
     std::int64_t every_;
     BatchSettings settings_;
-    std::string runColumns_;
     std::int64_t cycles_ = 0;
-    std::string rows_;
 };
 
 }  // namespace kelvane

@@ -112,3 +112,31 @@ def test_measures_that_cannot_be_written_are_refused_naming_the_flag(tmp_path, a
     assert done.returncode == 2
     assert words in done.stderr
     assert not (tmp_path / "t.csv").exists()
+
+
+def test_pythons_sweep_measures_as_the_batch_runner_does(tmp_path):
+    measures = tmp_path / "m.csv"
+    batch("--seed", 41, "--chronons", 90, "--runs", 2, "--shark-breed", "10,14",
+          "--measures", measures, "--measure-every", 20, "--measure", "patches,pairs",
+          "-o", tmp_path / "t.csv")
+    header, rows = read_table(measures)
+    table = kelvane.sweep(41, 90, runs=2, shark_breed=[10, 14], measure="patches,pairs",
+                          measure_every=20, threads=2).measures()
+    assert list(table) == header
+    assert len(table["run"]) == len(rows)
+    for name in header:
+        np.testing.assert_allclose(table[name], [number(r[name]) for r in rows], atol=5e-5,
+                                   err_msg=name)
+    # A run's measures at a chronon are those of the ocean stepped to it.
+    one = kelvane.run(41, 90, shark_breed=10, measure_every=30).measures()
+    assert list(one["chronon"]) == [1, 31, 61, 90]
+    ocean = kelvane.Ocean(41, shark_breed=10)
+    ocean.step(60)
+    m = ocean.measures()
+    at = list(one["chronon"]).index(61)
+    np.testing.assert_allclose([one[f"g_fs_{r}"][at] for r in m["radius"]], m["g_fs"])
+    assert one["fish_patch_max"][at] == m["fish_patch_max"]
+    with pytest.raises(ValueError, match="without measures"):
+        kelvane.run(41, 10).measures()
+    with pytest.raises(ValueError, match="measure_every"):
+        kelvane.run(41, 10, measure_every=0)

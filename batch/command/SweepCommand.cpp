@@ -87,6 +87,16 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
     out << "processor time: at most about " << RoughDuration(estimate.processorSeconds * share)
         << " (an estimate: " << perCycle << " µs a cycle, timed over " << estimate.sampleCycles
         << " cycles of " << estimate.sampleRuns << " of the runs on this machine)\n";
+    if (const MeasureSelection measures = MeasuresOf(r); measures.Any() && toRun > 0) {
+        // Every run measures chronon 1, every K-th after it and its last.
+        const std::int64_t every = std::max<std::int64_t>(r.measureEvery, 1);
+        const std::int64_t measured = toRun * ((r.chronons - 1) / every + 2);
+        const PlannedRun first = plan.Run(plan.ShardRun(0));
+        out << "measuring: at most about "
+            << RoughDuration(static_cast<double>(measured) *
+                             SecondsPerMeasuring(first.settings, first.seed, measures))
+            << " more (at most " << measured << " measured chronons, timed on this machine)\n";
+    }
     for (const NamedOutput& output : OutputsWithPackage(r)) {
         out << "writes: " << Shown(output) << " (" << output.flag;
         const std::int64_t bytes = output.flag == "-o"            ? estimate.tableBytes

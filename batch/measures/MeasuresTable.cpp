@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <ctime>
+#include <memory>
 
 #include "SweepCsv.h"
 
@@ -163,6 +165,21 @@ void MeasuresTable::AppendRow(std::string& out, const std::string& runColumns, s
 
 KindField KindFieldOf(const FieldLayers& layers) {
     return {layers.edge, layers.kind};
+}
+
+double SecondsPerMeasuring(const BatchSettings& settings, std::uint32_t seed,
+                           const MeasureSelection& selection) {
+    auto random = std::make_unique<MersenneRandom>(seed);
+    auto ocean = std::make_unique<Ocean>(*random, settings);
+    ocean->Populate();
+    ocean->Settle();
+    const FieldLayers layers = LayersOf(*ocean, *random);
+    constexpr int kTimings = 5;
+    const std::clock_t start = std::clock();
+    for (int i = 0; i < kTimings; ++i) {
+        MeasureField(KindFieldOf(layers), selection);
+    }
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC / kTimings;
 }
 
 RunMeasurer::RunMeasurer(const MeasureSelection& selection, std::int64_t every,

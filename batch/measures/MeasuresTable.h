@@ -54,6 +54,11 @@ std::string BinColumn(const char* species, int bin);
 // The kinds of the settled field's cells, as FieldLayers holds them.
 KindField KindFieldOf(const FieldLayers& layers);
 
+// The processor seconds one measuring of `selection` takes on this machine, timed on the
+// field a run of these settings starts from (the dry run's estimate).
+double SecondsPerMeasuring(const BatchSettings& settings, std::uint32_t seed,
+                           const MeasureSelection& selection);
+
 // The measures of one chronon of a run.
 struct MeasuredChronon {
     std::int32_t chronon = 0;

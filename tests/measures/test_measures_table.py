@@ -140,3 +140,12 @@ def test_pythons_sweep_measures_as_the_batch_runner_does(tmp_path):
         kelvane.run(41, 10).measures()
     with pytest.raises(ValueError, match="measure_every"):
         kelvane.run(41, 10, measure_every=0)
+
+
+def test_a_dry_run_counts_what_measuring_adds_and_writes_nothing(tmp_path):
+    done = batch("--seed", 3, "--runs", 4, "--chronons", 100, "--measures", tmp_path / "m.csv",
+                 "--measure-every", 10, "-o", tmp_path / "t.csv", "--dry-run")
+    # Chronons 1, 11, ..., 91 and the last (100): 11 in each of the 4 runs.
+    assert "at most 44 measured chronons" in done.stdout
+    assert "'" + str(tmp_path / "m.csv") + "' (--measures)" in done.stdout
+    assert list(tmp_path.iterdir()) == []

@@ -240,6 +240,11 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddNumber(app, "--measure-every", "K", 1, kInt32Max,
               "chronons between two measured chronons (default 1)",
               [&r](std::int64_t v) { r.measureEvery = v; });
+    AddPath(app, "--measures-plot", "FILE",
+            "draw the patch-size distributions and g(r) of every combination over the settled "
+            "stretch, with 95 % bands across its runs, into FILE (.png, .pdf or .svg; needs "
+            "--measures with patches and pairs)",
+            false, r.measuresPlotPath);
     AddNumber(app, "--threads", "N", 0, 1024,
               "runs in parallel (default and 0: every core this process may use)",
               [&r](std::int64_t v) { r.threads = static_cast<unsigned>(v); });
@@ -317,6 +322,18 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     if (std::string problem; !r.measureList.empty() && !ParseMeasureList(r.measureList, problem)) {
         return "--measure: " + problem;
     }
+    if (!r.measuresPlotPath.empty()) {
+        std::string problem;
+        const auto measured = r.measureList.empty() ? MeasureSelection{true, true, true}
+                                                    : ParseMeasureList(r.measureList, problem);
+        if (r.measuresPath.empty() || !measured->patches || !measured->pairs) {
+            return "--measures-plot needs --measures FILE with the patches and pairs measures";
+        }
+        if (!PlotFormatOf(r.measuresPlotPath)) {
+            return "--measures-plot takes a file ending in .png, .pdf or .svg, not '" +
+                   r.measuresPlotPath + "'";
+        }
+    }
     if (!r.snapshotPath.empty() && !r.snapshotPath.ends_with(".h5") &&
         !r.snapshotPath.ends_with(".hdf5")) {
         return "--snapshots takes a file ending in .h5 or .hdf5, not '" + r.snapshotPath + "'";
@@ -359,7 +376,8 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
               std::pair{r.resume, "--resume"}, std::pair{r.dryRun, "--dry-run"},
               std::pair{!r.snapshotPath.empty(), "--snapshots"},
               std::pair{!r.moviePath.empty(), "--movie"},
-              std::pair{!r.measuresPath.empty(), "--measures"}}) {
+              std::pair{!r.measuresPath.empty(), "--measures"},
+              std::pair{!r.measuresPlotPath.empty(), "--measures-plot"}}) {
             if (given) {
                 return std::string(flag) + " does not go with --join, which only joins parts";
             }
@@ -533,7 +551,8 @@ std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
           NamedOutput{"--plot", request.plotPath}, NamedOutput{"--stats", request.statsPath},
           NamedOutput{"--snapshots", request.snapshotPath},
           NamedOutput{"--movie", request.moviePath},
-          NamedOutput{"--measures", request.measuresPath}}) {
+          NamedOutput{"--measures", request.measuresPath},
+          NamedOutput{"--measures-plot", request.measuresPlotPath}}) {
         if (!output.path.empty()) {
             outputs.push_back(std::move(output));
         }

@@ -22,11 +22,13 @@
 #include "CostEstimate.h"
 #include "FieldOutputs.h"
 #include "Interruption.h"
+#include "MeasuresChart.h"
 #include "MeasuresTable.h"
 #include "Ocean.h"
 #include "Output.h"
 #include "PlacementShortfall.h"
 #include "PlanRecord.h"
+#include "PlotFormat.h"
 #include "ProgressLine.h"
 #include "RunPlot.h"
 #include "RunScheduler.h"
@@ -34,6 +36,7 @@
 #include "SweepFolder.h"
 #include "SweepPackage.h"
 #include "SweepWork.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -253,13 +256,14 @@ struct SweepOutputs {
     std::unique_ptr<FieldOutputs> fields;
     std::vector<std::pair<std::string, std::unique_ptr<Output>>> fieldFiles;  // working, named
     std::unique_ptr<Output> measures;
+    std::unique_ptr<Output> measuresPlot;
     std::unique_ptr<Output> package;  // the descriptor, committed last
     std::string packagePath;
     std::string started;
 
     std::vector<Output*> Files() const {
-        std::vector<Output*> files = {table.get(), summary.get(), plotFile.get(), statsFile.get(),
-                                      measures.get()};
+        std::vector<Output*> files = {table.get(),     summary.get(),  plotFile.get(),
+                                      statsFile.get(), measures.get(), measuresPlot.get()};
         for (const auto& [work, file] : fieldFiles) {
             files.push_back(file.get());
         }
@@ -357,6 +361,9 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
     if (!request.measuresPath.empty()) {
         outputs.measures = Output::Open("--measures", request.measuresPath, out);
     }
+    if (!request.measuresPlotPath.empty()) {
+        outputs.measuresPlot = Output::Open("--measures-plot", request.measuresPlotPath, out);
+    }
     if (const auto package = PackagePathFor(request)) {
         outputs.packagePath = *package;
         outputs.package = Output::Open("-o's data package", *package, out);
@@ -399,9 +406,25 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     }
     RunWork(plan, folder, start, work, threads, progress);
     if (outputs.measures) {
-        outputs.measures->Stream() << MeasuresTable::Header(work.measures);
+        const std::string header = MeasuresTable::Header(work.measures);
+        outputs.measures->Stream() << header;
         outputs.measures->EndFrame();
-        CopyMeasures(plan, folder, *outputs.measures);
+        if (outputs.measuresPlot) {
+            std::vector<std::string> columns;
+            for (const std::string_view name :
+                 SplitFields(std::string_view(header).substr(0, header.size() - 1), ',')) {
+                columns.emplace_back(name);
+            }
+            MeasuresChart chart(std::move(columns));
+            CopyMeasures(plan, folder, *outputs.measures,
+                         [&chart](const std::vector<double>& row) { chart.Row(row); });
+            if (!chart.Draw(outputs.measuresPlot->Stream(),
+                            *PlotFormatOf(request.measuresPlotPath))) {
+                throw WriteFailure("--measures-plot: cannot draw the measures");
+            }
+        } else {
+            CopyMeasures(plan, folder, *outputs.measures);
+        }
     }
     if (outputs.plot) {
         outputs.plot->WriteTo(outputs.plotFile->Stream());

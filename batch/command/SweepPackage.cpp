@@ -36,12 +36,13 @@ PackageResource::Kind KindOf(const std::string& flag, bool longTable) {
     if (flag == "-o") {
         return longTable ? PackageResource::Kind::LongTable : PackageResource::Kind::RunTable;
     }
-    return flag == "--summary"     ? PackageResource::Kind::Summary
-           : flag == "--stats"     ? PackageResource::Kind::Stats
-           : flag == "--snapshots" ? PackageResource::Kind::Snapshots
-           : flag == "--movie"     ? PackageResource::Kind::Movie
-           : flag == "--measures"  ? PackageResource::Kind::Measures
-                                   : PackageResource::Kind::Plot;
+    return flag == "--summary"         ? PackageResource::Kind::Summary
+           : flag == "--stats"         ? PackageResource::Kind::Stats
+           : flag == "--snapshots"     ? PackageResource::Kind::Snapshots
+           : flag == "--movie"         ? PackageResource::Kind::Movie
+           : flag == "--measures"      ? PackageResource::Kind::Measures
+           : flag == "--measures-plot" ? PackageResource::Kind::MeasuresPlot
+                                       : PackageResource::Kind::Plot;
 }
 
 std::vector<PackageColumn> StatsColumns() {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -269,9 +270,35 @@ std::string MeasuresSpillPath(const SweepFolder& folder, std::int64_t run) {
     return folder.SpillPath(run) + ".measures";
 }
 
-void CopyMeasures(const SweepPlan& plan, const SweepFolder& folder, Output& out) {
+void CopyMeasures(const SweepPlan& plan, const SweepFolder& folder, Output& out,
+                  const std::function<void(const std::vector<double>&)>& onRow) {
+    std::vector<double> values;
+    std::string partial;  // a row split between two blocks
     for (std::int64_t k = 0; k < plan.ShardRunCount(); ++k) {
-        CopyInto(MeasuresSpillPath(folder, plan.ShardRun(k)), out);
+        const std::string path = MeasuresSpillPath(folder, plan.ShardRun(k));
+        if (const int error = ReadBlocks(path, -1, [&](std::string_view block) {
+                out.Stream().write(block.data(), static_cast<std::streamsize>(block.size()));
+                if (!onRow) {
+                    return;
+                }
+                partial.append(block);
+                std::size_t start = 0;
+                for (std::size_t end; (end = partial.find('\n', start)) != std::string::npos;
+                     start = end + 1) {
+                    values.clear();
+                    for (const std::string_view field :
+                         SplitFields(std::string_view(partial).substr(start, end - start), ',')) {
+                        double value = std::nan("");
+                        std::from_chars(field.data(), field.data() + field.size(), value);
+                        values.push_back(value);
+                    }
+                    onRow(values);
+                }
+                partial.erase(0, start);
+            })) {
+            throw WriteFailure("--measures: cannot read " + FileProblem(path, error));
+        }
+        out.Check();
         out.EndFrame();
     }
 }

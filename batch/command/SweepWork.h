@@ -52,8 +52,10 @@ MeasureSelection MeasuresOf(const BatchRequest& request);
 // The file of run `run`'s rows of the measures table, kept in the sweep's folder until the
 // sweep is complete (CopyMeasures), also across --resume.
 std::string MeasuresSpillPath(const SweepFolder& folder, std::int64_t run);
-// Appends the measures files of the shard's runs to `out` in run order, each run a frame.
-void CopyMeasures(const SweepPlan& plan, const SweepFolder& folder, Output& out);
+// Appends the measures files of the shard's runs to `out` in run order, each run a frame, and
+// hands each row, as numbers, to `onRow` when given.
+void CopyMeasures(const SweepPlan& plan, const SweepFolder& folder, Output& out,
+                  const std::function<void(const std::vector<double>&)>& onRow = nullptr);
 
 // Writes the table: the long one for a sweep or --long, else the three columns of a run.
 bool WritesLongTable(const SweepPlan& plan, const BatchRequest& request);

@@ -141,6 +141,7 @@ constexpr KindText kKinds[] = {
     {PackageResource::Kind::Snapshots, "snapshots", false},
     {PackageResource::Kind::Movie, "movie", false},
     {PackageResource::Kind::Measures, "measures", true},
+    {PackageResource::Kind::MeasuresPlot, "measures-plot", false},
 };
 
 const KindText& TextOf(PackageResource::Kind kind) {

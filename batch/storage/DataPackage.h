@@ -38,7 +38,17 @@ struct PackageColumn {
 
 // One file of the package. A name ending in .gz or .zst is recorded with its compression.
 struct PackageResource {
-    enum class Kind { RunTable, LongTable, Summary, Stats, Plot, Snapshots, Movie, Measures };
+    enum class Kind {
+        RunTable,
+        LongTable,
+        Summary,
+        Stats,
+        Plot,
+        Snapshots,
+        Movie,
+        Measures,
+        MeasuresPlot
+    };
     Kind kind = Kind::LongTable;
     std::string path;                         // as the package names it: relative to its folder
     std::vector<PackageColumn> columns = {};  // Stats, Measures: its header's columns

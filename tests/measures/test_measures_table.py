@@ -149,3 +149,22 @@ def test_a_dry_run_counts_what_measuring_adds_and_writes_nothing(tmp_path):
     assert "at most 44 measured chronons" in done.stdout
     assert "'" + str(tmp_path / "m.csv") + "' (--measures)" in done.stdout
     assert list(tmp_path.iterdir()) == []
+
+
+def test_the_measures_plot_draws_every_combination_or_is_refused_without_its_measures(tmp_path):
+    batch("--seed", 8, "--chronons", 160, "--runs", 2, "--shark-breed", "8,12",
+          "--measures", tmp_path / "m.csv", "--measure-every", 10,
+          "--measures-plot", tmp_path / "m.svg", "-o", tmp_path / "t.csv")
+    drawing = (tmp_path / "m.svg").read_text()
+    package = json.loads((tmp_path / "t.csv.datapackage.json").read_text())
+    assert [r["name"] for r in package["resources"]][-2:] == ["measures", "measures-plot"]
+    assert drawing.startswith("<?xml") and "</svg>" in drawing
+    for refused, words in [
+        (("--measures", tmp_path / "m2.csv", "--measure", "patches"), "patches and pairs"),
+        ((), "--measures-plot needs --measures FILE"),
+        (("--measures", tmp_path / "m2.csv"), "ending in .png, .pdf or .svg"),
+    ]:
+        plot = tmp_path / ("m2.txt" if "ending" in words else "m2.png")
+        done = batch("--chronons", 10, *refused, "--measures-plot", plot, "-o",
+                     tmp_path / "t2.csv", check=False)
+        assert done.returncode == 2 and words in done.stderr, done.stderr

@@ -18,6 +18,7 @@
 #include "CallArguments.h"
 #include "Cancellation.h"
 #include "LiveOcean.h"
+#include "MeasureBinding.h"
 #include "OceanBinding.h"
 #include "PlacementWarning.h"
 #include "RuleKeywords.h"
@@ -167,34 +168,37 @@ bool StopAsked(const py::object& stop) {
 // the interpreter lock released. The calling thread takes the lock back briefly to look for
 // signals, so that Ctrl-C (KeyboardInterrupt) or any other exception a signal handler raises
 // ends the sweep promptly and is raised here, for the stop token (Cancelled), and to show
-// the progress (whose errors end the sweep too).
+// the progress (whose errors end the sweep too). `measuring` measures the runs' fields too.
 std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, std::int64_t first, std::int64_t count,
                                     unsigned threads, SweepProgress& progress,
-                                    const py::object& stop) {
+                                    const py::object& stop, const SweepMeasuring& measuring = {}) {
     progress.Start(count);
     std::optional<std::vector<RunRows>> rows;
     bool cancelled = false;
     std::int64_t finishedWhenCancelled = 0;
     {
         py::gil_scoped_release release;
-        rows = RunSweepPlan(plan, first, count, threads, [&](std::int64_t finished) {
-            py::gil_scoped_acquire acquire;
-            if (PyErr_CheckSignals() != 0) {
-                return true;
-            }
-            try {
-                if (StopAsked(stop)) {
-                    cancelled = true;
-                    finishedWhenCancelled = finished;
+        rows = RunSweepPlan(
+            plan, first, count, threads,
+            [&](std::int64_t finished) {
+                py::gil_scoped_acquire acquire;
+                if (PyErr_CheckSignals() != 0) {
                     return true;
                 }
-                progress.Show(finished);
-            } catch (py::error_already_set& error) {
-                error.restore();
-                return true;
-            }
-            return false;
-        });
+                try {
+                    if (StopAsked(stop)) {
+                        cancelled = true;
+                        finishedWhenCancelled = finished;
+                        return true;
+                    }
+                    progress.Show(finished);
+                } catch (py::error_already_set& error) {
+                    error.restore();
+                    return true;
+                }
+                return false;
+            },
+            measuring);
     }
     if (!rows) {
         progress.Finish();
@@ -358,11 +362,17 @@ py::object Run(const CallArguments& a) {
     WarnOfPlacement(request.fishPercent, request.sharkPercent);
     const SweepPlan plan(request, baseSeed);
     SweepProgress quiet{py::none()};
-    const std::vector<RunRows> rows = RunWithoutLock(plan, 1, quiet, py::none());
-    return MakeRunTable(rows.front(),
-                        py::dict("seed"_a = baseSeed, "chronons"_a = request.chronons,
-                                 "stop_at_extinction"_a = stop, "settings"_a = SettingsOf(rules),
-                                 "plan"_a = PlanColumns(plan)));
+    std::vector<std::vector<MeasuredChronon>> measured;
+    SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "run");
+    measuring.measured = &measured;
+    const std::vector<RunRows> rows = RunWithoutLock(plan, 1, 1, 1, quiet, py::none(), measuring);
+    py::dict record("seed"_a = baseSeed, "chronons"_a = request.chronons,
+                    "stop_at_extinction"_a = stop, "settings"_a = SettingsOf(rules),
+                    "plan"_a = PlanColumns(plan));
+    if (measuring.selection.Any()) {
+        record["measures"] = MakeMeasuresTable(plan, measured, measuring.selection, record);
+    }
+    return MakeRunTable(rows.front(), record);
 }
 
 // variant2 of a sweep: a switch, a sequence of switches, or "both" (False, then True), as
@@ -454,15 +464,25 @@ py::object Sweep(const CallArguments& a) {
         "fish_percent"_a = list(r.fishPercent), "shark_percent"_a = list(r.sharkPercent),
         "fish_breed"_a = list(r.fishBreed), "shark_breed"_a = list(r.sharkBreed),
         "fasting"_a = list(r.fasting), "variant2"_a = list(r.variant2));
+    std::vector<std::vector<MeasuredChronon>> measured;
+    SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "sweep");
+    measuring.measured = &measured;
+    if (!executor.is_none() && measuring.selection.Any()) {
+        throw py::value_error(
+            "measure is computed on local threads only: give it without executor");
+    }
     const std::vector<RunRows> rows =
-        executor.is_none() ? RunWithoutLock(plan, threadCount, progress, stop)
-                           : RunOnExecutor(executor, PlanArguments(request, baseSeed),
-                                           plan.RunCount(), progress, stop);
-    return MakeSweepTable(
-        plan, rows,
-        py::dict("base_seed"_a = baseSeed, "runs"_a = request.runs, "chronons"_a = request.chronons,
-                 "stop_at_extinction"_a = !request.noStop, "settings"_a = settings,
-                 "plan"_a = PlanColumns(plan)));
+        executor.is_none()
+            ? RunWithoutLock(plan, 1, plan.RunCount(), threadCount, progress, stop, measuring)
+            : RunOnExecutor(executor, PlanArguments(request, baseSeed), plan.RunCount(), progress,
+                            stop);
+    py::dict record("base_seed"_a = baseSeed, "runs"_a = request.runs,
+                    "chronons"_a = request.chronons, "stop_at_extinction"_a = !request.noStop,
+                    "settings"_a = settings, "plan"_a = PlanColumns(plan));
+    if (measuring.selection.Any()) {
+        record["measures"] = MakeMeasuresTable(plan, measured, measuring.selection, record);
+    }
+    return MakeSweepTable(plan, rows, record);
 }
 
 // An executor's task: the rows of `count` runs from run `first` on of the sweep that
@@ -520,6 +540,10 @@ at the first cycle that shows no fish or a field full of fish (kelvane-batch wit
 --no-stop). A setting given as None takes its default; seed None draws a seed from the
 system's entropy source, as kelvane-batch without --seed (table.seed tells it). The
 interpreter lock is released while the run is computed; Ctrl-C raises KeyboardInterrupt.
+measure ('patches', 'pairs', 'interface', a comma-separated list of them or 'all') and
+measure_every (K, default 1) also measure the field at chronon 1, every K-th after it and
+the last: table.measures() returns them, as kelvane-batch --measures writes them (all
+measures when only measure_every is given).
 )doc";
 
 constexpr const char* kSweepDoc =
@@ -548,6 +572,9 @@ Client.get_executor(). The sweep is cut into parts of consecutive runs (at most 
 a task that plans the sweep again and computes its runs; the rows are put together in run
 order, so the table equals the local sweep's. A task lost with its worker is the
 executor's to run again (dask.distributed does); a task's error ends the sweep with it.
+
+measure and measure_every measure every run's field as kelvane.run does:
+table.measures(); they are computed on local threads, so not with an executor.
 )doc";
 
 }  // namespace
@@ -583,16 +610,23 @@ PYBIND11_MODULE(_kelvane, m) {
     BindTables(m);
     BindOcean(m);
     BindSnapshots(m);
+    BindMeasures(m);
     RegisterStats(m);
 
     static const CallForm runForm{
-        "run", {"seed", "chronons"}, 2, Joined(RuleKeywords(), {"stop_at_extinction"}), 0};
+        "run",
+        {"seed", "chronons"},
+        2,
+        Joined(RuleKeywords(), {"stop_at_extinction", "measure", "measure_every"}),
+        0};
     m.def(
         "run",
         [](const py::args& args, const py::kwargs& kwargs) {
             return Run(CallArguments(runForm, args, kwargs));
         },
-        WithSignature("run(seed, chronons, *, " + ruleParameters + ", " + stop + ")", kRunDoc)
+        WithSignature("run(seed, chronons, *, " + ruleParameters + ", " + stop +
+                          ", measure=None, measure_every=None)",
+                      kRunDoc)
             .c_str());
 
     // runs, threads and stop_at_extinction were once taken by position too.
@@ -601,7 +635,7 @@ PYBIND11_MODULE(_kelvane, m) {
         {"seed", "chronons"},
         2,
         Joined(Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()),
-               {"progress", "stop", "executor"}),
+               {"progress", "stop", "executor", "measure", "measure_every"}),
         3};
     m.def(
         "sweep",
@@ -609,7 +643,9 @@ PYBIND11_MODULE(_kelvane, m) {
             return Sweep(CallArguments(sweepForm, args, kwargs));
         },
         WithSignature("sweep(seed, chronons, *, runs=1, threads=None, " + stop + ", " +
-                          ruleParameters + ", progress=None, stop=None, executor=None)",
+                          ruleParameters +
+                          ", progress=None, stop=None, executor=None, measure=None, "
+                          "measure_every=None)",
                       kSweepDoc)
             .c_str());
     m.def("_sweep_part", &SweepPart, "arguments"_a, "first"_a, "count"_a,

@@ -17,14 +17,20 @@ struct SweepStopped {};
 
 std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, unsigned threads,
-    const std::function<bool(std::int64_t runsFinished)>& waiting) {
-    return RunSweepPlan(plan, 1, plan.RunCount(), threads, waiting);
+    const std::function<bool(std::int64_t runsFinished)>& waiting,
+    const SweepMeasuring& measuring) {
+    return RunSweepPlan(plan, 1, plan.RunCount(), threads, waiting, measuring);
 }
 
 std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, std::int64_t first, std::int64_t runCount, unsigned threads,
-    const std::function<bool(std::int64_t runsFinished)>& waiting) {
+    const std::function<bool(std::int64_t runsFinished)>& waiting,
+    const SweepMeasuring& measuring) {
     std::vector<RunRows> rows;
+    struct RunResult {
+        RunRows rows;
+        std::vector<MeasuredChronon> measured;
+    };
     rows.reserve(static_cast<std::size_t>(runCount));
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> finished{0};
@@ -32,13 +38,26 @@ std::optional<std::vector<RunRows>> RunSweepPlan(
     auto work = [&](std::int64_t k) {
         try {
             const PlannedRun run = plan.Run(first + k);
-            RunRows out;
-            RunOcean(run.settings, run.seed, [&](const CycleCounts& counts) {
-                if (stop.load(std::memory_order_relaxed)) {
-                    throw SweepStopped{};
+            RunResult out;
+            std::optional<RunMeasurer> measurer;
+            if (measuring.selection.Any()) {
+                measurer.emplace(measuring.selection, measuring.every, run.settings);
+            }
+            RunOcean(
+                run.settings, run.seed,
+                [&](const CycleCounts& counts) {
+                    if (stop.load(std::memory_order_relaxed)) {
+                        throw SweepStopped{};
+                    }
+                    out.rows.push_back(counts);
+                },
+                measurer ? [&](const Ocean& ocean,
+                               const MersenneRandom& random) {
+                    if (auto m = measurer->Settled(ocean, random)) {
+                        out.measured.push_back(std::move(*m));
+                    }
                 }
-                out.push_back(counts);
-            });
+                         : std::function<void(const Ocean&, const MersenneRandom&)>());
             ++finished;
             return out;
         } catch (...) {
@@ -46,7 +65,12 @@ std::optional<std::vector<RunRows>> RunSweepPlan(
             throw;
         }
     };
-    auto deliver = [&rows](RunRows&& run) { rows.push_back(std::move(run)); };
+    auto deliver = [&rows, &measuring](RunResult&& run) {
+        rows.push_back(std::move(run.rows));
+        if (measuring.measured != nullptr) {
+            measuring.measured->push_back(std::move(run.measured));
+        }
+    };
     auto idle = [&] {
         bool stopped = true;  // also when waiting throws: the runs under way end too
         try {

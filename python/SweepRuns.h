@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BatchRun.h"
+#include "MeasuresTable.h"
 #include "SweepPlan.h"
 
 namespace kelvane {
@@ -20,14 +21,24 @@ using RunRows = std::vector<CycleCounts>;
 // workers stop within a cycle and nothing is returned. An exception of a worker (e.g.
 // std::bad_alloc) or of `waiting` stops the others within a cycle and is rethrown here
 // after every worker has stopped.
+// With `measuring` (a selection of measures, measuring.Any()), every run is also measured at
+// chronon 1, every `measureEvery`-th after it and its last, into `measured` (one list per
+// run, in run order), as the batch runner's --measures table measures it.
+struct SweepMeasuring {
+    MeasureSelection selection;
+    std::int64_t every = 1;
+    std::vector<std::vector<MeasuredChronon>>* measured = nullptr;
+};
 std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, unsigned threads,
-    const std::function<bool(std::int64_t runsFinished)>& waiting);
+    const std::function<bool(std::int64_t runsFinished)>& waiting,
+    const SweepMeasuring& measuring = {});
 
 // The same for the `count` runs from run number `first` on only (a part of the sweep that
 // an executor's task computes): their rows, in run order.
 std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, std::int64_t first, std::int64_t count, unsigned threads,
-    const std::function<bool(std::int64_t runsFinished)>& waiting);
+    const std::function<bool(std::int64_t runsFinished)>& waiting,
+    const SweepMeasuring& measuring = {});
 
 }  // namespace kelvane

@@ -511,6 +511,22 @@ void BindTables(py::module_& m) {
             "the first 100 cycles (NaN for shorter runs). The means are exact floats; "
             "kelvane-batch writes them with two decimals (round(mean, 2) equals its column).");
     }
+    for (const py::object* kind : {&run, &sweep}) {
+        Method(
+            *kind, "measures",
+            [](const py::dict& self) -> py::object {
+                const py::dict record = RecordOf(self);
+                if (!record.contains("measures")) {
+                    throw py::value_error(
+                        "this table was made without measures: give measure= (and "
+                        "measure_every=) to kelvane.run or kelvane.sweep");
+                }
+                return record["measures"];
+            },
+            "The spatial measures of the runs (made with measure= or measure_every=): one row "
+            "per run and measured chronon (chronon 1, every measure_every-th after it and each "
+            "run's last) with the columns of kelvane-batch --measures; NaN for an empty cell.");
+    }
     m.attr("Table") = table;
     m.attr("RunTable") = run;
     m.attr("SweepTable") = sweep;

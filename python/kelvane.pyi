@@ -94,6 +94,9 @@ class Ocean:
     ) -> None:
         """Writes the ocean as one snapshot of run `run` in the layout of `kelvane-batch
         --snapshots`, generator included; the file is replaced only once complete."""
+    def measures(self, *, measure: str | None = None) -> dict[str, Any]:
+        """The spatial measures of the field the ocean shows, with its chronon: see
+        measure_field; the values of kelvane-batch --measures at that chronon."""
     @overload
     def step(self, count: _Whole = 1, *, record: None = None, every: None = None) -> None: ...
     @overload
@@ -280,6 +283,9 @@ class RunTable(Table):
     def variant2(self) -> bool: ...
     def summary(self) -> SummaryTable:
         """The run's row of kelvane-batch --summary: how it ended, settled statistics."""
+    def measures(self) -> Table:
+        """The run's spatial measures (run() with measure= or measure_every=), one row per
+        measured chronon with the columns of kelvane-batch --measures; ValueError without."""
 
 class SweepTable(Table):
     """A sweep's long table, one row per run and cycle."""
@@ -322,6 +328,9 @@ class SweepTable(Table):
         """The values swept, keyed like sweep()'s arguments."""
     def summary(self) -> SummaryTable:
         """One row per run as kelvane-batch --summary writes them."""
+    def measures(self) -> Table:
+        """The runs' spatial measures (sweep() with measure= or measure_every=), one row per
+        run and measured chronon with the columns of kelvane-batch --measures."""
     def stats(self) -> dict[str, npt.NDArray[Any]]:
         """The statistics of the sweep's replicates: stats(self)."""
 
@@ -329,6 +338,15 @@ def stats(table: Any) -> dict[str, npt.NDArray[Any]]:
     """The statistics of a sweep's replicates, one row per combination: the columns of
     kelvane-batch --stats (counts and parameters as integers, the rest as floats, NaN where
     the file has an empty cell). `table` is a SweepTable or a mapping of its columns."""
+
+def measure_field(
+    fish_ages: npt.ArrayLike, shark_ages: npt.ArrayLike, *, measure: str | None = None
+) -> dict[str, Any]:
+    """The spatial measures of a square field (1 to 73 cells a side, indexed [y, x]; 0 no
+    animal) on the torus: patches of fish and sharks (4-neighbourhood) with their sizes,
+    size bins and labels, fish-shark contacts per shark, and g(r) fish-fish, shark-shark and
+    fish-shark for r = 1..36 in Chebyshev shells (1 for a random field). `measure`: 'patches',
+    'pairs', 'interface', a comma-separated list of them or 'all' (None)."""
 
 def run(
     seed: _Whole | None,
@@ -341,6 +359,8 @@ def run(
     fasting: _Whole | None = 3,
     variant2: _Switch | None = False,
     stop_at_extinction: _Switch = True,
+    measure: str | None = None,
+    measure_every: _Whole | None = None,
 ) -> RunTable:
     """Runs one ocean and returns its counts per cycle, as `kelvane-batch --seed SEED
     --chronons CHRONONS ...` prints them. With stop_at_extinction the run ends at the first
@@ -362,6 +382,8 @@ def sweep(
     progress: bool | Callable[[int, int], object] | None = None,
     stop: _StopToken | None = None,
     executor: concurrent.futures.Executor | None = None,
+    measure: str | None = None,
+    measure_every: _Whole | None = None,
 ) -> SweepTable:
     """Runs every combination of the settings, each `runs` times, on `threads` threads
     (None or 0: every core), and returns the rows of `kelvane-batch --long` with the same

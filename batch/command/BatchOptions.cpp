@@ -12,6 +12,7 @@
 
 #include "Compression.h"
 #include "ConfigFile.h"
+#include "FieldMeasures.h"
 #include "Movie.h"
 #include "PlotFormat.h"
 #include "TableFormat.h"
@@ -226,6 +227,24 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddNumber(app, "--movie-every", "K", 1, kInt32Max,
               "chronons between two frames of the movie (default 1)",
               [&r](std::int64_t v) { r.movieEvery = v; });
+    AddPath(app, "--measures", "FILE",
+            "write the spatial measures of every run's field to FILE, one row per run and "
+            "measured chronon (chronon 1, every --measure-every K-th after it and the run's "
+            "last) with the run's columns as the long table has them",
+            false, r.measuresPath);
+    AddValue(app, "--measure", "LIST",
+             "the measures --measures computes, a comma-separated list of patches (groups of "
+             "fish and of sharks), pairs (pair correlation g(r), r = 1..36 in square shells) "
+             "and interface (fish-shark neighbour pairs per shark), or all (the default)",
+             [&r](const std::string& text) { r.measureList = text; });
+    AddNumber(app, "--measure-every", "K", 1, kInt32Max,
+              "chronons between two measured chronons (default 1)",
+              [&r](std::int64_t v) { r.measureEvery = v; });
+    AddPath(app, "--measures-plot", "FILE",
+            "draw the patch-size distributions and g(r) of every combination over the settled "
+            "stretch, with 95 % bands across its runs, into FILE (.png, .pdf or .svg; needs "
+            "--measures with patches and pairs)",
+            false, r.measuresPlotPath);
     AddNumber(app, "--threads", "N", 0, 1024,
               "runs in parallel (default and 0: every core this process may use)",
               [&r](std::int64_t v) { r.threads = static_cast<unsigned>(v); });
@@ -281,7 +300,7 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     }
     for (const auto& [flag, path] :
          {std::pair{"-o", r.outputPath}, std::pair{"--summary", r.summaryPath},
-          std::pair{"--stats", r.statsPath}}) {
+          std::pair{"--stats", r.statsPath}, std::pair{"--measures", r.measuresPath}}) {
         std::string refusal;
         if (!CompressionForName(path, refusal)) {
             return std::string(flag) + ": '" + path + "': " + refusal;
@@ -294,6 +313,27 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
             return std::string(flag) + " needs " + outputFlag;
         }
     }
+    for (const auto& [flag, given] : {std::pair{"--measure", !r.measureList.empty()},
+                                      std::pair{"--measure-every", r.measureEvery > 0}}) {
+        if (given && r.measuresPath.empty()) {
+            return std::string(flag) + " needs --measures FILE";
+        }
+    }
+    if (std::string problem; !r.measureList.empty() && !ParseMeasureList(r.measureList, problem)) {
+        return "--measure: " + problem;
+    }
+    if (!r.measuresPlotPath.empty()) {
+        std::string problem;
+        const auto measured = r.measureList.empty() ? MeasureSelection{true, true, true}
+                                                    : ParseMeasureList(r.measureList, problem);
+        if (r.measuresPath.empty() || !measured->patches || !measured->pairs) {
+            return "--measures-plot needs --measures FILE with the patches and pairs measures";
+        }
+        if (!PlotFormatOf(r.measuresPlotPath)) {
+            return "--measures-plot takes a file ending in .png, .pdf or .svg, not '" +
+                   r.measuresPlotPath + "'";
+        }
+    }
     if (!r.snapshotPath.empty() && !r.snapshotPath.ends_with(".h5") &&
         !r.snapshotPath.ends_with(".hdf5")) {
         return "--snapshots takes a file ending in .h5 or .hdf5, not '" + r.snapshotPath + "'";
@@ -303,6 +343,9 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     }
     if (!r.fromPath.empty() && r.plotPath.empty() && r.statsPath.empty()) {
         return "--from needs --plot FILE (.png, .pdf or .svg) to draw into or --stats FILE";
+    }
+    if (!r.fromPath.empty() && !r.measuresPath.empty()) {
+        return "--measures needs the runs' fields, which --from does not run";
     }
     if (r.shard.count > 1 && !r.seed) {
         return "--shard needs --seed, so that every shard derives the same run seeds";
@@ -332,7 +375,9 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
              {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{!r.statsPath.empty(), "--stats"},
               std::pair{r.resume, "--resume"}, std::pair{r.dryRun, "--dry-run"},
               std::pair{!r.snapshotPath.empty(), "--snapshots"},
-              std::pair{!r.moviePath.empty(), "--movie"}}) {
+              std::pair{!r.moviePath.empty(), "--movie"},
+              std::pair{!r.measuresPath.empty(), "--measures"},
+              std::pair{!r.measuresPlotPath.empty(), "--measures-plot"}}) {
             if (given) {
                 return std::string(flag) + " does not go with --join, which only joins parts";
             }
@@ -505,7 +550,9 @@ std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
          {NamedOutput{"-o", request.outputPath}, NamedOutput{"--summary", request.summaryPath},
           NamedOutput{"--plot", request.plotPath}, NamedOutput{"--stats", request.statsPath},
           NamedOutput{"--snapshots", request.snapshotPath},
-          NamedOutput{"--movie", request.moviePath}}) {
+          NamedOutput{"--movie", request.moviePath},
+          NamedOutput{"--measures", request.measuresPath},
+          NamedOutput{"--measures-plot", request.measuresPlotPath}}) {
         if (!output.path.empty()) {
             outputs.push_back(std::move(output));
         }

@@ -33,6 +33,10 @@ struct BatchRequest : SweepRequest {
     std::string moviePath;               // empty: no movie; .gif or .webm
     std::int64_t movieEvery = 0;         // 0: not given (1 with a movie)
     std::string configPath;              // the --config file the options were read from
+    std::string measuresPath;            // empty: no measures table
+    std::string measureList;             // empty: not given (all measures with a table)
+    std::int64_t measureEvery = 0;       // 0: not given (1 with a measures table)
+    std::string measuresPlotPath;        // empty: no plot of the measures; .png, .pdf or .svg
 };
 
 enum class BatchCommand { Run, Help, Version, Error };

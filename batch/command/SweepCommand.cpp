@@ -22,10 +22,13 @@
 #include "CostEstimate.h"
 #include "FieldOutputs.h"
 #include "Interruption.h"
+#include "MeasuresChart.h"
+#include "MeasuresTable.h"
 #include "Ocean.h"
 #include "Output.h"
 #include "PlacementShortfall.h"
 #include "PlanRecord.h"
+#include "PlotFormat.h"
 #include "ProgressLine.h"
 #include "RunPlot.h"
 #include "RunScheduler.h"
@@ -33,6 +36,7 @@
 #include "SweepFolder.h"
 #include "SweepPackage.h"
 #include "SweepWork.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -86,6 +90,16 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
     out << "processor time: at most about " << RoughDuration(estimate.processorSeconds * share)
         << " (an estimate: " << perCycle << " µs a cycle, timed over " << estimate.sampleCycles
         << " cycles of " << estimate.sampleRuns << " of the runs on this machine)\n";
+    if (const MeasureSelection measures = MeasuresOf(r); measures.Any() && toRun > 0) {
+        // Every run measures chronon 1, every K-th after it and its last.
+        const std::int64_t every = std::max<std::int64_t>(r.measureEvery, 1);
+        const std::int64_t measured = toRun * ((r.chronons - 1) / every + 2);
+        const PlannedRun first = plan.Run(plan.ShardRun(0));
+        out << "measuring: at most about "
+            << RoughDuration(static_cast<double>(measured) *
+                             SecondsPerMeasuring(first.settings, first.seed, measures))
+            << " more (at most " << measured << " measured chronons, timed on this machine)\n";
+    }
     for (const NamedOutput& output : OutputsWithPackage(r)) {
         out << "writes: " << Shown(output) << " (" << output.flag;
         const std::int64_t bytes = output.flag == "-o"            ? estimate.tableBytes
@@ -241,12 +255,15 @@ struct SweepOutputs {
     FieldRecording recording;
     std::unique_ptr<FieldOutputs> fields;
     std::vector<std::pair<std::string, std::unique_ptr<Output>>> fieldFiles;  // working, named
+    std::unique_ptr<Output> measures;
+    std::unique_ptr<Output> measuresPlot;
     std::unique_ptr<Output> package;  // the descriptor, committed last
     std::string packagePath;
     std::string started;
 
     std::vector<Output*> Files() const {
-        std::vector<Output*> files = {table.get(), summary.get(), plotFile.get(), statsFile.get()};
+        std::vector<Output*> files = {table.get(),     summary.get(),  plotFile.get(),
+                                      statsFile.get(), measures.get(), measuresPlot.get()};
         for (const auto& [work, file] : fieldFiles) {
             files.push_back(file.get());
         }
@@ -341,6 +358,12 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
         outputs.statsFile = Output::Open("--stats", request.statsPath, out);
         outputs.stats = std::make_unique<StatsStream>();
     }
+    if (!request.measuresPath.empty()) {
+        outputs.measures = Output::Open("--measures", request.measuresPath, out);
+    }
+    if (!request.measuresPlotPath.empty()) {
+        outputs.measuresPlot = Output::Open("--measures-plot", request.measuresPlotPath, out);
+    }
     if (const auto package = PackagePathFor(request)) {
         outputs.packagePath = *package;
         outputs.package = Output::Open("-o's data package", *package, out);
@@ -374,12 +397,35 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     // The plot and the statistics take every cycle of the kept runs: from the kept table
     // when it holds every chronon, else from the kept runs run once more.
     work.replaysKept = ReplaysKept(request, start);
+    work.measures = MeasuresOf(request);
+    work.measureEvery = std::max<std::int64_t>(request.measureEvery, 1);
     if ((outputs.plot || outputs.stats) && start.runs > 0 && !work.replaysKept) {
         if (const int error = ReplayTable(plan, start, folder.File("table"), work)) {
             throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
         }
     }
     RunWork(plan, folder, start, work, threads, progress);
+    if (outputs.measures) {
+        const std::string header = MeasuresTable::Header(work.measures);
+        outputs.measures->Stream() << header;
+        outputs.measures->EndFrame();
+        if (outputs.measuresPlot) {
+            std::vector<std::string> columns;
+            for (const std::string_view name :
+                 SplitFields(std::string_view(header).substr(0, header.size() - 1), ',')) {
+                columns.emplace_back(name);
+            }
+            MeasuresChart chart(std::move(columns));
+            CopyMeasures(plan, folder, *outputs.measures,
+                         [&chart](const std::vector<double>& row) { chart.Row(row); });
+            if (!chart.Draw(outputs.measuresPlot->Stream(),
+                            *PlotFormatOf(request.measuresPlotPath))) {
+                throw WriteFailure("--measures-plot: cannot draw the measures");
+            }
+        } else {
+            CopyMeasures(plan, folder, *outputs.measures);
+        }
+    }
     if (outputs.plot) {
         outputs.plot->WriteTo(outputs.plotFile->Stream());
     }
@@ -411,9 +457,14 @@ void RunSweep(const BatchRequest& request, std::ostream& out, std::ostream& err,
               bool errIsTerminal) {
     const KeptSweep kept = FindKept(request);
     const SweepPlan plan(request, BaseSeed(request, kept, err));
-    const std::string record = PlanRecord::Of(
+    std::string record = PlanRecord::Of(
         plan, request.longTable, !request.summaryPath.empty(), request.every,
         request.snapshotPath.empty() ? 0 : std::max<std::int64_t>(request.snapshotEvery, 1));
+    // The runs kept for --resume hold their measures: a line a sweep without them never had.
+    if (const MeasureSelection measures = MeasuresOf(request); measures.Any()) {
+        record += "measures " + MeasureListText(measures) + " every " +
+                  std::to_string(std::max<std::int64_t>(request.measureEvery, 1)) + '\n';
+    }
     if (kept.record && plan.IsSweep() && kept.record->find("\nrun-seeds ") == std::string::npos) {
         throw Refusal("--resume: the runs kept in '" + kept.path +
                       "' were made by an earlier kelvane-batch, whose run seeds could repeat "

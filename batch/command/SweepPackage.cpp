@@ -8,6 +8,7 @@
 
 #include "BatchError.h"
 #include "DataPackage.h"
+#include "MeasuresTable.h"
 #include "RunPlot.h"
 #include "RunSeeds.h"
 #include "StatsStream.h"
@@ -35,11 +36,13 @@ PackageResource::Kind KindOf(const std::string& flag, bool longTable) {
     if (flag == "-o") {
         return longTable ? PackageResource::Kind::LongTable : PackageResource::Kind::RunTable;
     }
-    return flag == "--summary"     ? PackageResource::Kind::Summary
-           : flag == "--stats"     ? PackageResource::Kind::Stats
-           : flag == "--snapshots" ? PackageResource::Kind::Snapshots
-           : flag == "--movie"     ? PackageResource::Kind::Movie
-                                   : PackageResource::Kind::Plot;
+    return flag == "--summary"         ? PackageResource::Kind::Summary
+           : flag == "--stats"         ? PackageResource::Kind::Stats
+           : flag == "--snapshots"     ? PackageResource::Kind::Snapshots
+           : flag == "--movie"         ? PackageResource::Kind::Movie
+           : flag == "--measures"      ? PackageResource::Kind::Measures
+           : flag == "--measures-plot" ? PackageResource::Kind::MeasuresPlot
+                                       : PackageResource::Kind::Plot;
 }
 
 std::vector<PackageColumn> StatsColumns() {
@@ -96,10 +99,14 @@ std::string PackageConfigText(const BatchRequest& request, const SweepPlan& plan
     }
     for (const auto& [name, value] : {std::pair{"every", request.every > 1 ? request.every : 0},
                                       std::pair{"snapshot-every", request.snapshotEvery},
-                                      std::pair{"movie-every", request.movieEvery}}) {
+                                      std::pair{"movie-every", request.movieEvery},
+                                      std::pair{"measure-every", request.measureEvery}}) {
         if (value > 0) {
             text += std::string(name) + " = " + std::to_string(value) + '\n';
         }
+    }
+    if (!request.measureList.empty()) {
+        text += "measure = " + Quoted(request.measureList) + '\n';
     }
     for (const NamedOutput& output : RequestedOutputs(request)) {
         const std::string name = output.flag == "-o" ? "output" : output.flag.substr(2);
@@ -132,6 +139,11 @@ std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
                                  {}};
         if (resource.kind == PackageResource::Kind::Stats) {
             resource.columns = StatsColumns();
+        }
+        if (resource.kind == PackageResource::Kind::Measures) {
+            for (const auto& column : MeasuresTable::Columns(MeasuresOf(request))) {
+                resource.columns.push_back({column.name, column.whole, column.description});
+            }
         }
         resources.push_back(std::move(resource));
     }

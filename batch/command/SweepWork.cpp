@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "CostEstimate.h"
 #include "FileBuffer.h"
 #include "Interruption.h"
+#include "MeasuresTable.h"
 #include "PlotCommand.h"
 #include "RunScheduler.h"
 #include "SweepCsv.h"
@@ -125,16 +127,26 @@ std::string FieldSpillPath(const SweepFolder& folder, std::int64_t run) {
     return folder.SpillPath(run) + ".field";
 }
 
-// Runs one run into its spill file, and its layers into theirs when the field's outputs
-// take any. The layers' file is finished first: a run whose rows are finished has both.
+// Runs one run into its spill file, and its layers and measures into theirs when the field's
+// outputs or the measures take any. Those files are finished first: a run whose rows are
+// finished has them all.
 FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool longTable,
-                         const FieldRecording& recording, std::atomic<std::int64_t>& computed) {
+                         const FieldRecording& recording, const WorkOutputs* measured,
+                         std::atomic<std::int64_t>& computed) {
     FinishedRun finished;
     finished.run = run;
     finished.summary.emplace();
     std::optional<FieldRunRecorder> field;
     if (recording.Any()) {
         field.emplace(recording, FieldSpillPath(folder, run.number));
+    }
+    std::optional<RunMeasurer> measurer;
+    std::optional<SpillFile> measures;
+    std::string measureRows;
+    const std::string runColumns = SweepCsv::RunColumns(run);
+    if (measured != nullptr && measured->measures.Any()) {
+        measurer.emplace(measured->measures, measured->measureEvery, run.settings);
+        measures.emplace(MeasuresSpillPath(folder, run.number) + ".part");
     }
     SpillFile spill(folder.RunningPath(run.number));
     const std::string columns = longTable ? SweepCsv::RunColumns(run) : std::string();
@@ -152,12 +164,28 @@ FinishedRun RunIntoSpill(const PlannedRun& run, const SweepFolder& folder, bool 
                 CheckStop();
             }
         },
-        field ? [&field](const Ocean& ocean,
-                         const MersenneRandom& random) { field->Cycle(ocean, random); }
-              : std::function<void(const Ocean&, const MersenneRandom&)>());
+        field || measurer
+            ? [&](const Ocean& ocean, const MersenneRandom& random) {
+                  if (field) {
+                      field->Cycle(ocean, random);
+                  }
+                  if (const auto m = measurer ? measurer->Settled(ocean, random) : std::nullopt) {
+                      MeasuresTable::AppendRow(measureRows, runColumns, m->chronon, m->measures,
+                                               measurer->Selection());
+                      if (measureRows.size() >= (1 << 15)) {
+                          measures->Write(measureRows);
+                          measureRows.clear();
+                      }
+                  }
+              }
+            : std::function<void(const Ocean&, const MersenneRandom&)>());
     spill.Write(rows);
     if (field) {
         field->Finish();
+    }
+    if (measurer) {
+        measures->Write(measureRows);
+        measures->Finish(MeasuresSpillPath(folder, run.number));
     }
     spill.Finish(folder.SpillPath(run.number));
     return finished;
@@ -228,6 +256,53 @@ void CopyInto(const std::string& path, Output& out) {
 
 }  // namespace
 
+// The measures a --measures table takes (none without one; all when --measure is not given).
+MeasureSelection MeasuresOf(const BatchRequest& request) {
+    if (request.measuresPath.empty()) {
+        return {};
+    }
+    std::string problem;
+    return request.measureList.empty() ? MeasureSelection{true, true, true}
+                                       : ParseMeasureList(request.measureList, problem).value();
+}
+
+std::string MeasuresSpillPath(const SweepFolder& folder, std::int64_t run) {
+    return folder.SpillPath(run) + ".measures";
+}
+
+void CopyMeasures(const SweepPlan& plan, const SweepFolder& folder, Output& out,
+                  const std::function<void(const std::vector<double>&)>& onRow) {
+    std::vector<double> values;
+    std::string partial;  // a row split between two blocks
+    for (std::int64_t k = 0; k < plan.ShardRunCount(); ++k) {
+        const std::string path = MeasuresSpillPath(folder, plan.ShardRun(k));
+        if (const int error = ReadBlocks(path, -1, [&](std::string_view block) {
+                out.Stream().write(block.data(), static_cast<std::streamsize>(block.size()));
+                if (!onRow) {
+                    return;
+                }
+                partial.append(block);
+                std::size_t start = 0;
+                for (std::size_t end; (end = partial.find('\n', start)) != std::string::npos;
+                     start = end + 1) {
+                    values.clear();
+                    for (const std::string_view field :
+                         SplitFields(std::string_view(partial).substr(start, end - start), ',')) {
+                        double value = std::nan("");
+                        std::from_chars(field.data(), field.data() + field.size(), value);
+                        values.push_back(value);
+                    }
+                    onRow(values);
+                }
+                partial.erase(0, start);
+            })) {
+            throw WriteFailure("--measures: cannot read " + FileProblem(path, error));
+        }
+        out.Check();
+        out.EndFrame();
+    }
+}
+
 void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,
              const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine) {
     const bool longTable = outputs.longTable;
@@ -260,7 +335,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         if (job < replays) {
             // Three columns suffice: the rows go no further than the plot and the statistics.
             FinishedRun again =
-                RunIntoSpill(plan.Run(plan.ShardRun(job)), folder, false, {}, computed);
+                RunIntoSpill(plan.Run(plan.ShardRun(job)), folder, false, {}, nullptr, computed);
             again.replay = true;
             return again;
         }
@@ -270,7 +345,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
             kept.run = run;
             return kept;
         }
-        return RunIntoSpill(run, folder, longTable, outputs.fieldRecording, computed);
+        return RunIntoSpill(run, folder, longTable, outputs.fieldRecording, &outputs, computed);
     };
     CycleReaders readers(outputs);
     // True from the first row of a run appended to the table until the run is counted:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BatchOptions.h"
+#include "FieldMeasures.h"
 #include "FieldOutputs.h"
 #include "Output.h"
 #include "ProgressLine.h"
@@ -40,7 +41,21 @@ struct WorkOutputs {
     // The kept runs are run again for the plot and the statistics before the work goes on:
     // a table that keeps every K-th chronon (K > 1) cannot give them every cycle back.
     bool replaysKept = false;
+    // The spatial measures every run writes to its measures file (MeasuresSpillPath) at
+    // chronon 1, every measureEvery-th after it and its last (none selected: no file).
+    MeasureSelection measures = {};
+    std::int64_t measureEvery = 1;
 };
+
+// The measures a --measures table takes (none without one; all when --measure is not given).
+MeasureSelection MeasuresOf(const BatchRequest& request);
+// The file of run `run`'s rows of the measures table, kept in the sweep's folder until the
+// sweep is complete (CopyMeasures), also across --resume.
+std::string MeasuresSpillPath(const SweepFolder& folder, std::int64_t run);
+// Appends the measures files of the shard's runs to `out` in run order, each run a frame, and
+// hands each row, as numbers, to `onRow` when given.
+void CopyMeasures(const SweepPlan& plan, const SweepFolder& folder, Output& out,
+                  const std::function<void(const std::vector<double>&)>& onRow = nullptr);
 
 // Writes the table: the long one for a sweep or --long, else the three columns of a run.
 bool WritesLongTable(const SweepPlan& plan, const BatchRequest& request);

@@ -18,6 +18,10 @@ struct RunningOcean {
 
 }  // namespace
 
+bool IsLastCycle(const BatchSettings& settings, std::int64_t cycle, const Ocean& ocean) {
+    return cycle >= settings.chronons || ocean.ExtinctionRuleFired();
+}
+
 std::int32_t LiveCellCount() {
     return StandardFieldEdge * StandardFieldEdge;
 }

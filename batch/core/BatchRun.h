@@ -29,6 +29,11 @@ std::int64_t RunOcean(
     const std::function<void(const CycleCounts&)>& onCycle,
     const std::function<void(const Ocean&, const MersenneRandom&)>& onSettled = nullptr);
 
+// Whether RunOcean's run ends after its `cycle`-th cycle (from 1), which showed the settled
+// `ocean`: its last cycle, or the extinction rule on the settled counts (which the advance
+// that follows keeps). A host of onSettled learns from it that the world it sees is the last.
+bool IsLastCycle(const BatchSettings& settings, std::int64_t cycle, const Ocean& ocean);
+
 // The number of live cells, which the fish fill when the field is full.
 std::int32_t LiveCellCount();
 

@@ -77,6 +77,9 @@ Column StatsColumn(const PackageColumn& column) {
             return {type, std::string(end) + " end of the 95 % interval of " + of};
         }
     }
+    if (!column.description.empty()) {
+        return {type, column.description};
+    }
     const auto found = Columns().find(column.name);
     return {type, found != Columns().end() ? found->second.description : "(undescribed)"};
 }
@@ -137,6 +140,8 @@ constexpr KindText kKinds[] = {
     {PackageResource::Kind::Plot, "plot", false},
     {PackageResource::Kind::Snapshots, "snapshots", false},
     {PackageResource::Kind::Movie, "movie", false},
+    {PackageResource::Kind::Measures, "measures", true},
+    {PackageResource::Kind::MeasuresPlot, "measures-plot", false},
 };
 
 const KindText& TextOf(PackageResource::Kind kind) {
@@ -197,6 +202,9 @@ Json Resource(const PackageResource& resource) {
             break;
         case PackageResource::Kind::Summary:
             json["schema"] = Schema(SweepCsv::SummaryHeader(), {"run"});
+            break;
+        case PackageResource::Kind::Measures:
+            json["schema"] = Schema("", {"run", "chronon"}, resource.columns);
             break;
         default:
             json["schema"] = Schema("", StatsKey(resource.columns), resource.columns);

@@ -33,14 +33,25 @@ struct Provenance {
 struct PackageColumn {
     std::string name;
     bool whole = false;
+    std::string description = {};  // empty: the known column's of that name
 };
 
 // One file of the package. A name ending in .gz or .zst is recorded with its compression.
 struct PackageResource {
-    enum class Kind { RunTable, LongTable, Summary, Stats, Plot, Snapshots, Movie };
+    enum class Kind {
+        RunTable,
+        LongTable,
+        Summary,
+        Stats,
+        Plot,
+        Snapshots,
+        Movie,
+        Measures,
+        MeasuresPlot
+    };
     Kind kind = Kind::LongTable;
     std::string path;                         // as the package names it: relative to its folder
-    std::vector<PackageColumn> columns = {};  // Stats: its header's columns, in order
+    std::vector<PackageColumn> columns = {};  // Stats, Measures: its header's columns
 };
 
 // A data package that cannot be read: the message names the file and the cause.

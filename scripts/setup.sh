@@ -16,7 +16,7 @@ KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        clang libclang-rt-dev clang-format git
                        python3-pytest python3-pandas python3-scipy python3-statsmodels
                        python3-h5py python3-matplotlib python3-tqdm jupyter-nbconvert
-                       python3-ipykernel python3-zstandard zstd ffmpeg
+                       python3-ipykernel python3-zstandard zstd ffmpeg faketime
                        python3-venv python3-build python3-distributed python3-sphinx python3-nbsphinx pandoc
                        dpkg-dev file lintian appstream desktop-file-utils
                        slurm-wlm munge parallel)
@@ -56,8 +56,12 @@ kelvane_build_targets() {  # kelvane_build_targets DIR TARGET...: only these, up
     cmake --build "$dir" -j "$(nproc)" --target "$@" > /dev/null
 }
 
-kelvane_install_browser_test_packages() {  # the npm packages of tests/web, as locked
+kelvane_install_npm_test_packages() {  # kelvane_install_npm_test_packages DIR: as locked
     # Nothing to fetch while the installed packages are newer than the lock file.
-    [ tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ] && return 0
-    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    [ "$1/node_modules/.package-lock.json" -nt "$1/package-lock.json" ] && return 0
+    (cd "$1" && npm ci --no-audit --no-fund --loglevel=error)
+}
+
+kelvane_install_browser_test_packages() {  # the npm packages of tests/web
+    kelvane_install_npm_test_packages tests/web
 }

@@ -214,8 +214,8 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
               [&r](std::int64_t v) { r.every = v; });
     AddPath(app, "--snapshots", "FILE.h5",
             "write the field of every run to FILE (HDF5, a group per run): the kind of each "
-            "cell, ages, fasting counters and the generator's state at chronon 1 and every "
-            "--snapshot-every K-th chronon after it",
+            "cell, ages, fasting counters and the generator's state at chronon 1, every "
+            "--snapshot-every K-th chronon after it and the run's last chronon",
             false, r.snapshotPath);
     AddNumber(app, "--snapshot-every", "K", 1, kInt32Max,
               "chronons between two snapshots (default 1)",

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <utility>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace kelvane {
 
@@ -19,6 +23,12 @@ std::string Duration(double seconds) {
         std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     }
     return text;
+}
+
+// The width of standard error's terminal; 0 when it is none or does not say.
+int StandardErrorColumns() {
+    winsize size{};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 }  // namespace
@@ -93,8 +103,14 @@ void ProgressLine::Show(const Progress& progress) {
     const double seconds = std::chrono::duration<double>(now_() - start_).count();
     const std::string text = Text(progress, cyclesPerRun_, threads_, seconds);
     if (style_.kind == ProgressStyle::Terminal) {
-        // Carriage return and erase-to-end-of-line: the line is rewritten in place.
-        out_ << "\r\x1b[Kkelvane-batch: " << text << std::flush;
+        // Carriage return and erase-to-end-of-line: the line is rewritten in place, which
+        // only works while it stays short of the last column (the terminal wraps there).
+        const int columns = style_.columns ? style_.columns() : StandardErrorColumns();
+        std::string line = "kelvane-batch: " + text;
+        if (columns > 0 && std::cmp_greater_equal(line.size(), columns)) {
+            line = text.substr(0, static_cast<std::size_t>(std::max(columns - 1, 1)));
+        }
+        out_ << "\r\x1b[K" << line << std::flush;
         shown_ = true;
     } else {
         out_ << "kelvane-batch: " + text + '\n' << std::flush;  // one write a line

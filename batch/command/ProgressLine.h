@@ -25,6 +25,10 @@ struct ProgressStyle {
     };
     Kind kind = Off;
     std::chrono::seconds every{0};
+    // On a terminal, its width in columns now (asked at each update: a window may be
+    // resized; 0 or less: not known); unset, that of standard error's terminal. The line is
+    // cut to fit it, since a line that wraps cannot be rewritten in place.
+    std::function<int()> columns = nullptr;
 };
 
 // The progress report: runs done of the total, cycles per second and an estimate of the

@@ -237,12 +237,6 @@ Checkpoint OpenFolder(const BatchRequest& request, const SweepPlan& plan, const 
     return start;
 }
 
-// The chronons at which the field is recorded (nothing: neither --snapshots nor --movie).
-FieldRecording RecordingFor(const BatchRequest& request) {
-    return {request.snapshotPath.empty() ? 0 : std::max<std::int64_t>(request.snapshotEvery, 1),
-            request.moviePath.empty() ? 0 : std::max<std::int64_t>(request.movieEvery, 1)};
-}
-
 // The files the work writes: the table, and the summary, the plot, the statistics and the
 // field's outputs when asked for.
 struct SweepOutputs {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -91,6 +92,12 @@ std::string SweepStarted(const SweepFolder& folder) {
     return now;
 }
 
+FieldRecording RecordingFor(const BatchRequest& request) {
+    return {request.snapshotPath.empty() ? 0 : std::max<std::int64_t>(request.snapshotEvery, 1),
+            request.moviePath.empty() ? 0 : std::max<std::int64_t>(request.movieEvery, 1),
+            request.chronons};
+}
+
 std::string PackageConfigText(const BatchRequest& request, const SweepPlan& plan,
                               const std::string& packagePath) {
     std::string text = SweepConfigText(plan);
@@ -128,6 +135,9 @@ std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
         shard.count > 1 ? std::to_string(shard.index) + "/" + std::to_string(shard.count) : "";
     p.chronons = plan.Request().chronons;
     p.stopAtExtinction = !plan.Request().noStop;
+    p.every = std::max<std::int64_t>(request.every, 1);
+    p.snapshotEvery = RecordingFor(request).snapshotEvery;
+    p.movieEvery = RecordingFor(request).movieEvery;
     p.seedDerivation = kRunSeedDerivation;
     p.config = PackageConfigText(request, plan, packagePath);
     p.started = started;

@@ -6,6 +6,7 @@
 
 #include "BatchOptions.h"
 #include "DataPackage.h"
+#include "FieldOutputs.h"
 #include "RunStream.h"
 #include "SweepFolder.h"
 #include "SweepPlan.h"
@@ -14,6 +15,10 @@ namespace kelvane {
 
 // The data package of a command's outputs (DataPackage): written beside the table whenever
 // the table is a file, by a sweep (a single run too), a resumed sweep and a join.
+
+// The chronons at which `request` records the field (nothing: neither --snapshots nor
+// --movie), as the outputs take them and the package records them.
+FieldRecording RecordingFor(const BatchRequest& request);
 
 // The descriptor's path beside the table of `request`; nothing when the table is standard
 // output or a device, which has no folder to sit in.

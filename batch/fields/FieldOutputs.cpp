@@ -8,7 +8,20 @@ FieldRunRecorder::FieldRunRecorder(const FieldRecording& recording, const std::s
 void FieldRunRecorder::Cycle(const Ocean& ocean, const MersenneRandom& random) {
     if (recording_.Records(ocean.Chronon())) {
         spill_.Add(LayersOf(ocean, random));
+        unrecorded_.reset();
+    } else if (recording_.chronons <= 0 || ocean.Chronon() >= recording_.chronons ||
+               ocean.FishCount() == 0 || ocean.SharkCount() == 0) {
+        unrecorded_ = LayersOf(ocean, random);  // a full field has no sharks either
+    } else {
+        unrecorded_.reset();
     }
+}
+
+void FieldRunRecorder::Finish() {
+    if (unrecorded_) {
+        spill_.Add(*unrecorded_);
+    }
+    spill_.Finish();
 }
 
 FieldOutputs::FieldOutputs(const FieldRecording& recording,
@@ -35,12 +48,16 @@ void FieldOutputs::Deliver(const SnapshotRun& run, const std::string& spillPath)
     if (snapshots_) {
         snapshots_->BeginRun(run);
     }
+    // The spill's last record is the run's last chronon (FieldRunRecorder): both take it.
     FieldLayers layers;
-    while (spill.Next(layers)) {
-        if (snapshots_ && FieldRecording::Due(layers.chronon, recording_.snapshotEvery)) {
+    FieldLayers next;
+    for (bool more = spill.Next(layers); more; std::swap(layers, next)) {
+        more = spill.Next(next);
+        if (snapshots_ &&
+            (!more || FieldRecording::Due(layers.chronon, recording_.snapshotEvery))) {
             snapshots_->Add(layers);
         }
-        if (moviePath_ && FieldRecording::Due(layers.chronon, recording_.movieEvery)) {
+        if (moviePath_ && (!more || FieldRecording::Due(layers.chronon, recording_.movieEvery))) {
             if (!movie_) {
                 std::string refusal;
                 picture_ = std::make_unique<FieldPicture>(layers.edge, kCellPixels);

@@ -15,10 +15,15 @@ namespace kelvane {
 
 // Which chronons of a run the field outputs take: snapshots at chronon 1 and every
 // snapshotEvery-th after it, movie frames likewise every movieEvery-th (0: that output is
-// not asked for).
+// not asked for), and both the run's last chronon, wherever it falls, so that they show how
+// the run ended.
 struct FieldRecording {
     std::int64_t snapshotEvery = 0;
     std::int64_t movieEvery = 0;
+    // The runs' last possible chronon (0: not known). A run ends there or when the fish die
+    // out or fill the field; only at those chronons are layers kept in case they are the
+    // last, which spares copying the field at every chronon.
+    std::int64_t chronons = 0;
 
     bool Any() const { return snapshotEvery > 0 || movieEvery > 0; }
     static bool Due(std::int64_t chronon, std::int64_t every) {
@@ -30,17 +35,22 @@ struct FieldRecording {
 };
 
 // The field of one run as it is computed, on the run's worker thread: the layers of the
-// chronons the outputs take go to the run's spill file.
+// chronons the outputs take go to the run's spill file, the run's last chronon always (its
+// last record).
 class FieldRunRecorder {
 public:
     FieldRunRecorder(const FieldRecording& recording, const std::string& spillPath);
     // After each Settle. Throws SnapshotError when the spill file cannot be written.
     void Cycle(const Ocean& ocean, const MersenneRandom& random);
-    void Finish() { spill_.Finish(); }
+    // After the run's last Cycle.
+    void Finish();
 
 private:
     FieldRecording recording_;
     FieldSpillWriter spill_;
+    // The latest chronon's layers when its step did not take them: the run's last one, if no
+    // other follows.
+    std::optional<FieldLayers> unrecorded_;
 };
 
 // The snapshot file and the movie, written on one thread in run order from the runs' spill

@@ -125,11 +125,23 @@ Colour PeriodColour(double fraction) {
     return OnScale(stops, fraction);
 }
 
+// The runs whose figures a cell shows: those in which both species lived to the end, so
+// that a cell coloured for coexistence never carries the means of runs whose fish filled
+// the field or died out.
+const stats::CombinationStatistics::Coexisting& Averaged(const Plot& plot,
+                                                         const ParameterValues& key) {
+    return plot.StatisticsOf(key)->coexisting;
+}
+
+std::optional<double> MeanOf(const stats::Moments& values) {
+    return values.Count() > 0 ? std::optional(values.Mean()) : std::nullopt;
+}
+
 // The shortest and longest mean period of the sweep's combinations, if any shows one.
 std::optional<std::pair<double, double>> PeriodRange(const Plot& plot) {
     std::optional<std::pair<double, double>> range;
     for (const auto& [key, track] : plot.Combinations()) {
-        const stats::Moments& period = plot.StatisticsOf(key)->period;
+        const stats::Moments& period = Averaged(plot, key).period;
         if (period.Count() > 0) {
             range = range ? std::pair{std::min(range->first, period.Mean()),
                                       std::max(range->second, period.Mean())}
@@ -148,7 +160,7 @@ std::optional<Colour> CellColour(const Plot& plot, const ParameterValues& key,
     if (range == nullptr) {
         return ShareColour(track.Coexisting());
     }
-    const stats::Moments& period = plot.StatisticsOf(key)->period;
+    const stats::Moments& period = Averaged(plot, key).period;
     if (period.Count() == 0 || !*range) {
         return std::nullopt;
     }
@@ -257,30 +269,33 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
         const std::optional<Colour> colour = CellColour(plot, cellKey, *track, periods);
         const Colour text = colour && Dark(*colour) ? Colour::Hex(0xFFFFFF) : kTextColour;
         if (periods != nullptr) {
-            const stats::Moments& period = plot.StatisticsOf(cellKey)->period;
             const double y = cellsTop + (ny - 1 - at.second) * h + (h - cellLine) / 2;
-            canvas.Text(Rounded(period.Count() > 0 ? std::optional(period.Mean()) : std::nullopt),
-                        x + 1, y, w - 2, kCellFont, Align::Centre, text);
+            canvas.Text(Rounded(MeanOf(Averaged(plot, cellKey).period)), x + 1, y, w - 2, kCellFont,
+                        Align::Centre, text);
             continue;
         }
-        // The settled means average the runs that went past the settling cycles: where
-        // those are fewer than the cell's runs, a third line says how many, room allowing.
-        const bool partial = track->fishMeanRuns > 0 && track->fishMeanRuns < track->runs &&
-                             twoLines && h >= 3 * cellLine + 1.5;
+        // The settled means average the coexisting runs that went past the settling cycles:
+        // where those are fewer than the cell's runs, a third line says how many, room
+        // allowing.
+        const stats::CombinationStatistics::Coexisting& averaged = Averaged(plot, cellKey);
+        const std::optional<double> fish = MeanOf(averaged.fishMean);
+        const std::optional<double> sharks = MeanOf(averaged.sharksMean);
+        const auto meanRuns = averaged.fishMean.Count();
+        const bool partial =
+            meanRuns > 0 && meanRuns < track->runs && twoLines && h >= 3 * cellLine + 1.5;
         const double lines = twoLines ? (partial ? 3 : 2) : 1;
         const double y = cellsTop + (ny - 1 - at.second) * h + (h - lines * cellLine) / 2;
         if (twoLines) {
-            canvas.Text(Rounded(track->FishMean()), x + 1, y, w - 2, kCellFont, Align::Centre,
+            canvas.Text(Rounded(fish), x + 1, y, w - 2, kCellFont, Align::Centre, text);
+            canvas.Text(Rounded(sharks), x + 1, y + cellLine, w - 2, kCellFont, Align::Centre,
                         text);
-            canvas.Text(Rounded(track->SharksMean()), x + 1, y + cellLine, w - 2, kCellFont,
-                        Align::Centre, text);
             if (partial) {
-                canvas.Text("n=" + std::to_string(track->fishMeanRuns), x + 1,
-                            y + 2 * cellLine + 0.5, w - 2, kCellFont, Align::Centre, text);
+                canvas.Text("n=" + std::to_string(meanRuns), x + 1, y + 2 * cellLine + 0.5, w - 2,
+                            kCellFont, Align::Centre, text);
             }
         } else {
-            canvas.Text(Rounded(track->FishMean()) + "/" + Rounded(track->SharksMean()), x + 1, y,
-                        w - 2, kCellFont, Align::Centre, text, 4);
+            canvas.Text(Rounded(fish) + "/" + Rounded(sharks), x + 1, y, w - 2, kCellFont,
+                        Align::Centre, text, 4);
         }
     }
 
@@ -342,7 +357,7 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     canvas.Text("Outcome map: share of runs in which both species lived to the end", kPageMargin,
                 top + 4, width, {13, true}, Align::Centre, kTextColour);
     canvas.Text(
-        "and beside it the period map: the fish's cycle in chronons, mean over the runs "
+        "and beside it the period map: the fish's cycle in chronons, mean over those runs "
         "that show one",
         kPageMargin, top + 22, width, {11, true}, Align::Centre, kTextColour);
     // The two colour scales side by side, each with its ends labelled.
@@ -365,11 +380,11 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
                     Align::Left, kTextColour);
     }
     canvas.Text(
-        "grey: not run, or (right) no run long enough for two cycles; in a cell: the mean fish "
+        "grey: not run, or (right) no coexisting run that cycled; in a cell: the mean fish "
         "(above, or left of /) and sharks from chronon " +
             std::to_string(RunSummary::kSettlingCycles + 1) +
-            " on, over the runs that lasted past it (n=: how many, where fewer than the cell's "
-            "runs and there is room), or the period, where they fit",
+            " on, over the runs in which both lived to the end (n=: how many, where fewer than "
+            "the cell's runs and there is room), or their period, where they fit",
         kPageMargin, barTop + 14, width, scaleFont, Align::Centre, kNoteColour);
     const double mapsLeft =
         kPageMargin +

@@ -112,6 +112,10 @@ void SetPdfMetadata(cairo_surface_t* surface, const PlotMetadata& metadata) {
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, metadata.title.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, metadata.software.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, metadata.Lines().c_str());
+    // cairo dates a document by the clock unless told otherwise; a text that is no date
+    // leaves the entries out, so that the same plot is the same bytes whenever it is made.
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, "");
 }
 
 }  // namespace kelvane

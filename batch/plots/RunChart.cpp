@@ -21,18 +21,23 @@ const Font kTickFont{10.5, false};
 const Colour kPathColour = Colour::Hex(0x4B2A7B);
 const Colour kRecentColour = Colour::Hex(0xE66100);  // stands out on the density
 
-// "fish extinct at chronon 92", "ran out at chronon 2000 with both species alive".
-std::string EndText(const RunSummary& summary) {
+// "fish extinct at chronon 92", "ran out at chronon 2000 with both species alive". Without
+// the stop rule (a table read without its data package) the rows cannot say whether the run
+// stopped at its event or ran out: only what they show, "last row at chronon 15 with both
+// species alive", "fish extinct at chronon 17; the rows end after 30 cycles".
+std::string EndText(const RunSummary& summary, bool stopRuleKnown) {
     if (summary.Cycles() == 0) {
         return "no cycles";
     }
     if (summary.End() == RunEnd::RanOut) {
-        return "ran out at chronon " + std::to_string(summary.EndChronon()) +
-               " with both species alive";
+        return (stopRuleKnown ? "ran out at chronon " : "last row at chronon ") +
+               std::to_string(summary.EndChronon()) + " with both species alive";
     }
     std::string text = std::string(RunEndText(summary.End())) + " at chronon " +
                        std::to_string(summary.EndChronon());
-    if (summary.End() == RunEnd::SharksExtinct) {
+    if (!stopRuleKnown) {
+        text += "; the rows end after " + std::to_string(summary.Cycles()) + " cycles";
+    } else if (summary.End() == RunEnd::SharksExtinct) {
         text += "; the run went on for " + std::to_string(summary.Cycles()) + " chronons";
     }
     return text;
@@ -213,7 +218,7 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
             setting = Describe(detail->run.settings, {kParameters.begin(), kParameters.end()});
         }
         lines.push_back(setting + (context.note.empty() ? "" : "; " + context.note));
-        lines.push_back("How it ended: " + EndText(summary) +
+        lines.push_back("How it ended: " + EndText(summary, !context.stopRule.empty()) +
                         (context.stopRule.empty() ? "" : " (" + context.stopRule + ")"));
     } else {
         lines.push_back("no runs" + (context.note.empty() ? "" : "; " + context.note));

@@ -5,6 +5,7 @@
 
 #include "ChartFrame.h"
 #include "PlotPages.h"
+#include "StatsTable.h"
 
 namespace kelvane {
 
@@ -71,11 +72,11 @@ void DrawCurve(PlotCanvas& canvas, const ChartFrame& frame, const stats::Surviva
 }
 
 std::string MedianText(const stats::SurvivalCurve& curve) {
-    const std::optional<std::int32_t> median = curve.Median();
+    const std::optional<double> median = curve.Median();
     if (!median) {
         return curve.Events() == 0 ? "no extinction" : "median beyond the runs";
     }
-    return "median " + std::to_string(*median);
+    return "median " + stats::NumberText(*median);
 }
 
 // Where the time axis ends: shortly after the last extinction of any curve, so that a study

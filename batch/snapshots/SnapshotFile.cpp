@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -159,12 +160,19 @@ struct Series {
         const Handle space{H5Screate_simple(rank, dims.data(), maxDims.data()), H5Sclose};
         const Handle properties{H5Pcreate(H5P_DATASET_CREATE), H5Pclose};
         if (H5Pset_chunk(properties.get(), rank, chunk.data()) < 0 ||
+            H5Pset_obj_track_times(properties.get(), 0) < 0 ||
             (compress && (H5Pset_shuffle(properties.get()) < 0 ||
                           H5Pset_deflate(properties.get(), kDeflateLevel) < 0))) {
             return false;
         }
+        // No chunk cache: each row's chunk is written, and its space taken, at Append, not
+        // whenever a cache happens to be flushed (a checkpoint comes by the clock).
+        const Handle access{H5Pcreate(H5P_DATASET_ACCESS), H5Pclose};
+        if (H5Pset_chunk_cache(access.get(), H5D_CHUNK_CACHE_NSLOTS_DEFAULT, 0, 1.0) < 0) {
+            return false;
+        }
         dataset = Handle{H5Dcreate2(group, name, fileType, space.get(), H5P_DEFAULT,
-                                    properties.get(), H5P_DEFAULT),
+                                    properties.get(), access.get()),
                          H5Dclose};
         return dataset.Valid();
     }
@@ -189,6 +197,29 @@ struct Series {
     }
 };
 
+// Creation properties of the given class (file, group) that leave out the objects' times:
+// HDF5 stamps each object with the clock otherwise, and the same snapshots would not be the
+// same bytes when made again. An invalid handle when the properties cannot be made.
+Handle Untimed(hid_t propertyClass) {
+    Handle properties{H5Pcreate(propertyClass), H5Pclose};
+    if (properties.Valid() && H5Pset_obj_track_times(properties.get(), 0) < 0) {
+        return Handle{H5I_INVALID_HID, H5Pclose};
+    }
+    return properties;
+}
+
+// File access that places every object by the order of the calls alone: without the
+// blocks HDF5 otherwise gathers small objects in, which a flush (a checkpoint, timed by the
+// clock) cuts short, the same snapshots land at the same places whenever flushes come.
+Handle Unaggregated() {
+    Handle properties{H5Pcreate(H5P_FILE_ACCESS), H5Pclose};
+    if (properties.Valid() && (H5Pset_meta_block_size(properties.get(), 0) < 0 ||
+                               H5Pset_small_data_block_size(properties.get(), 0) < 0)) {
+        return Handle{H5I_INVALID_HID, H5Pclose};
+    }
+    return properties;
+}
+
 }  // namespace
 
 std::string SnapshotGroupName(std::int64_t run) {
@@ -196,7 +227,8 @@ std::string SnapshotGroupName(std::int64_t run) {
 }
 
 struct SnapshotWriter::Open {
-    Handle file;
+    std::string at;  // where the file is while it is written
+    Handle file;     // open from BeginRun to EndRun
     Handle group;
     Series chronon, kind, fishAge, sharkAge, fasting, generator;
     int edge = 0;
@@ -204,45 +236,63 @@ struct SnapshotWriter::Open {
 
 SnapshotWriter::SnapshotWriter(const std::string& path)
     : path_(path), open_(std::make_unique<Open>()) {
+    Create(path);
+}
+
+void SnapshotWriter::Create(const std::string& path) {
     QuietHdf5();
     errno = 0;
+    const Handle creation = Untimed(H5P_FILE_CREATE);
+    const Handle access = Unaggregated();
     open_->file =
-        Handle{H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose};
+        Handle{H5Fcreate(path.c_str(), H5F_ACC_TRUNC, creation.get(), access.get()), H5Fclose};
     if (!open_->file.Valid()) {
         Fail("create");
     }
-    if (!WriteText(open_->file.get(), "layout", kLayout)) {
+    if (!WriteText(open_->file.get(), "layout", kLayout) || !open_->file.Reset()) {
         Fail("write");
     }
+    open_->at = path;
 }
 
 SnapshotWriter::SnapshotWriter(const std::string& path,
                                const std::function<bool(std::int64_t run)>& kept)
     : path_(path), open_(std::make_unique<Open>()) {
-    QuietHdf5();
-    errno = 0;
-    open_->file = Handle{H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose};
-    if (!open_->file.Valid()) {
-        throw SnapshotError("cannot go on with '" + path_ + "': " + Cause());
+    // The kept runs are written afresh, in order, into a new file that then takes the old
+    // one's place: HDF5 does not give back the space of removed groups, nor place what
+    // follows as in one uninterrupted write, and the resumed file must be the same bytes.
+    std::unique_ptr<SnapshotReader> before;
+    try {
+        before = std::make_unique<SnapshotReader>(path);
+    } catch (const SnapshotError& error) {
+        throw SnapshotError("cannot go on with '" + path_ + "': " + error.what());
     }
-    std::vector<std::string> dropped;
-    for (const std::int64_t run : SnapshotReader::RunsIn(open_->file.get())) {
+    const std::string fresh = path + ".resuming";
+    Create(fresh);
+    for (const std::int64_t run : before->Runs()) {
         if (!kept(run)) {
-            dropped.push_back(SnapshotGroupName(run));
+            continue;
         }
-    }
-    for (const std::string& name : dropped) {
-        if (H5Ldelete(open_->file.get(), name.c_str(), H5P_DEFAULT) < 0) {
-            Fail("write");
+        BeginRun(before->Run(run));
+        const std::size_t snapshots = before->Chronons(run).size();
+        for (std::size_t index = 0; index < snapshots; ++index) {
+            Add(before->Layers(run, index));
         }
+        EndRun();
     }
+    before.reset();
+    errno = 0;
+    if (std::rename(fresh.c_str(), path.c_str()) != 0) {
+        Fail("write");
+    }
+    open_->at = path;
 }
 
 SnapshotWriter::~SnapshotWriter() = default;
 
 void SnapshotWriter::Flush() {
     errno = 0;
-    if (H5Fflush(open_->file.get(), H5F_SCOPE_GLOBAL) < 0) {
+    if (open_->file.Valid() && H5Fflush(open_->file.get(), H5F_SCOPE_GLOBAL) < 0) {
         Fail("write");
     }
 }
@@ -255,8 +305,16 @@ void SnapshotWriter::BeginRun(const SnapshotRun& run) {
     EndRun();
     errno = 0;
     Open& o = *open_;
+    // The file is open for one run at a time: closed after each, whatever else happens
+    // (checkpoints come by the clock), HDF5 lays out each run the same way.
+    const Handle access = Unaggregated();
+    o.file = Handle{H5Fopen(o.at.c_str(), H5F_ACC_RDWR, access.get()), H5Fclose};
+    if (!o.file.Valid()) {
+        Fail("write");
+    }
+    const Handle creation = Untimed(H5P_GROUP_CREATE);
     o.group = Handle{H5Gcreate2(o.file.get(), SnapshotGroupName(run.number).c_str(), H5P_DEFAULT,
-                                H5P_DEFAULT, H5P_DEFAULT),
+                                creation.get(), H5P_DEFAULT),
                      H5Gclose};
     if (!o.group.Valid()) {
         Fail("write");
@@ -316,18 +374,14 @@ void SnapshotWriter::EndRun() {
         }
         series->rows = 0;
     }
-    if (!o.group.Reset()) {
+    if (!o.group.Reset() ||
+        (o.file.Valid() && (H5Fflush(o.file.get(), H5F_SCOPE_GLOBAL) < 0 || !o.file.Reset()))) {
         Fail("write");
     }
 }
 
 void SnapshotWriter::Close() {
     EndRun();
-    errno = 0;
-    if (open_->file.Valid() &&
-        (H5Fflush(open_->file.get(), H5F_SCOPE_GLOBAL) < 0 || !open_->file.Reset())) {
-        Fail("write");
-    }
 }
 
 // Reading.

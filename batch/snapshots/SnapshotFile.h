@@ -50,8 +50,10 @@ public:
     explicit SnapshotWriter(const std::string& path);
     // Goes on with the file an interrupted process wrote at `path`: the groups of the runs
     // `kept` accepts stay, every other group (a run written after the last checkpoint) is
-    // removed. Throws SnapshotError when the file cannot be opened as a snapshot file (a
-    // process killed while writing may leave it damaged).
+    // removed. The file is then the same bytes as one written without the interruption
+    // (every writer places objects by the order of its calls alone, without times). Throws
+    // SnapshotError when the file cannot be opened as a snapshot file (a process killed while
+    // writing may leave it damaged).
     SnapshotWriter(const std::string& path, const std::function<bool(std::int64_t run)>& kept);
     ~SnapshotWriter();
     SnapshotWriter(const SnapshotWriter&) = delete;
@@ -69,6 +71,8 @@ public:
 
 private:
     struct Open;
+    // Creates the file at `path` with the layout attribute.
+    void Create(const std::string& path);
     [[noreturn]] void Fail(const char* what) const;
     std::string path_;
     std::unique_ptr<Open> open_;

@@ -104,8 +104,9 @@ Oscillation AnalyseOscillation(std::span<const std::int32_t> fish,
         }
     }
     const double period = static_cast<double>(size) / static_cast<double>(peak);
-    if (2 * period > static_cast<double>(n)) {
-        return result;  // fewer than two cycles in the series
+    if (peak == 1 || peak + 1 == size / 2 ||
+        kOscillationPeriods * period > static_cast<double>(n)) {
+        return result;  // at the grid's edge, or too few cycles in the series
     }
     result.period = period;
 

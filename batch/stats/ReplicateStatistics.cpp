@@ -41,11 +41,18 @@ void ReplicateStatistics::EndRun(const RunEnding& ending) {
     CombinationStatistics& c = *current_;
     ++c.runs;
     ++c.events[static_cast<std::size_t>(ending.event)];
+    const bool coexisted = ending.event == RunEvent::RanOut;
     if (ending.fishMean) {
         c.fishMean.Add(*ending.fishMean);
+        if (coexisted) {
+            c.coexisting.fishMean.Add(*ending.fishMean);
+        }
     }
     if (ending.sharksMean) {
         c.sharksMean.Add(*ending.sharksMean);
+        if (coexisted) {
+            c.coexisting.sharksMean.Add(*ending.sharksMean);
+        }
     }
     const bool extinct = ending.event == RunEvent::FishExtinct;
     c.fishSurvival.Add(extinct ? ending.eventChronon : ending.lastChronon, extinct);
@@ -53,6 +60,10 @@ void ReplicateStatistics::EndRun(const RunEnding& ending) {
     if (oscillation.period) {
         c.period.Add(*oscillation.period);
         c.amplitude.Add(*oscillation.amplitude);
+        if (coexisted) {
+            c.coexisting.period.Add(*oscillation.period);
+            c.coexisting.amplitude.Add(*oscillation.amplitude);
+        }
     }
     if (oscillation.lag) {
         c.lag.Add(*oscillation.lag);

@@ -43,6 +43,14 @@ struct CombinationStatistics {
     Moments period;              // over the runs that show one
     Moments amplitude;
     Moments lag;
+    // The same over the runs that coexisted to the end (RanOut) alone: a combination whose
+    // runs end in unlike ways has means of the cycling runs that the mixed ones hide.
+    struct Coexisting {
+        Moments fishMean;
+        Moments sharksMean;
+        Moments period;
+        Moments amplitude;
+    } coexisting;
 
     std::int64_t Events(RunEvent event) const { return events[static_cast<std::size_t>(event)]; }
 };

@@ -20,8 +20,14 @@ void AppendEstimate(std::vector<std::optional<double>>& values, const Moments& m
     values.push_back(estimate ? std::optional(estimate->high) : std::nullopt);
 }
 
-std::optional<double> Chronon(std::optional<std::int32_t> chronon) {
-    return chronon ? std::optional<double>(*chronon) : std::nullopt;
+// The runs that show a period, its mean and standard deviation, the mean amplitude.
+void AppendCycles(std::vector<std::optional<double>>& values, const Moments& period,
+                  const Moments& amplitude) {
+    values.push_back(static_cast<double>(period.Count()));
+    const std::optional<MeanEstimate> estimate = StudentInterval(period);
+    values.push_back(period.Count() > 0 ? std::optional(period.Mean()) : std::nullopt);
+    values.push_back(estimate ? std::optional(estimate->sd) : std::nullopt);
+    values.push_back(amplitude.Count() > 0 ? std::optional(amplitude.Mean()) : std::nullopt);
 }
 
 }  // namespace
@@ -34,12 +40,17 @@ const std::vector<StatsColumn>& StatsColumns() {
                          {{event, true}, {event + "_low", false}, {event + "_high", false}});
         }
         names.push_back({"settled_runs", true});
-        for (const std::string s : {"fish", "sharks"}) {
-            names.insert(names.end(), {{s + "_mean", false},
-                                       {s + "_sd", false},
-                                       {s + "_mean_low", false},
-                                       {s + "_mean_high", false}});
-        }
+        // The settled means' columns, "fish_mean" ... "sharks_mean_high", each name with
+        // `suffix` before its "_low" or "_high".
+        auto means = [&names](const std::string& suffix) {
+            for (const std::string s : {"fish", "sharks"}) {
+                names.insert(names.end(), {{s + "_mean" + suffix, false},
+                                           {s + "_sd" + suffix, false},
+                                           {s + "_mean" + suffix + "_low", false},
+                                           {s + "_mean" + suffix + "_high", false}});
+            }
+        };
+        means("");
         names.insert(names.end(), {{"fish_survival_median", false},
                                    {"fish_survival_median_low", false},
                                    {"fish_survival_median_high", false},
@@ -48,6 +59,12 @@ const std::vector<StatsColumn>& StatsColumns() {
                                    {"period_sd", false},
                                    {"amplitude", false},
                                    {"lag", false}});
+        // The coexisting runs' figures: "ran_out" counts those runs.
+        means("_coexisting");
+        names.insert(names.end(), {{"period_runs_coexisting", true},
+                                   {"period_coexisting", false},
+                                   {"period_sd_coexisting", false},
+                                   {"amplitude_coexisting", false}});
         return names;
     }();
     return columns;
@@ -65,14 +82,12 @@ std::vector<std::optional<double>> StatsValues(const CombinationStatistics& c) {
     AppendEstimate(values, c.fishMean);
     AppendEstimate(values, c.sharksMean);
     const SurvivalCurve::MedianInterval limits = c.fishSurvival.MedianLimits();
-    values.insert(values.end(),
-                  {Chronon(c.fishSurvival.Median()), Chronon(limits.low), Chronon(limits.high)});
-    values.push_back(static_cast<double>(c.period.Count()));
-    const std::optional<MeanEstimate> period = StudentInterval(c.period);
-    values.push_back(c.period.Count() > 0 ? std::optional(c.period.Mean()) : std::nullopt);
-    values.push_back(period ? std::optional(period->sd) : std::nullopt);
-    values.push_back(c.amplitude.Count() > 0 ? std::optional(c.amplitude.Mean()) : std::nullopt);
+    values.insert(values.end(), {c.fishSurvival.Median(), limits.low, limits.high});
+    AppendCycles(values, c.period, c.amplitude);
     values.push_back(c.lag.Count() > 0 ? std::optional(c.lag.Mean()) : std::nullopt);
+    AppendEstimate(values, c.coexisting.fishMean);
+    AppendEstimate(values, c.coexisting.sharksMean);
+    AppendCycles(values, c.coexisting.period, c.coexisting.amplitude);
     return values;
 }
 

@@ -35,23 +35,31 @@ public:
     std::int64_t Runs() const { return runs_; }
     std::int64_t Events() const { return events_; }
 
-    // The median survival: the first event time at which the curve falls to one half or below;
-    // nothing when it stays above.
-    std::optional<std::int32_t> Median() const;
+    // The median survival as R's survival package gives it (quantile.survfit of survfit):
+    // the first time the curve falls to one half or below; where it stays at one half
+    // exactly, the midpoint of that time and the next time it falls (or the last time seen,
+    // when it never falls again). Nothing when the curve stays above one half.
+    std::optional<double> Median() const;
 
-    // The interval of the median at kConfidenceLevel by Brookmeyer and Crowley's method with
-    // the complementary log-log transform: the event times t at which the test of
-    // S(t) = 1/2 is not rejected, |log(-log S(t)) - log(log 2)| <= z * se(log(-log S(t))) with
-    // the delta-method error from Greenwood's formula. `low` is the first such time; `high`
-    // the event time after the last one, nothing when that last one is the final event time
-    // (the interval is open above: the data cannot bound it). Both nothing when no time passes.
+    // The interval of the median at kConfidenceLevel as R's survfit gives it with
+    // conf.type = "log-log" (Brookmeyer and Crowley's method): the times at which the lower
+    // and the upper band of the curve reach one half, by the median's rule. A band at time t
+    // is exp(-exp(log(-log S) -+ z se / log S)) with se Greenwood's error of log S; it is
+    // undefined where S is 1 or 0, so that `high` is nothing when the upper band stays above
+    // one half until the curve ends, as when every run but the last died out. Tied times
+    // give a degenerate interval rather than none: fifty runs with fish extinct at
+    // 14 ... 19 give 16 to 16 where the curve jumps over one half at 16.
     struct MedianInterval {
-        std::optional<std::int32_t> low;
-        std::optional<std::int32_t> high;
+        std::optional<double> low;
+        std::optional<double> high;
     };
     MedianInterval MedianLimits() const;
 
 private:
+    // The curve at every distinct time, of events or of censored runs (`events` 0 at the
+    // latter), as R's survfit lists it.
+    std::vector<Step> AtEveryTime() const;
+
     struct Count {
         std::int64_t events = 0;
         std::int64_t censored = 0;

@@ -80,6 +80,12 @@ Column StatsColumn(const PackageColumn& column) {
     if (!column.description.empty()) {
         return {type, column.description};
     }
+    constexpr std::string_view kCoexisting = "_coexisting";
+    if (column.name.ends_with(kCoexisting)) {
+        const Column of = StatsColumn(
+            {column.name.substr(0, column.name.size() - kCoexisting.size()), column.whole});
+        return {type, of.description + ", over the runs that coexisted to the end (ran_out)"};
+    }
     const auto found = Columns().find(column.name);
     return {type, found != Columns().end() ? found->second.description : "(undescribed)"};
 }
@@ -180,6 +186,7 @@ Json Resource(const PackageResource& resource) {
             {"gif", "image/gif"},          {"webm", "video/webm"},     {"h5", "application/x-hdf5"},
             {"hdf5", "application/x-hdf5"}};
         const auto found = kMediaTypes.find(extension);
+        json["profile"] = "data-resource";
         json["format"] = extension;
         json["mediatype"] =
             found != kMediaTypes.end() ? found->second : std::string("application/octet-stream");
@@ -188,8 +195,10 @@ Json Resource(const PackageResource& resource) {
     json["profile"] = "tabular-data-resource";
     json["format"] = "csv";
     json["mediatype"] = "text/csv";
-    if (extension == "gz" || extension == "zst") {
-        json["compression"] = extension;
+    if (extension == "gz") {
+        json["compression"] = "gz";
+    } else if (extension == "zst") {
+        json["kelvane:compression"] = "zstd";
     }
     json["encoding"] = "utf-8";
     json["dialect"] = {{"delimiter", ","}, {"lineTerminator", "\n"}, {"header", true}};
@@ -217,7 +226,11 @@ Json Resource(const PackageResource& resource) {
 
 std::string DataPackageText(const Provenance& p, const std::vector<PackageResource>& resources) {
     Json package;
-    package["profile"] = "tabular-data-package";
+    bool tabular = true;
+    for (const PackageResource& resource : resources) {
+        tabular = tabular && TextOf(resource.kind).table;
+    }
+    package["profile"] = tabular ? "tabular-data-package" : "data-package";
     package["name"] = "kelvane-sweep";
     package["title"] = "kelvane-batch sweep, base seed " + std::to_string(p.baseSeed);
     package["created"] = p.started;
@@ -237,6 +250,9 @@ std::string DataPackageText(const Provenance& p, const std::vector<PackageResour
                           {"chronons", p.chronons},
                           {"stopAtExtinction", p.stopAtExtinction},
                           {"stopRule", StopRuleText(!p.stopAtExtinction)},
+                          {"every", p.every},
+                          {"snapshotEvery", p.snapshotEvery},
+                          {"movieEvery", p.movieEvery},
                           {"started", p.started},
                           {"ended", p.ended},
                           {"config", p.config}};
@@ -275,6 +291,10 @@ ReadPackage ReadDataPackage(const std::string& path) {
         p.shardRuns = k.at("shardRuns").get<std::int64_t>();
         p.chronons = k.at("chronons").get<std::int64_t>();
         p.stopAtExtinction = k.at("stopAtExtinction").get<bool>();
+        // Packages written before these were recorded as fields have them in the config only.
+        p.every = k.value("every", std::int64_t{1});
+        p.snapshotEvery = k.value("snapshotEvery", std::int64_t{0});
+        p.movieEvery = k.value("movieEvery", std::int64_t{0});
         p.started = k.at("started").get<std::string>();
         p.ended = k.at("ended").get<std::string>();
         p.config = k.at("config").get<std::string>();

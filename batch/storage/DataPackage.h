@@ -23,8 +23,11 @@ struct Provenance {
     std::string shard;           // "2/8", or "" for the whole sweep
     std::int64_t chronons = 0;
     bool stopAtExtinction = true;
-    std::string config;   // a --config file that re-runs the sweep
-    std::string started;  // UTC, ISO 8601; only in the data package
+    std::int64_t every = 1;          // the tables keep every every-th chronon (--every)
+    std::int64_t snapshotEvery = 0;  // --snapshot-every, 0 without snapshots
+    std::int64_t movieEvery = 0;     // --movie-every, 0 without a movie
+    std::string config;              // a --config file that re-runs the sweep
+    std::string started;             // UTC, ISO 8601; only in the data package
     std::string ended;
 };
 
@@ -36,7 +39,9 @@ struct PackageColumn {
     std::string description = {};  // empty: the known column's of that name
 };
 
-// One file of the package. A name ending in .gz or .zst is recorded with its compression.
+// One file of the package. A table whose name ends in .gz is recorded with the standard's
+// "compression": "gz"; one ending in .zst, which the standard does not name, with the
+// extension field "kelvane:compression": "zstd" (both hold CSV once decompressed).
 struct PackageResource {
     enum class Kind {
         RunTable,
@@ -64,6 +69,10 @@ public:
 // (datapackage.json): each output a resource, the tables with their CSV dialect and the
 // schema of their columns (names, types, the primary key, how an empty value is written),
 // and the provenance under "kelvane", with the start time also as the package's "created".
+// The package's profile is "tabular-data-package" while every resource is a table, and
+// "data-package" once a plot, snapshot file or movie ("data-resource") is listed beside
+// them, as the standard asks. Apart from "created", "started" and "ended" the text depends
+// only on the arguments: the same sweep gives the same descriptor.
 // The schemas are made from the headers the tables are written with (SweepCsv), so a
 // column cannot be added to a table without its schema.
 std::string DataPackageText(const Provenance& provenance,

@@ -24,6 +24,8 @@ Provenance Example() {
     p.shardRuns = 105;
     p.chronons = 2000;
     p.stopAtExtinction = false;
+    p.every = 10;
+    p.snapshotEvery = 50;
     p.config = "seed = 42\nchronons = 2000\nno-stop = true\n";
     p.started = "2026-12-14T16:20:05Z";
     p.ended = "2026-12-14T16:21:40Z";
@@ -52,7 +54,11 @@ TEST(DataPackage, DescribesEveryOutputAndWhereItCameFrom) {
         Json::parse(DataPackageText(Example(), {{PackageResource::Kind::LongTable, "sweep.csv"},
                                                 {PackageResource::Kind::Summary, "summary.csv"},
                                                 {PackageResource::Kind::Plot, "sweep.png"}}));
-    EXPECT_EQ(package.at("profile"), "tabular-data-package");
+    EXPECT_EQ(package.at("profile"), "data-package");  // the plot is no table
+    EXPECT_EQ(package.at("resources").at(2).at("profile"), "data-resource");
+    EXPECT_EQ(Json::parse(DataPackageText(Example(), {{PackageResource::Kind::Summary, "s.csv"}}))
+                  .at("profile"),
+              "tabular-data-package");
     EXPECT_EQ(package.at("created"), "2026-12-14T16:20:05Z");
     const Json& resources = package.at("resources");
     ASSERT_EQ(resources.size(), 3u);
@@ -67,6 +73,11 @@ TEST(DataPackage, DescribesEveryOutputAndWhereItCameFrom) {
     EXPECT_EQ(k.at("baseSeed"), 42);
     EXPECT_EQ(k.at("runs"), 105);
     EXPECT_EQ(k.at("stopRule"), "runs every chronon (--no-stop)");
+    EXPECT_EQ(k.at("stopAtExtinction"), false);
+    EXPECT_EQ(k.at("seedDerivation"), "feistel-4");
+    EXPECT_EQ(k.at("every"), 10);
+    EXPECT_EQ(k.at("snapshotEvery"), 50);
+    EXPECT_EQ(k.at("movieEvery"), 0);
     EXPECT_EQ(k.at("ended"), "2026-12-14T16:21:40Z");
     EXPECT_EQ(k.at("config"), "seed = 42\nchronons = 2000\nno-stop = true\n");
 }
@@ -81,6 +92,8 @@ TEST(DataPackage, IsReadBackAsWritten) {
     EXPECT_EQ(read.provenance.baseSeed, 42u);
     EXPECT_EQ(read.provenance.config, Example().config);
     EXPECT_FALSE(read.provenance.stopAtExtinction);
+    EXPECT_EQ(read.provenance.every, 10);
+    EXPECT_EQ(read.provenance.snapshotEvery, 50);
     ASSERT_EQ(read.resources.size(), 1u);
     EXPECT_EQ(read.resources[0].kind, PackageResource::Kind::RunTable);
     std::filesystem::remove(path);
@@ -116,12 +129,14 @@ TEST(DataPackage, SitsBesideItsTable) {
 // The statistics' columns are typed by what they hold and their intervals described from
 // the value they bound; the parameters before "runs" are the key.
 TEST(DataPackage, DescribesTheStatisticsByTheirColumns) {
-    const Json package = Json::parse(DataPackageText(Example(), {{PackageResource::Kind::Stats,
-                                                                  "st.csv.gz",
-                                                                  {{"fish_breed", true},
-                                                                   {"runs", true},
-                                                                   {"fish_mean", false},
-                                                                   {"fish_mean_low", false}}}}));
+    const Json package =
+        Json::parse(DataPackageText(Example(), {{PackageResource::Kind::Stats,
+                                                 "st.csv.gz",
+                                                 {{"fish_breed", true},
+                                                  {"runs", true},
+                                                  {"fish_mean", false},
+                                                  {"fish_mean_low", false},
+                                                  {"fish_mean_coexisting_low", false}}}}));
     const Json& resource = package.at("resources").at(0);
     EXPECT_EQ(resource.at("compression"), "gz");
     EXPECT_EQ(resource.at("schema").at("primaryKey"), Json({"fish_breed"}));
@@ -129,6 +144,8 @@ TEST(DataPackage, DescribesTheStatisticsByTheirColumns) {
     EXPECT_EQ(fields[1].at("type"), "integer");
     EXPECT_EQ(fields[2].at("type"), "number");
     EXPECT_EQ(fields[3].at("description"), "lower end of the 95 % interval of fish_mean");
+    EXPECT_EQ(fields[4].at("description"),
+              "lower end of the 95 % interval of fish_mean_coexisting");
 }
 
 }  // namespace

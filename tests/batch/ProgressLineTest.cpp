@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProgressLine.h"
@@ -58,6 +60,30 @@ TEST(ProgressLine, WritesNothingWhenDisabled) {
     shown.Finish({3, 3, 30, 30});
     EXPECT_EQ(out.str().rfind("\r\x1b[Kkelvane-batch: 3/3 runs", 0), 0u) << out.str();
     EXPECT_EQ(out.str().back(), '\n');
+}
+
+// On a terminal narrower than the line, the line is cut short of the last column, where the
+// terminal would wrap it and every update would start a new line; a width the terminal
+// does not give leaves it whole. The width is asked at each update (a resized window).
+TEST(ProgressLine, FitsTheTerminalsWidth) {
+    const std::string whole =
+        "kelvane-batch: " + ProgressLine::Text({3, 3, 30, 30}, 10, 1, 0.0);  // "done in"
+    for (const int columns : {200, 40, 20, 2, 1, 0}) {
+        std::ostringstream out;
+        ProgressStyle style{ProgressStyle::Terminal};
+        style.columns = [columns] { return columns; };
+        ProgressLine line(out, style, 10, 1, [] { return ProgressLine::Clock::time_point{}; });
+        line.Finish({3, 3, 30, 30});
+        const std::string text = out.str();
+        ASSERT_EQ(text.rfind("\r\x1b[K", 0), 0u) << text;
+        const std::string shown = text.substr(4, text.size() - 5);  // without the '\n'
+        if (columns <= 0 || std::cmp_less(whole.size(), columns)) {
+            EXPECT_EQ(shown, whole);
+        } else {
+            EXPECT_LT(shown.size(), static_cast<std::size_t>(std::max(columns, 2))) << shown;
+            EXPECT_EQ(shown.rfind("3/3 runs"[0], 0), 0u) << shown;
+        }
+    }
 }
 
 // In a log, a plain line at every multiple of the interval that an update reaches, none in

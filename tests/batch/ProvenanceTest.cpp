@@ -46,20 +46,25 @@ TEST_F(ProvenanceTest, TheDescriptorListsEveryOutputAndWhereItCameFrom) {
                           "--stats", "DIR/st.csv", "--plot", "DIR/p.svg"}));
     ASSERT_EQ(done.exit, 0) << done.err;
     const Json package = Package("t.csv.zst.datapackage.json");
-    EXPECT_EQ(package.at("profile"), "tabular-data-package");
+    // A plot among the resources: a data package, not a tabular one.
+    EXPECT_EQ(package.at("profile"), "data-package");
     const Json& resources = package.at("resources");
     ASSERT_EQ(resources.size(), 4u);
-    const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
-        {"table", "t.csv.zst", "zst"},
-        {"summary", "s.csv.gz", "gz"},
-        {"plot", "p.svg", ""},
-        {"stats", "st.csv", ""}};
+    // The standard names gzip; zstd is recorded in an extension field of ours.
+    const std::vector<std::tuple<std::string, std::string, std::string, std::string>> expected = {
+        {"table", "t.csv.zst", "", "zstd"},
+        {"summary", "s.csv.gz", "gz", ""},
+        {"plot", "p.svg", "", ""},
+        {"stats", "st.csv", "", ""}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto& [name, path, compression] = expected[i];
+        const auto& [name, path, compression, ours] = expected[i];
         const Json& resource = resources[i];
         EXPECT_EQ(resource.at("name"), name);
         EXPECT_EQ(resource.at("path"), path);
         EXPECT_EQ(resource.value("compression", ""), compression) << name;
+        EXPECT_EQ(resource.value("kelvane:compression", ""), ours) << name;
+        EXPECT_EQ(resource.at("profile"),
+                  name == "plot" ? "data-resource" : "tabular-data-resource");
         if (name != "plot") {
             EXPECT_EQ(SchemaNames(resource), HeaderOf(path)) << name;
         } else {

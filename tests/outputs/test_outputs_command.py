@@ -116,7 +116,9 @@ def test_snapshots_hold_the_cells_the_table_counts(tmp_path):
             assert group.attrs["seed"] == rows.seed.iloc[0]
             assert group.attrs["fish_breed"] == rows.fish_breed.iloc[0]
             chronons = group["chronon"][:]
-            assert chronons[0] == 1 and all(c % 50 == 1 for c in chronons)
+            # Every 50th from 1, and the run's last chronon, wherever its run ended.
+            assert chronons[0] == 1 and all(c % 50 == 1 for c in chronons[:-1])
+            assert chronons[-1] == rows.chronon.max()
             assert group["kind"].shape == (len(chronons), 72, 72)
             assert group["kind"].chunks == (1, 72, 72) and group["kind"].compression == "gzip"
             for k, chronon in enumerate(chronons):
@@ -131,13 +133,13 @@ def test_a_movie_has_a_frame_every_kth_chronon(tmp_path):
         "--movie", tmp_path / "run.gif", "--movie-every", "5")
     frames = subprocess.run(["identify", "-format", "%w %h\n", tmp_path / "run.gif"],
                             capture_output=True, check=True, text=True).stdout.split("\n")
-    assert len([f for f in frames if f]) == 12
+    assert len([f for f in frames if f]) == 13  # 1, 6, ..., 56 and the last, 60
     run("--seed", "7", "--chronons", "60", "--no-stop", "-o", tmp_path / "run2.csv",
         "--movie", tmp_path / "run.webm", "--movie-every", "5")
     probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
                             "stream=codec_name,nb_read_frames", "-of", "csv=p=0",
                             tmp_path / "run.webm"], capture_output=True, check=True, text=True)
-    assert probe.stdout.strip() == "vp9,12"
+    assert probe.stdout.strip() == "vp9,13"
 
 
 def decoded_cells(movie, width, height):

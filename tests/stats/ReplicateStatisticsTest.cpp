@@ -72,10 +72,17 @@ TEST(ReplicateStatisticsTest, RowsFollowTheCombinationsFirstRuns) {
     EXPECT_EQ(Cell(rows, 1, "sharks_mean"), "4");
     // Extinct at 5 of 3 at risk: 2/3 left, which stays above one half.
     EXPECT_EQ(Cell(rows, 1, "fish_survival_median"), "");
-    // Only the 60-cycle run is long enough past its 2 settling cycles for two cycles of 10.
+    // Only the 60-cycle run is long enough past its 2 settling cycles for three cycles of 10.
     EXPECT_EQ(Cell(rows, 1, "period_runs"), "1");
     EXPECT_EQ(Cell(rows, 1, "period_sd"), "");
     EXPECT_EQ(Cell(rows, 1, "lag"), "");  // the sharks never vary
+    // The coexisting figures are the one run that ran out's: its means, and no period (six
+    // settled cycles); the field-full run's period stays out of them.
+    EXPECT_EQ(Cell(rows, 1, "fish_mean_coexisting"), "14");
+    EXPECT_EQ(Cell(rows, 1, "sharks_mean_coexisting"), "4");
+    EXPECT_EQ(Cell(rows, 1, "fish_sd_coexisting"), "");
+    EXPECT_EQ(Cell(rows, 1, "period_runs_coexisting"), "0");
+    EXPECT_EQ(Cell(rows, 1, "period_coexisting"), "");
 
     // One run that ends at its first chronon: everything exists that one run can give.
     EXPECT_EQ(Cell(rows, 2, "runs"), "1");

@@ -51,12 +51,23 @@ std::vector<std::pair<std::int32_t, bool>> Staircase() {
     return runs;
 }
 
+std::vector<std::pair<std::int32_t, bool>> Extinctions(
+    const std::vector<std::pair<std::int32_t, int>>& runsAt) {
+    std::vector<std::pair<std::int32_t, bool>> runs;
+    for (const auto& [time, count] : runsAt) {
+        runs.insert(runs.end(), static_cast<std::size_t>(count), {time, true});
+    }
+    return runs;
+}
+
+// The expected figures are R's (survival 3.5, Debian's r-cran-survival): survival_cases.R
+// beside this file prints them with survfit(conf.type = "log-log") and quantile().
 struct MedianCase {
     const char* name;
     std::vector<std::pair<std::int32_t, bool>> runs;
-    std::optional<std::int32_t> median;
-    std::optional<std::int32_t> low;
-    std::optional<std::int32_t> high;
+    std::optional<double> median;
+    std::optional<double> low;
+    std::optional<double> high;
 };
 
 // Names the case in test listings.
@@ -81,16 +92,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MedianTest,
     ::testing::Values(
         MedianCase{"NoRunSawIt", {{100, false}, {100, false}, {40, false}}, {}, {}, {}},
-        // Every run ends at its first chronon: the curve drops to 0 at once, where no test of
-        // one half can be made.
+        // Every run ends at its first chronon: the curve drops to 0 at once, where no band
+        // is defined.
         MedianCase{"AllAtChrononOne", {{1, true}, {1, true}, {1, true}}, 1, {}, {}},
         MedianCase{"OneRunWithTheEvent", {{7, true}}, 7, {}, {}},
-        // 1/2 exactly, and 3/4 * 2/3, which is a rounding step off it.
-        MedianCase{"ExactlyHalf", {{4, true}, {10, false}}, 4, 4, {}},
-        MedianCase{"HalfAfterTwoSteps", {{1, true}, {2, true}, {9, false}, {9, false}}, 2, 1, {}},
-        // Twenty runs, one extinction a chronon from 10 on, the last ten cut off at 40: the
-        // median is the 10th event; the interval is the times whose test passes.
-        MedianCase{"Staircase", Staircase(), 19, 14, {}}),
+        // One half exactly until the last time seen (10), and 3/4 * 2/3, a rounding step
+        // off it: the midpoint of where the curve reaches one half and the last time.
+        MedianCase{"ExactlyHalf", {{4, true}, {10, false}}, 7, 4, {}},
+        MedianCase{"HalfAfterTwoSteps", {{1, true}, {2, true}, {9, false}, {9, false}}, 5.5, 1, {}},
+        // Twenty runs, one extinction a chronon from 10 on, the last ten cut off at 40.
+        MedianCase{"Staircase", Staircase(), 29.5, 14, {}},
+        // Fifty runs, every fish extinct at 14 ... 19: ties on every chronon.
+        MedianCase{"TiesAllExtinct",
+                   Extinctions({{14, 5}, {15, 10}, {16, 15}, {17, 10}, {18, 5}, {19, 5}}), 16, 16,
+                   17},
+        // The curve jumps from 0.7 to 0.3 at 16: the interval is that one chronon.
+        MedianCase{"TiesJumpOverHalf",
+                   Extinctions({{14, 5}, {15, 10}, {16, 20}, {17, 10}, {18, 3}, {19, 2}}), 16, 16,
+                   16},
+        // Censored before the first event and between events.
+        MedianCase{"CensoredBetween",
+                   {{1, false},
+                    {3, true},
+                    {5, true},
+                    {5, false},
+                    {6, true},
+                    {8, true},
+                    {9, false},
+                    {12, true}},
+                   8,
+                   3,
+                   {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -11,10 +11,9 @@ import numpy as np
 import pandas as pd
 import pytest
 from scipy import special as scipy_special
-from statsmodels.duration.survfunc import SurvfuncRight
 from statsmodels.stats.proportion import proportion_confint
 
-from reference_stats import oscillation
+from reference_stats import oscillation, survfit_median
 
 PARAMETERS = ["fish_percent", "shark_percent", "fish_breed", "shark_breed", "fasting",
               "variant2"]
@@ -100,16 +99,11 @@ def expected_rows(table, summary):
              row[f"{species}_mean_high"]) = moments([c[species].mean() for c in settled])
         extinct = (runs.end == "fish extinct").to_numpy()
         times = np.where(extinct, runs.end_chronon, runs.cycles).astype(float)
-        curve = SurvfuncRight(times, extinct.astype(float))
-        reached = [t for t, s in zip(curve.surv_times, curve.surv_prob) if s <= 0.5 + 1e-12]
-        row["fish_survival_median"] = reached[0] if reached else None
-        with np.errstate(all="ignore"):
-            low, high = curve.quantile_ci(0.5, method="cloglog") if extinct.any() else (None, None)
-        row["fish_survival_median_low"] = None if low is None or math.isnan(low) else low
-        row["fish_survival_median_high"] = (None if high is None or not math.isfinite(high)
-                                            else high)
+        (row["fish_survival_median"], row["fish_survival_median_low"],
+         row["fish_survival_median_high"]) = survfit_median(times, extinct.astype(int))
         periods, amplitudes, lags = [], [], []
-        for run in runs.run:
+        coexisting = {"fish": [], "sharks": [], "period": [], "amplitude": []}
+        for run, end in zip(runs.run, runs.end):
             cycles = table[table.run == run]
             fish = cycles.fish.to_numpy()[SETTLING:]
             sharks = cycles.sharks.to_numpy()[SETTLING:]
@@ -119,10 +113,26 @@ def expected_rows(table, summary):
                 amplitudes.append(amplitude)
             if lag is not None:
                 lags.append(lag)
+            if end == "ran out":
+                if len(fish) > 0:
+                    coexisting["fish"].append(fish.mean())
+                    coexisting["sharks"].append(sharks.mean())
+                if period is not None:
+                    coexisting["period"].append(period)
+                    coexisting["amplitude"].append(amplitude)
         row["period_runs"] = len(periods)
         row["period"], row["period_sd"], _, _ = moments(periods)
         row["amplitude"] = np.mean(amplitudes) if amplitudes else None
         row["lag"] = np.mean(lags) if lags else None
+        for species in ("fish", "sharks"):
+            (row[f"{species}_mean_coexisting"], row[f"{species}_sd_coexisting"],
+             row[f"{species}_mean_coexisting_low"],
+             row[f"{species}_mean_coexisting_high"]) = moments(coexisting[species])
+        row["period_runs_coexisting"] = len(coexisting["period"])
+        row["period_coexisting"], row["period_sd_coexisting"], _, _ = moments(
+            coexisting["period"])
+        row["amplitude_coexisting"] = (np.mean(coexisting["amplitude"])
+                                       if coexisting["amplitude"] else None)
         rows.append(row)
     return rows
 

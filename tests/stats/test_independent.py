@@ -4,6 +4,7 @@ C++ side answers through the stats_probe driver (its path in KELVANE_STATS_PROBE
 
 import math
 import os
+import shutil
 import subprocess
 
 import numpy as np
@@ -12,7 +13,7 @@ from scipy import stats
 from statsmodels.duration.survfunc import SurvfuncRight
 from statsmodels.stats.proportion import proportion_confint
 
-from reference_stats import oscillation
+from reference_stats import oscillation, survfit_median
 
 
 def probe(mode, text):
@@ -93,16 +94,31 @@ def test_kaplan_meier_matches_statsmodels(name):
     for (_, survival, error), want, want_error in zip(steps, curve.surv_prob, curve.surv_prob_se):
         assert same(survival, want)
         assert same(error, want_error, 1e-10)
-    # statsmodels takes the first time strictly below one half; ours is the usual "falls to
-    # one half", the same wherever the curve does not stop at one half exactly.
-    reached = [t for t, s in zip(curve.surv_times, curve.surv_prob) if s <= 0.5 + 1e-12]
-    assert same(median, reached[0] if reached else math.nan)
-    if not any(abs(s - 0.5) < 1e-12 for s in curve.surv_prob):
-        assert same(median, curve.quantile(0.5))
-    with np.errstate(all="ignore"):
-        want_low, want_high = curve.quantile_ci(0.5, method="cloglog")
-    assert same(low, want_low)
-    assert same(high, math.nan if math.isinf(want_high) else want_high)
+    # The median and its interval as R's survfit(conf.type = "log-log") gives them
+    # (survfit_median, checked against R itself below where R is installed).
+    want = survfit_median(times, events)
+    assert same(median, want[0] if want[0] is not None else math.nan)
+    assert same(low, want[1] if want[1] is not None else math.nan)
+    assert same(high, want[2] if want[2] is not None else math.nan)
+
+
+def test_the_median_port_matches_r_on_the_fixtures():
+    """survfit_median against R's survival package itself, when Rscript has it."""
+    script = ["library(survival)"]
+    fixtures = survival_fixtures()
+    for times, events in fixtures.values():
+        script.append(f"q <- quantile(survfit(Surv(c({','.join(map(str, times))}), "
+                      f"c({','.join(map(str, events))})) ~ 1, conf.type = 'log-log'), 0.5)")
+        script.append("cat(q$quantile, q$lower, q$upper, '\\n')")
+    if shutil.which("Rscript") is None:
+        pytest.skip("Rscript is missing")
+    done = subprocess.run(["Rscript", "-e", "\n".join(script)], capture_output=True, text=True)
+    if "there is no package called" in done.stderr:
+        pytest.skip("R has no survival package (Debian's r-cran-survival)")
+    assert done.returncode == 0, done.stderr
+    for (name, (times, events)), line in zip(fixtures.items(), done.stdout.splitlines()):
+        r = [None if v == "NA" else float(v) for v in line.split()]
+        assert list(survfit_median(times, events)) == pytest.approx(r, rel=1e-12), name
 
 
 def oscillation_fixtures():
@@ -110,7 +126,7 @@ def oscillation_fixtures():
     fixtures = {}
     for k in range(8):
         n = int(rng.integers(150, 3000))
-        period = rng.uniform(20, n / 3)
+        period = rng.uniform(20, n / 4)
         t = np.arange(n)
         phase = rng.uniform(0, 2 * np.pi)
         lag = rng.uniform(-period / 4, period / 3)
@@ -141,7 +157,15 @@ def test_period_amplitude_and_lag_match_scipy(name):
 
 
 def test_series_without_a_cycle_give_nothing():
-    for fish, sharks in [([5184] * 300, [0] * 300), ([9, 3, 9], [1, 2, 1]), ([], [])]:
+    # The few settled counts of a run whose sharks died out (they peak next to the Nyquist
+    # bin), a bend with no cycle (it peaks at the longest period), two cycles only.
+    t = np.arange(600)
+    bend = list((3000 + 0.01 * (t - 300) ** 2).astype(int))
+    two = list((2000 + 500 * np.sin(2 * np.pi * t / 280)).astype(int))
+    for fish, sharks in [([5184] * 300, [0] * 300), ([9, 3, 9], [1, 2, 1]), ([], []),
+                         ([5181, 5183, 5182, 5184, 5184], [3, 1, 2, 0, 0]),
+                         (bend, [100] * 600), (two, two)]:
+        assert oscillation(fish, sharks) == (None, None, None)
         [[period, amplitude, lag]] = probe(
             "oscillation", " ".join(map(str, fish)) + "\n" + " ".join(map(str, sharks)) + "\n")
         assert math.isnan(period) and math.isnan(amplitude) and math.isnan(lag)

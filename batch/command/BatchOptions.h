@@ -11,6 +11,12 @@
 
 namespace kelvane {
 
+// A method and its number of points, as --sample and --sensitivity take them ("lhs:200").
+struct ExploreChoice {
+    std::string method;  // empty: not asked for
+    std::int64_t count = 0;
+};
+
 // Everything the command line (and a --config file) asks for: the sweep, and what the
 // command does with it.
 struct BatchRequest : SweepRequest {
@@ -33,6 +39,11 @@ struct BatchRequest : SweepRequest {
     std::string moviePath;               // empty: no movie; .gif or .webm
     std::int64_t movieEvery = 0;         // 0: not given (1 with a movie)
     std::string configPath;              // the --config file the options were read from
+    std::string designPath;              // the combinations to run, from a CSV file
+    ExploreChoice sample;                // lhs or sobol points over the values given
+    ExploreChoice sensitivity;           // a sobol or morris study over the values given
+    std::string designOutPath;           // empty: the design is not written out
+    std::string indicesPath;             // the study's indices (with --sensitivity)
 };
 
 enum class BatchCommand { Run, Help, Version, Error };

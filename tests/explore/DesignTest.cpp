@@ -5,6 +5,7 @@
 
 #include "BatchError.h"
 #include "Design.h"
+#include "PlanRecord.h"
 #include "SweepPlan.h"
 
 namespace kelvane::explore {
@@ -129,6 +130,29 @@ TEST(SweepPlanWithDesign, NumbersTheRowsRunsInOrder) {
         EXPECT_EQ(run.combination, combinations[r - 1]) << "run " << r;
         EXPECT_EQ(run.settings.fishBreed, run.combination == 0 ? 7 : 9);
         EXPECT_EQ(run.seed, RunSeed(99, static_cast<std::uint32_t>(r)));
+    }
+}
+
+// A kept sweep is resumed only by the plan that made it: another design is another plan, and
+// a grid's record stays as it was before designs existed.
+TEST(PlanRecordOfADesign, TellsDesignsApartAndLeavesAGridsRecordAlone) {
+    SweepRequest grid;
+    grid.fasting = {2, 4};
+    const std::string gridRecord = PlanRecord::Of(SweepPlan(grid, 5), false, false, 1, 0);
+    EXPECT_EQ(gridRecord.find("design"), std::string::npos) << gridRecord;
+    SweepRequest a = grid;
+    a.design = Read("fasting\n2\n4\n", SweepRequest{});
+    SweepRequest b = a;
+    b.design[1].runs = 3;
+    SweepRequest c = a;
+    std::swap(c.design[0], c.design[1]);
+    const std::string recordA = PlanRecord::Of(SweepPlan(a, 5), false, false, 1, 0);
+    EXPECT_NE(recordA.find("\ndesign 2 rows "), std::string::npos) << recordA;
+    for (const SweepRequest& other : {b, c}) {
+        const std::string record = PlanRecord::Of(SweepPlan(other, 5), false, false, 1, 0);
+        EXPECT_NE(record, recordA);
+        EXPECT_NE(PlanRecord::FirstDifference(recordA, record).find("--design 2 rows"),
+                  std::string::npos);
     }
 }
 

@@ -88,7 +88,8 @@ struct InterruptedSweep {
     bool replays = false;  // the kept runs run again for the plot and the statistics
 };
 
-// Names each case in test listings: "every chronon" or "thinned, kept runs run again".
+// Names each case in test listings: "every chronon" or "thinned, kept runs run again", and
+// ", a sample's design" for a sample.
 void PrintTo(const InterruptedSweep& sweep, std::ostream* out) {
     *out << (sweep.replays ? "thinned, kept runs run again" : "every chronon")
          << (std::find(sweep.plan.begin(), sweep.plan.end(), "--sample") != sweep.plan.end()
@@ -148,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptedSweep{{"--seed", "9", "--fish-breed", "3:5", "--runs", "8",
                                         "--chronons", "3000", "--threads", "2", "--every", "5"},
                                        true},
-                      // A design resumes as a grid does (its rows are
-                      // on record).
+                      // A design resumes as a grid does (its rows are on record).
                       InterruptedSweep{{"--seed", "9", "--sample", "lhs:5", "--fish-breed", "3:9",
                                         "--fasting", "2:6", "--runs", "4", "--chronons", "1500",
                                         "--threads", "2"}}));

@@ -364,6 +364,10 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
         return r.indicesPath.empty() ? "--sensitivity needs --indices FILE to write them to"
                                      : "--indices needs --sensitivity sobol:N or morris:N";
     }
+    if (!r.indicesPath.empty() && r.shard.count > 1) {
+        // A shard holds only some of the study's points: its indices would be of nothing.
+        return "--indices needs the whole study: run it without --shard";
+    }
     if (!r.designOutPath.empty() && designs == 0) {
         return "--write-design needs --design, --sample or --sensitivity";
     }

@@ -85,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"a study without its file",
                     {"--sensitivity", "sobol:8", "--fasting", "1:3"},
                     "--sensitivity needs --indices FILE"},
+        RefusedCase{"a study in shards",
+                    {"--sensitivity", "morris:4", "--fasting", "1:3", "--indices", "DIR/i.csv",
+                     "--seed", "1", "--shard", "1/2"},
+                    "--indices needs the whole study"},
         RefusedCase{"a design written without one",
                     {"--write-design", "DIR/w.csv"},
                     "--write-design needs"}));

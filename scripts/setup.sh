@@ -11,7 +11,7 @@ KELVANE_BUILD_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev 
                         qt6-base-dev libcairo2-dev fonts-dejavu-core libx11-dev
                         pybind11-dev python3-dev python3-numpy help2man gzip
                         zlib1g-dev libzstd-dev libhdf5-dev libgif-dev libvpx-dev libwebm-dev
-                        libkissfft-dev libboost-math-dev nlohmann-json3-dev)
+                        libkissfft-dev libboost-math-dev libboost-random-dev nlohmann-json3-dev)
 KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        clang libclang-rt-dev clang-format git
                        python3-pytest python3-pandas python3-scipy python3-statsmodels
@@ -19,7 +19,7 @@ KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        python3-ipykernel python3-zstandard zstd ffmpeg faketime
                        python3-venv python3-build python3-distributed python3-sphinx python3-nbsphinx pandoc
                        dpkg-dev file lintian appstream desktop-file-utils
-                       slurm-wlm munge parallel)
+                       slurm-wlm munge parallel r-cran-lhs)
 # The browser page and its tests: emscripten builds the page, Debian's chromium shows it and
 # node drives it through playwright-core (npm, tests/web/package-lock.json). A Node.js from
 # elsewhere brings its own npm, which Debian's npm package would conflict with.

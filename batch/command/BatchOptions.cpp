@@ -12,6 +12,7 @@
 
 #include "Compression.h"
 #include "ConfigFile.h"
+#include "Design.h"
 #include "FieldMeasures.h"
 #include "Movie.h"
 #include "PlotFormat.h"
@@ -138,6 +139,22 @@ void AddPath(CLI::App& app, const std::string& names, const char* valueName,
     });
 }
 
+// A method and its number of points, "lhs:200", one of `methods`.
+void AddChoice(CLI::App& app, const std::string& flag, const char* valueName,
+               const std::string& help, std::vector<std::string> methods, ExploreChoice& choice) {
+    AddValue(app, flag, valueName, help,
+             [flag, valueName, methods, &choice](const std::string& text) {
+                 const std::vector<std::string_view> parts = SplitFields(text, ':');
+                 const auto count = parts.size() == 2 ? ParseWholeNumber(parts[1]) : std::nullopt;
+                 if (!count || *count < 2 || *count > 1000000 ||
+                     std::find(methods.begin(), methods.end(), parts[0]) == methods.end()) {
+                     Refuse(flag + " takes " + valueName + " with N from 2 to 1000000, not '" +
+                            text + "'");
+                 }
+                 choice = {std::string(parts[0]), *count};
+             });
+}
+
 std::string DefaultText(std::int64_t value) {
     return " (default " + std::to_string(value) + ")";
 }
@@ -180,6 +197,37 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddNumber(app, "--runs", "R", 1, 1000000,
               "replicates of every combination, each with its own seed (default 1)",
               [&r](std::int64_t v) { r.runs = v; });
+    AddPath(app, "--design", "FILE",
+            "run the combinations of FILE instead of every combination of the values: a CSV "
+            "with a header of parameter columns as the tables name them (fish_percent, ..., "
+            "variant2; a parameter without one takes its option's single value) and an "
+            "optional runs column (replicates of that row, else --runs), one combination per "
+            "row, each once",
+            false, r.designPath);
+    AddChoice(app, "--sample", "lhs:N|sobol:N",
+              "run N combinations spread over the values given (e.g. --fish-breed 2:30 "
+              "--fasting 1:10) instead of all of them: a Latin hypercube drawn from the sweep's "
+              "seed, or the first N points of the Sobol sequence. A point's coordinate u in "
+              "[0,1) takes the value at place floor(u x count) of a parameter's values, so each "
+              "value of a range is equally likely; points on one combination run it once",
+              {"lhs", "sobol"}, r.sample);
+    AddChoice(app, "--sensitivity", "sobol:N|morris:N",
+              "which parameters given as ranges decide the outcomes of the statistics table: "
+              "sobol runs Saltelli's N (d + 2) points for first-order and total Sobol indices "
+              "with 95 % bootstrap intervals, morris N trajectories of d + 1 points (4 levels) "
+              "for the elementary effects' mu, mu* and sigma; values taken as by --sample; with "
+              "--plot FILE drawn as a bar chart; "
+              "needs --indices",
+              {"sobol", "morris"}, r.sensitivity);
+    AddPath(app, "--indices", "FILE",
+            "write the --sensitivity indices, one row per outcome and parameter: "
+            "outcome,parameter,S1,S1_low,S1_high,ST,ST_low,ST_high (sobol) or "
+            "outcome,parameter,mu,mu_star,sigma (morris)",
+            false, r.indicesPath);
+    AddPath(app, "--write-design", "FILE",
+            "write the combinations that --design, --sample or --sensitivity run as a design "
+            "file (--design FILE runs them again)",
+            false, r.designOutPath);
     AddPath(app, "-o,--output", "FILE",
             "write the CSV to FILE instead of standard output ('-': standard output), and "
             "beside it its data package (FILE.datapackage.json), which lists the "
@@ -350,11 +398,35 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     if (r.shard.count > 1 && !r.seed) {
         return "--shard needs --seed, so that every shard derives the same run seeds";
     }
-    // Run numbers are written as 32-bit integers and every run has its own seed.
+    const int designs = (r.designPath.empty() ? 0 : 1) + (r.sample.method.empty() ? 0 : 1) +
+                        (r.sensitivity.method.empty() ? 0 : 1);
+    if (designs > 1) {
+        return "--design, --sample and --sensitivity each choose the combinations: give one";
+    }
+    if (r.sensitivity.method.empty() != r.indicesPath.empty()) {
+        return r.indicesPath.empty() ? "--sensitivity needs --indices FILE to write them to"
+                                     : "--indices needs --sensitivity sobol:N or morris:N";
+    }
+    if (!r.indicesPath.empty() && r.shard.count > 1) {
+        // A shard holds only some of the study's points: its indices would be of nothing.
+        return "--indices needs the whole study: run it without --shard";
+    }
+    if (!r.designOutPath.empty() && designs == 0) {
+        return "--write-design needs --design, --sample or --sensitivity";
+    }
+    // Run numbers are written as 32-bit integers and every run has its own seed. A design's
+    // rows are counted when it is read.
     long double total = static_cast<long double>(r.runs);
     for (const Parameter p : kParameters) {
-        total *= static_cast<long double>(r.Values(p).size());
+        total *= designs == 0 ? static_cast<long double>(r.Values(p).size()) : 1.0L;
     }
+    const long double dimensions = static_cast<long double>(explore::VariedParameters(r).size());
+    total *= !r.sample.method.empty() ? static_cast<long double>(r.sample.count)
+             : r.sensitivity.method == "sobol"
+                 ? static_cast<long double>(r.sensitivity.count) * (dimensions + 2)
+             : r.sensitivity.method == "morris"
+                 ? static_cast<long double>(r.sensitivity.count) * (dimensions + 1)
+                 : 1.0L;
     if (total > static_cast<long double>(kInt32Max)) {
         return "--runs: the sweep would have more than " + std::to_string(kInt32Max) + " runs";
     }
@@ -552,7 +624,9 @@ std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
           NamedOutput{"--snapshots", request.snapshotPath},
           NamedOutput{"--movie", request.moviePath},
           NamedOutput{"--measures", request.measuresPath},
-          NamedOutput{"--measures-plot", request.measuresPlotPath}}) {
+          NamedOutput{"--measures-plot", request.measuresPlotPath},
+          NamedOutput{"--indices", request.indicesPath},
+          NamedOutput{"--write-design", request.designOutPath}}) {
         if (!output.path.empty()) {
             outputs.push_back(std::move(output));
         }

@@ -11,6 +11,12 @@
 
 namespace kelvane {
 
+// A method and its number of points, as --sample and --sensitivity take them ("lhs:200").
+struct ExploreChoice {
+    std::string method;  // empty: not asked for
+    std::int64_t count = 0;
+};
+
 // Everything the command line (and a --config file) asks for: the sweep, and what the
 // command does with it.
 struct BatchRequest : SweepRequest {
@@ -37,6 +43,11 @@ struct BatchRequest : SweepRequest {
     std::string measureList;             // empty: not given (all measures with a table)
     std::int64_t measureEvery = 0;       // 0: not given (1 with a measures table)
     std::string measuresPlotPath;        // empty: no plot of the measures; .png, .pdf or .svg
+    std::string designPath;              // the combinations to run, from a CSV file
+    ExploreChoice sample;                // lhs or sobol points over the values given
+    ExploreChoice sensitivity;           // a sobol or morris study over the values given
+    std::string designOutPath;           // empty: the design is not written out
+    std::string indicesPath;             // the study's indices (with --sensitivity)
 };
 
 enum class BatchCommand { Run, Help, Version, Error };

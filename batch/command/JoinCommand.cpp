@@ -9,13 +9,15 @@
 #include "DataPackage.h"
 #include "Output.h"
 #include "ShardJoin.h"
+#include "SweepDesign.h"
 #include "SweepPackage.h"
 #include "SweepPlan.h"
 #include "SweepWork.h"
 
 namespace kelvane {
 
-void JoinParts(const BatchRequest& request, std::ostream& out) {
+void JoinParts(const BatchRequest& asked, std::ostream& out) {
+    const BatchRequest request = WithDesign(asked, *asked.seed);  // the shards' design
     const std::string started = UtcNow();
     const SweepPlan plan(request, *request.seed);  // --join needs --seed
     if (!WritesLongTable(plan, request)) {

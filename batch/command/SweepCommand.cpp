@@ -20,6 +20,7 @@
 #include "BatchError.h"
 #include "Compression.h"
 #include "CostEstimate.h"
+#include "Design.h"
 #include "FieldOutputs.h"
 #include "Interruption.h"
 #include "MeasuresChart.h"
@@ -33,6 +34,7 @@
 #include "RunPlot.h"
 #include "RunScheduler.h"
 #include "SweepCsv.h"
+#include "SweepDesign.h"
 #include "SweepFolder.h"
 #include "SweepPackage.h"
 #include "SweepWork.h"
@@ -57,9 +59,15 @@ std::string PlacementWarning(const BatchRequest& request) {
 // The plan and the files, printed by --dry-run.
 void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
                const std::optional<Checkpoint>& kept, const std::string& keptPath) {
-    out << "combinations: " << plan.CombinationCount() << '\n'
-        << "runs: " << plan.RunCount() << " (" << r.runs << (r.runs == 1 ? " run" : " replicates")
-        << " of each combination)\n";
+    const bool ownRuns = std::any_of(r.design.begin(), r.design.end(),
+                                     [](const DesignRow& row) { return row.runs > 0; });
+    out << "combinations: " << plan.CombinationCount() << '\n' << "runs: " << plan.RunCount();
+    if (ownRuns) {
+        out << " (as the design's runs column gives them, else " << r.runs << ")\n";
+    } else {
+        out << " (" << r.runs << (r.runs == 1 ? " run" : " replicates")
+            << " of each combination)\n";
+    }
     if (r.shard.count > 1) {
         out << "this shard: " << plan.ShardRunCount() << " runs (shard " << r.shard.index << '/'
             << r.shard.count << ")\n";
@@ -123,6 +131,10 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
         }
         out << "): at most about " << RoughBytes(static_cast<double>(bytes) * share)
             << (note.empty() ? "" : " (" + note + ")") << '\n';
+    }
+    if (!r.design.empty()) {
+        out << "design:\n";
+        explore::WriteDesign(out, r.design, r.runs);
     }
     out << "nothing was run or written (--dry-run)\n";
 }
@@ -193,7 +205,8 @@ std::uint32_t BaseSeed(const BatchRequest& request, const KeptSweep& kept, std::
 // a table that keeps every K-th chronon (K > 1) cannot give them back.
 bool ReplaysKept(const BatchRequest& request, const Checkpoint& start) {
     return start.runs > 0 && request.every > 1 &&
-           (!request.plotPath.empty() || !request.statsPath.empty());
+           (!request.plotPath.empty() || !request.statsPath.empty() ||
+            !request.indicesPath.empty());
 }
 
 // Opens the folder the runs spill into and finds where the work starts: after the runs an
@@ -245,7 +258,9 @@ struct SweepOutputs {
     std::unique_ptr<Output> plotFile;
     std::unique_ptr<RunPlot> plot;
     std::unique_ptr<Output> statsFile;
-    std::unique_ptr<StatsStream> stats;
+    std::unique_ptr<StatsStream> stats;  // for --stats and for --indices
+    std::unique_ptr<Output> indicesFile;
+    std::unique_ptr<Output> designFile;
     FieldRecording recording;
     std::unique_ptr<FieldOutputs> fields;
     std::vector<std::pair<std::string, std::unique_ptr<Output>>> fieldFiles;  // working, named
@@ -256,8 +271,9 @@ struct SweepOutputs {
     std::string started;
 
     std::vector<Output*> Files() const {
-        std::vector<Output*> files = {table.get(),     summary.get(),  plotFile.get(),
-                                      statsFile.get(), measures.get(), measuresPlot.get()};
+        std::vector<Output*> files = {table.get(),       summary.get(),   plotFile.get(),
+                                      statsFile.get(),   measures.get(),  measuresPlot.get(),
+                                      indicesFile.get(), designFile.get()};
         for (const auto& [work, file] : fieldFiles) {
             files.push_back(file.get());
         }
@@ -346,10 +362,18 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
     }
     if (!request.plotPath.empty()) {
         outputs.plotFile = Output::Open("--plot", request.plotPath, out);
-        outputs.plot = RunPlot::For(plan, request.plotPath);
+        // A study's plot is the chart of its indices.
+        if (request.sensitivity.method.empty()) {
+            outputs.plot = RunPlot::For(plan, request.plotPath);
+        }
     }
     if (!request.statsPath.empty()) {
         outputs.statsFile = Output::Open("--stats", request.statsPath, out);
+    }
+    if (!request.indicesPath.empty()) {
+        outputs.indicesFile = Output::Open("--indices", request.indicesPath, out);
+    }
+    if (!request.statsPath.empty() || !request.indicesPath.empty()) {
         outputs.stats = std::make_unique<StatsStream>();
     }
     if (!request.measuresPath.empty()) {
@@ -357,6 +381,9 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
     }
     if (!request.measuresPlotPath.empty()) {
         outputs.measuresPlot = Output::Open("--measures-plot", request.measuresPlotPath, out);
+    }
+    if (!request.designOutPath.empty()) {
+        outputs.designFile = Output::Open("--write-design", request.designOutPath, out);
     }
     if (const auto package = PackagePathFor(request)) {
         outputs.packagePath = *package;
@@ -423,8 +450,19 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
     if (outputs.plot) {
         outputs.plot->WriteTo(outputs.plotFile->Stream());
     }
-    if (outputs.stats) {
+    if (outputs.statsFile) {
         outputs.stats->Write(outputs.statsFile->Stream());
+    }
+    if (outputs.indicesFile) {
+        const StudyIndices indices =
+            ComputeIndices(request, plan.BaseSeed(), outputs.stats->Statistics());
+        WriteIndices(outputs.indicesFile->Stream(), indices);
+        if (outputs.plotFile) {
+            DrawIndices(outputs.plotFile->Stream(), request.plotPath, indices);
+        }
+    }
+    if (outputs.designFile) {
+        explore::WriteDesign(outputs.designFile->Stream(), request.design, request.runs);
     }
     if (outputs.fields) {
         FinishFieldOutputs(*outputs.fields, outputs.fieldFiles);
@@ -447,10 +485,11 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
 
 }  // namespace
 
-void RunSweep(const BatchRequest& request, std::ostream& out, std::ostream& err,
-              bool errIsTerminal) {
-    const KeptSweep kept = FindKept(request);
-    const SweepPlan plan(request, BaseSeed(request, kept, err));
+void RunSweep(const BatchRequest& asked, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+    const KeptSweep kept = FindKept(asked);
+    const std::uint32_t baseSeed = BaseSeed(asked, kept, err);
+    const BatchRequest request = WithDesign(asked, baseSeed);
+    const SweepPlan plan(request, baseSeed);
     std::string record = PlanRecord::Of(
         plan, request.longTable, !request.summaryPath.empty(), request.every,
         request.snapshotPath.empty() ? 0 : std::max<std::int64_t>(request.snapshotEvery, 1));

@@ -101,6 +101,16 @@ FieldRecording RecordingFor(const BatchRequest& request) {
 std::string PackageConfigText(const BatchRequest& request, const SweepPlan& plan,
                               const std::string& packagePath) {
     std::string text = SweepConfigText(plan);
+    if (!request.designPath.empty()) {
+        text += "design = " + Quoted(ResourcePath(request.designPath, packagePath)) + '\n';
+    }
+    for (const auto& [name, choice] :
+         {std::pair{"sample", request.sample}, std::pair{"sensitivity", request.sensitivity}}) {
+        if (!choice.method.empty()) {
+            text += std::string(name) + " = " + choice.method + ':' + std::to_string(choice.count) +
+                    '\n';
+        }
+    }
     if (request.longTable) {
         text += "long = true\n";
     }
@@ -144,6 +154,9 @@ std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
     p.ended = UtcNow();
     std::vector<PackageResource> resources;
     for (const NamedOutput& output : RequestedOutputs(request)) {
+        if (output.flag == "--indices" || output.flag == "--write-design") {
+            continue;  // no resource kind of the descriptor describes them yet
+        }
         PackageResource resource{KindOf(output.flag, WritesLongTable(plan, request)),
                                  ResourcePath(output.path, packagePath),
                                  {}};

@@ -21,13 +21,14 @@ struct PlannedRun {
 // Every combination of the swept values times the replicates, numbered so that the fish
 // percentage varies slowest, then shark percentage, fish breed, shark breed, fasting,
 // variant 2, and the replicate fastest. Run r of a sweep has the seed RunSeed(base, r):
-// distinct for every run; a plan of one run uses the base seed itself.
+// distinct for every run; a plan of one run uses the base seed itself. A request with a
+// design numbers its rows' runs instead, row after row, each row's replicates together.
 class SweepPlan {
 public:
     SweepPlan(const SweepRequest& request, std::uint32_t baseSeed);
 
     std::int64_t CombinationCount() const { return combinationCount_; }
-    std::int64_t RunCount() const { return combinationCount_ * request_.runs; }
+    std::int64_t RunCount() const { return runCount_; }
     // A plan of exactly one run keeps the output of a plain run: three columns, base seed.
     bool IsSweep() const { return RunCount() > 1; }
     std::uint32_t BaseSeed() const { return baseSeed_; }
@@ -46,6 +47,8 @@ private:
     std::uint32_t baseSeed_;
     std::array<std::vector<std::int32_t>, kParameterCount> values_;  // by parameter
     std::int64_t combinationCount_ = 1;
+    std::int64_t runCount_ = 0;
+    std::vector<std::int64_t> designEnds_;  // a design's rows: the number of each one's last run
 };
 
 }  // namespace kelvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,15 @@ namespace kelvane {
 struct ShardChoice {
     std::int64_t index = 1;
     std::int64_t count = 1;
+};
+
+// One combination a design chooses: a value of every parameter, in the parameter table's
+// order (a switch's as 0 or 1), and its replicates (0: the request's `runs`).
+struct DesignRow {
+    std::array<std::int32_t, kParameterCount> values{};
+    std::int64_t runs = 0;
+
+    friend bool operator==(const DesignRow&, const DesignRow&) = default;
 };
 
 // What a sweep asks for, whichever host asks: each model parameter holds the values to
@@ -31,6 +41,9 @@ struct SweepRequest {
     bool noStop = !Rules{}.stopAtExtinction;
     std::int64_t runs = 1;  // replicates of every combination
     ShardChoice shard;
+    // When not empty, the combinations to run, in this order, instead of every combination of
+    // the values above (a design: chosen by hand or sampled).
+    std::vector<DesignRow> design;
 
     // The values of one parameter, in order; a switch's as 0 and 1.
     std::vector<std::int32_t> Values(Parameter parameter) const;

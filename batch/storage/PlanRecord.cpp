@@ -54,6 +54,18 @@ std::string PlanRecord::Of(const SweepPlan& plan, bool longTable, bool withSumma
     if (snapshotEvery > 0) {
         text << "snapshot-every " << snapshotEvery << '\n';
     }
+    if (!r.design.empty()) {
+        // A design's rows, in order, told by their count and an FNV-1a hash of their values.
+        std::uint64_t hash = 14695981039346656037u;
+        for (const DesignRow& row : r.design) {
+            for (const std::int64_t value :
+                 std::vector<std::int64_t>(row.values.begin(), row.values.end())) {
+                hash = (hash ^ static_cast<std::uint64_t>(value)) * 1099511628211u;
+            }
+            hash = (hash ^ static_cast<std::uint64_t>(row.runs)) * 1099511628211u;
+        }
+        text << "design " << r.design.size() << " rows " << std::hex << hash << std::dec << '\n';
+    }
     return text.str();
 }
 

@@ -81,15 +81,20 @@ void AwaitCheckpoint(const fs::path& folder, std::int64_t runs) {
 // command with --resume: the files end byte-identical to an uninterrupted sweep, and an
 // interrupted command leaves nothing under the output names. A table that keeps every
 // 5th chronon holds too little for the plot and the statistics: theirs still match. (That
-// sweep is longer: its first checkpoint, after a second, must come before its end.)
+// sweep is longer: its first checkpoint, after a second, must come before its end.) A
+// sample's design is resumed the same way.
 struct InterruptedSweep {
     std::vector<std::string> plan;
     bool replays = false;  // the kept runs run again for the plot and the statistics
 };
 
-// Names each case in test listings: "every chronon" or "thinned, kept runs run again".
+// Names each case in test listings: "every chronon" or "thinned, kept runs run again", and
+// ", a sample's design" for a sample.
 void PrintTo(const InterruptedSweep& sweep, std::ostream* out) {
-    *out << (sweep.replays ? "thinned, kept runs run again" : "every chronon");
+    *out << (sweep.replays ? "thinned, kept runs run again" : "every chronon")
+         << (std::find(sweep.plan.begin(), sweep.plan.end(), "--sample") != sweep.plan.end()
+                 ? ", a sample's design"
+                 : "");
 }
 
 class InterruptedSweepTest : public CommandTest,
@@ -138,12 +143,16 @@ TEST_P(InterruptedSweepTest, ResumesToTheSameFilesWhateverTheMoment) {
                                         "t.csv", "t.csv.datapackage.json"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, InterruptedSweepTest,
-                         ::testing::Values(InterruptedSweep{kPlan},
-                                           InterruptedSweep{{"--seed", "9", "--fish-breed", "3:5",
-                                                             "--runs", "8", "--chronons", "3000",
-                                                             "--threads", "2", "--every", "5"},
-                                                            true}));
+INSTANTIATE_TEST_SUITE_P(
+    Tables, InterruptedSweepTest,
+    ::testing::Values(InterruptedSweep{kPlan},
+                      InterruptedSweep{{"--seed", "9", "--fish-breed", "3:5", "--runs", "8",
+                                        "--chronons", "3000", "--threads", "2", "--every", "5"},
+                                       true},
+                      // A design resumes as a grid does (its rows are on record).
+                      InterruptedSweep{{"--seed", "9", "--sample", "lhs:5", "--fish-breed", "3:9",
+                                        "--fasting", "2:6", "--runs", "4", "--chronons", "1500",
+                                        "--threads", "2"}}));
 
 // What kill -9 leaves (runs under way, unfinished files, more rows than the checkpoint
 // counts) is taken up or removed by --resume.

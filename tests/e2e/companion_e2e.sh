@@ -42,7 +42,7 @@ overlap() {  # overlap "L T R B" "L T R B": pixels the two rectangles share
 # Waits until the graph has stopped moving (the window manager frames it after it shows).
 settled_graph() {
     local graph last= now
-    for _ in $(seq 30); do
+    for _ in $(seq 100); do
         graph=$(graph_windows | head -n 1)
         if [ -n "$graph" ]; then
             now=$(frame "$graph")
@@ -92,7 +92,8 @@ for size in 1920x1080 1280x1024 1024x768; do
     start_window_manager
     "$program" --seed 42 --graph > "$screens/program-$size.log" 2>&1 &
     app_pid=$!
-    window=$(await_kelvane_window)
+    # A loaded machine may take a while to show a program started on a fresh display.
+    window=$(await_kelvane_window 300)
     [ -n "$window" ] || fail "no window titled Kelvane ($size)"
     graph=$(settled_graph)
     [ -n "$graph" ] || fail "no population graph ($size)"

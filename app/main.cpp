@@ -41,7 +41,8 @@ constexpr const char* HelpText =
     "(Esc there closes the graph alone); Ctrl+G opens the graph again or raises it.\n"
     "\n"
     "Qt's standard options, such as -platform and -style, are accepted as well.\n"
-    "A refused option prints one line naming it and exits with code 2.\n";
+    "An unknown option, or a value an option refuses, prints one line naming it and exits\n"
+    "with code 2.\n";
 
 }  // namespace
 

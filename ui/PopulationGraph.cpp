@@ -11,6 +11,10 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QPushButton>
+#include <QSaveFile>
+#ifdef KELVANE_GRAPH_SVG
+#include <QSvgGenerator>
+#endif
 #include <QShortcut>
 #include <algorithm>
 #include <cmath>
@@ -261,6 +265,34 @@ void PopulationGraph::SaveChartsAs() {
 
 bool PopulationGraph::SaveCharts(const QString& path, QString& error) {
     const QSize size(width(), height() - bar_->height());
+#ifdef KELVANE_GRAPH_SVG
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            QSvgGenerator svg;
+            svg.setOutputDevice(&file);
+            svg.setSize(size);
+            svg.setViewBox(QRect(QPoint(0, 0), size));
+            svg.setTitle(windowTitle());
+            QPainter painter(&svg);
+            painter.setFont(font());
+            painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+            PaintCharts(painter, size, false);
+            painter.end();
+            if (file.commit()) {
+                return true;
+            }
+        }
+        error = QStringLiteral("The graph could not be written to '%1': %2.")
+                    .arg(path, file.errorString());
+        return false;
+    }
+#else
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        error = QStringLiteral("This build saves the graph as PNG only, not as '%1'.").arg(path);
+        return false;
+    }
+#endif
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     {
@@ -344,13 +376,7 @@ void PopulationGraph::PaintCharts(QPainter& painter, QSize size, bool cachedAxes
     // The phase plot keeps the whole run's scale, on which its older path is drawn.
     const double phaseFishTop = AxisTop(series_.FishPeak());
     const double phaseSharkTop = AxisTop(series_.SharkPeak());
-    if (!cachedAxes || axes_.isNull() || !(key == axesKey_)) {
-        axesKey_ = key;
-        axes_ = QPixmap(size * devicePixelRatio());
-        axes_.setDevicePixelRatio(devicePixelRatio());
-        axes_.fill(Qt::white);
-        QPainter axesPainter(&axes_);
-        axesPainter.setFont(painter.font());
+    const auto drawAxes = [&](QPainter& axesPainter) {
         const QString chronon = QStringLiteral("chronon");
         fish_ = DrawAxes(axesPainter, fishPlace, first, xHigh, key.fishTop, chronon,
                          QStringLiteral("fish"), FishColour);
@@ -358,8 +384,23 @@ void PopulationGraph::PaintCharts(QPainter& painter, QSize size, bool cachedAxes
                            QStringLiteral("sharks"), SharkColour);
         phase_ = DrawAxes(axesPainter, phasePlace, 0, phaseFishTop, phaseSharkTop,
                           QStringLiteral("fish"), QStringLiteral("sharks against fish"), Qt::black);
+    };
+    if (!cachedAxes) {
+        // A saved picture (an SVG above all) gets its axes as lines and text of its own.
+        axes_ = QPixmap();
+        drawAxes(painter);
+    } else {
+        if (axes_.isNull() || !(key == axesKey_)) {
+            axesKey_ = key;
+            axes_ = QPixmap(size * devicePixelRatio());
+            axes_.setDevicePixelRatio(devicePixelRatio());
+            axes_.fill(Qt::white);
+            QPainter axesPainter(&axes_);
+            axesPainter.setFont(painter.font());
+            drawAxes(axesPainter);
+        }
+        painter.drawPixmap(0, 0, axes_);
     }
-    painter.drawPixmap(0, 0, axes_);
     painter.setPen(Qt::black);
     painter.drawText(QRect(Gap, Gap / 2, size.width() - 2 * Gap, line), Qt::AlignLeft, heading);
     DrawTrack(painter, fish_, spans, &PopulationSpan::fishLowest, &PopulationSpan::fishHighest,

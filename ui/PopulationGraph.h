@@ -52,8 +52,8 @@ public:
     void ShowReplay(std::optional<std::uint32_t> seed, const QString& command);
     // Shows the whole run (0) or its latest `chronons` chronons.
     void ShowLatest(std::int32_t chronons);
-    // The charts without the bar below them, as PNG or (by the suffix .svg) SVG. False
-    // with `error` set when the file cannot be written.
+    // The charts without the bar below them, as PNG or (by the suffix .svg, when built
+    // with Qt SVG) SVG. False with `error` set when the file cannot be written.
     bool SaveCharts(const QString& path, QString& error);
 
     // Repaints when the series changed since the graph last asked for a repaint: at once

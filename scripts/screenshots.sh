@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes README's pictures from the real programs, into docs/:
 #   - kelvane-window.png: the window during a run, on a private Xvfb display;
-#   - population-graph.png: the population graph beside it (kelvane --graph) after a run;
+#   - population-graph.png: the window with the population graph beside it (kelvane --graph)
+#     after a run, on a display wide enough for both;
 #   - example-plot.png: a run of kelvane-batch plotted over time and as a phase plot.
 # Uses the programs of the build folder (default build/), brought up to date first.
 # Usage: scripts/screenshots.sh [BUILD_DIR]
@@ -35,6 +36,9 @@ app_pid=
 convert "$screens/window.png" -strip "$docs/kelvane-window.png"
 
 # The graph: a run of a known seed, stopped after a few cycles of the populations.
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2> /dev/null || true
+start_display 181 1920x1080
 "$build/app/kelvane" --seed 42 --graph > "$screens/graph.log" 2>&1 &
 app_pid=$!
 window=$(await_kelvane_window)
@@ -52,11 +56,23 @@ xdotool key F2
 sleep 6
 xdotool key F2
 sleep 0.5
-import -window "$graph" "$screens/graph.png"
+# Both windows, side by side as they stand, cut from the screen.
+place() {  # place WINDOW: "LEFT TOP RIGHT BOTTOM"
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                             /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, x + w, y + h}'
+}
+read -r main_left main_top main_right main_bottom < <(place "$window")
+read -r graph_left graph_top graph_right graph_bottom < <(place "$graph")
+left=$((main_left < graph_left ? main_left : graph_left))
+top=$((main_top < graph_top ? main_top : graph_top))
+right=$((main_right > graph_right ? main_right : graph_right))
+bottom=$((main_bottom > graph_bottom ? main_bottom : graph_bottom))
+import -window root "$screens/screen.png"
 xdotool key Escape
 wait "$app_pid" || true
 app_pid=
-convert "$screens/graph.png" -strip "$docs/population-graph.png"
+convert "$screens/screen.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+    -strip "$docs/population-graph.png"
 
 # The plot: one run at the defaults, long enough for several cycles of the populations.
 "$build/batch/kelvane-batch" --seed 42 --chronons 2000 --quiet --plot "$screens/plot.png" \

@@ -8,7 +8,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # server and its tools, the package checks, and a cluster engine (slurm-wlm and munge,
 # whose daemons the tests start and stop themselves).
 KELVANE_BUILD_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
-                        qt6-base-dev libcairo2-dev fonts-dejavu-core libx11-dev
+                        qt6-base-dev qt6-svg-dev libcairo2-dev fonts-dejavu-core libx11-dev
                         pybind11-dev python3-dev python3-numpy help2man gzip
                         zlib1g-dev libzstd-dev libhdf5-dev libgif-dev libvpx-dev libwebm-dev
                         libkissfft-dev libboost-math-dev libboost-random-dev nlohmann-json3-dev)

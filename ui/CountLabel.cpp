@@ -56,6 +56,13 @@ void CountLabel::Publish() {
     }
 }
 
+void CountLabel::ShowEarlierCount(std::int32_t count) {
+    const std::int32_t written = written_;
+    ShowCount(count);
+    written_ = written;
+    unpublished_ = written != count;
+}
+
 QString CountLabel::WrittenCaption() const {
     if (!unpublished_) {
         return text();

@@ -27,6 +27,9 @@ public:
     // The caption becomes the prefix and the number in decimal (no leading zeros, no
     // separators); it is repainted as any label's text is.
     void ShowCount(std::int32_t count);
+    // Shows a number written earlier (the count of the chronon whose picture is shown) and
+    // keeps the number written last for the next Publish.
+    void ShowEarlierCount(std::int32_t count);
     // Keeps the number for the next Publish, without touching the caption.
     void WriteCount(std::int32_t count);
     // Shows the number written last, if the caption does not show it yet.

@@ -6,8 +6,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 #include "PopulationSeries.h"
+
+class QComboBox;
+class QLabel;
 
 namespace kelvane {
 
@@ -20,14 +24,37 @@ namespace kelvane {
 // reads a curve no faster, and a repaint at every refresh costs a fast run a good part of
 // its speed. The last request is always followed within that interval, so the graph ends
 // up showing the latest state whatever asked last.
+//
+// It serves the main window: F2 and Space pressed in it ask the main window to run or stop
+// and to step (RunPressed, StepPressed), as they would there; Esc closes the graph alone.
+// A bar below the charts shows the seed of the population with a button that copies the
+// command replaying it, buttons that save the field (SaveFieldPressed), the charts and the
+// counts of the run (SaveCountsPressed), and the choice of the chronons shown: the whole
+// run, or the latest ones (from the series' exact log), so that a long run's cycles stay
+// visible. The phase plot always shows its latest chronons darker than the rest.
 class PopulationGraph : public QWidget {
     Q_OBJECT
 
 public:
     explicit PopulationGraph(const PopulationSeries& series, QWidget* parent = nullptr);
 
+    // Its size when the screen has room for it.
+    static constexpr QSize FullSize{640, 550};
+
     // The least time between two repaints the graph asks for on its own.
     static constexpr int RepaintInterval = 125;  // ms
+
+    // The chronons of the latest stretch the phase plot shows darker.
+    static constexpr std::int32_t RecentChronons = 1000;
+
+    // Shows the seed of the current population and what "Copy command" copies; without a
+    // seed (an emptied field) there is nothing to copy.
+    void ShowReplay(std::optional<std::uint32_t> seed, const QString& command);
+    // Shows the whole run (0) or its latest `chronons` chronons.
+    void ShowLatest(std::int32_t chronons);
+    // The charts without the bar below them, as PNG or (by the suffix .svg, when built
+    // with Qt SVG) SVG. False with `error` set when the file cannot be written.
+    bool SaveCharts(const QString& path, QString& error);
 
     // Repaints when the series changed since the graph last asked for a repaint: at once
     // when the last repaint is at least RepaintInterval ago, else when that interval is up.
@@ -40,11 +67,28 @@ public:
         QPointF At(double x, double y) const;
     };
 
+signals:
+    void RunPressed();
+    void StepPressed();
+    void SaveFieldPressed();
+    void SaveCountsPressed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void RequestRepaint();
+    // Draws the charts into a rectangle of the given size at the painter's origin.
+    void PaintCharts(QPainter& painter, QSize size, bool cachedAxes);
+    void SaveChartsAs();
+
+    QWidget* bar_ = nullptr;
+    QLabel* seed_ = nullptr;
+    QWidget* copy_ = nullptr;
+    QComboBox* shown_ = nullptr;
+    QString replayCommand_;
+    std::int32_t latest_ = 0;  // chronons shown; 0 for the whole run
 
     const PopulationSeries& series_;
     std::uint64_t requested_ = 0;

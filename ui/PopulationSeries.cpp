@@ -1,6 +1,9 @@
 #include "PopulationSeries.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "Grid.h"
 
 namespace kelvane {
 
@@ -17,9 +20,12 @@ void Include(PopulationSpan& span, std::int32_t fish, std::int32_t sharks) {
 
 }  // namespace
 
+static_assert(MaxFieldSize * MaxFieldSize <= std::numeric_limits<std::uint16_t>::max(),
+              "a count of the log fits in two bytes");
+
 // At least two spans, so that merging always frees one.
-PopulationSeries::PopulationSeries(std::size_t capacity)
-    : capacity_(std::max<std::size_t>(capacity, 2)) {
+PopulationSeries::PopulationSeries(std::size_t capacity, std::size_t logLimit)
+    : capacity_(std::max<std::size_t>(capacity, 2)), logLimit_(logLimit) {
     spans_.reserve(capacity_);
 }
 
@@ -32,6 +38,7 @@ void PopulationSeries::Record(std::int32_t chronon, std::int32_t fish, std::int3
         (chronon < spans_.back().lastChronon ||
          (chronon == spans_.back().lastChronon && spans_.size() == 1 && spans_[0].chronons == 1));
     if (restart) {
+        log_.clear();
         spans_.clear();
         spanWidth_ = 1;
         fishPeak_ = 0;
@@ -39,6 +46,7 @@ void PopulationSeries::Record(std::int32_t chronon, std::int32_t fish, std::int3
     }
     fishPeak_ = std::max(fishPeak_, fish);
     sharkPeak_ = std::max(sharkPeak_, sharks);
+    AddToLog(chronon, fish, sharks);
     if (!spans_.empty() && chronon == spans_.back().lastChronon) {  // the same state again
         Include(spans_.back(), fish, sharks);
         return;
@@ -54,6 +62,23 @@ void PopulationSeries::Record(std::int32_t chronon, std::int32_t fish, std::int3
         return;
     }
     spans_.push_back({chronon, chronon, 1, fish, fish, fish, sharks, sharks, sharks});
+}
+
+// Chronon c is entry c - 1; the same chronon again replaces its counts. A log that does not
+// start at chronon 1 or skips a chronon is no run from its start: it is not kept. A full
+// log keeps its chronons and takes no more.
+void PopulationSeries::AddToLog(std::int32_t chronon, std::int32_t fish, std::int32_t sharks) {
+    const ChrononCounts counts{static_cast<std::uint16_t>(std::clamp(fish, 0, 65535)),
+                               static_cast<std::uint16_t>(std::clamp(sharks, 0, 65535))};
+    const auto logged = static_cast<std::int64_t>(log_.size());
+    const bool full = log_.size() >= logLimit_;
+    if (chronon >= 1 && chronon == logged) {
+        log_.back() = counts;
+    } else if (chronon == logged + 1 && !full) {
+        log_.push_back(counts);
+    } else if (!(full && chronon > logged)) {
+        log_.clear();
+    }
 }
 
 void PopulationSeries::MergeNeighbours() {

@@ -21,12 +21,14 @@ qint64 RefreshInterval(const QWidget* widget) {
 
 }  // namespace
 
-ScreenFrames::ScreenFrames(const QWidget* screenOf, std::function<void()> publish, QObject* parent)
+ScreenFrames::ScreenFrames(const QWidget* screenOf, std::function<void(bool)> publish,
+                           QObject* parent)
     : QObject(parent), screenOf_(screenOf), publish_(std::move(publish)) {
     // The event loop is about to wait for input: whatever it waits for, the user looks at
     // a screen that must be up to date.
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { publish_(); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { publish_(true); });
     }
 }
 
@@ -39,25 +41,25 @@ void ScreenFrames::BeginRun() {
 
 void ScreenFrames::EndRun() {
     if (--runs_ == 0) {
-        publish_();
+        publish_(true);
     }
 }
 
 void ScreenFrames::Written() {
     if (runs_ == 0) {
-        publish_();
+        publish_(true);
     }
 }
 
 void ScreenFrames::AfterCycle() {
     if (runs_ > 0 && sinceFrame_.nsecsElapsed() >= frameInterval_) {
-        publish_();
+        publish_(false);
         sinceFrame_.restart();
     }
 }
 
 void ScreenFrames::PaintNow() {
-    publish_();
+    publish_(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 

@@ -16,14 +16,19 @@ namespace kelvane {
 // value is handed over at once.
 //
 // Handing over (`publish`) only changes what the widgets show; nothing is ever switched
-// off, so a widget the window system exposes paints what it was handed last.
+// off, so a widget the window system exposes paints what it was handed last. At a refresh
+// during a run the widgets are told so (`latest` false): they may then show the values of
+// an earlier cycle that belong together (the picture drawn last and its counts) rather
+// than the latest values of each.
 class ScreenFrames : public QObject {
     Q_OBJECT
 
 public:
-    // `screenOf` gives the screen whose refresh paces the run; `publish` hands the latest
-    // values to the widgets.
-    ScreenFrames(const QWidget* screenOf, std::function<void()> publish, QObject* parent = nullptr);
+    // `screenOf` gives the screen whose refresh paces the run; `publish(latest)` hands the
+    // values to the widgets: the latest ones when `latest`, else those of a refresh during
+    // a run.
+    ScreenFrames(const QWidget* screenOf, std::function<void(bool latest)> publish,
+                 QObject* parent = nullptr);
 
     // A run loop starts or ends; runs may nest.
     void BeginRun();
@@ -37,7 +42,7 @@ public:
 
 private:
     const QWidget* screenOf_;
-    std::function<void()> publish_;
+    std::function<void(bool)> publish_;
     int runs_ = 0;
     qint64 frameInterval_ = 0;  // ns, of the screen the run started on
     QElapsedTimer sinceFrame_;

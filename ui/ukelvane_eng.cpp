@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QTextStream>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -16,11 +20,13 @@
 #include <string_view>
 #include <thread>
 
+#include "CompanionPlace.h"
 #include "EditSettings.h"
 #include "Grid.h"
 #include "IntegerText.h"
 #include "MenuFocus.h"
 #include "PopulationGraph.h"
+#include "RuleParameters.h"
 #include "ScreenFrames.h"
 #include "ShortcutPrecedence.h"
 #include "ui_ukelvane_eng.h"
@@ -69,7 +75,8 @@ Tfkelvane::Tfkelvane(std::optional<std::uint32_t> seed, QWidget* parent)
     ui_->Label5->SetCaption("Game field ", 0, MaxFieldSize);
     ui_->Label1->SetCaption("Fish ", 0, MaxAnimals);
     ui_->Label2->SetCaption("Sharks ", 0, MaxAnimals);
-    frames_ = std::make_unique<ScreenFrames>(ui_->Label7, [this] { PublishCounts(); });
+    frames_ =
+        std::make_unique<ScreenFrames>(ui_->Label7, [this](bool latest) { PublishCounts(latest); });
 
     ui_->UpDown1->Bind(ui_->Edit1);
     ui_->UpDown2->Bind(ui_->Edit2);
@@ -78,6 +85,9 @@ Tfkelvane::Tfkelvane(std::optional<std::uint32_t> seed, QWidget* parent)
     qApp->installEventFilter(shortcutPrecedence_.get());
     ui_->Edit3->setFocus();
     menuFocus_ = std::make_unique<MenuFocus>(this, ui_->MM1);
+    // A key the menu does not use: the graph beside the window, opened again or raised.
+    auto* graphKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    connect(graphKey, &QShortcut::activated, this, &Tfkelvane::OpenPopulationGraph);
 
     FormCreate();
 }
@@ -88,6 +98,87 @@ Tfkelvane::~Tfkelvane() {
 
 void Tfkelvane::Reseed(std::uint32_t seed) {
     random_ = MersenneRandom(seed);
+    nextSeed_ = seed;
+}
+
+void Tfkelvane::PlaceFrom(std::uint32_t seed) {
+    random_ = MersenneRandom(seed);
+    populationSeed_ = seed;
+    emptied_ = false;
+    nextSeed_.reset();
+    if (graph_ != nullptr) {
+        graph_->ShowReplay(populationSeed_, ReplayCommand());
+    }
+}
+
+bool Tfkelvane::SaveField(const QString& path, QString& error) const {
+    const QImage& shown = ui_->PB1->Picture();
+    if (shown.isNull() || !shown.save(path, "PNG")) {
+        error = shown.isNull()
+                    ? QStringLiteral("No field is shown to be saved.")
+                    : QStringLiteral("The field could not be written to '%1'.").arg(path);
+        return false;
+    }
+    return true;
+}
+
+// The lines before the table say what replays it; the table after them is the one
+// kelvane-batch writes for the same seed and settings: its header, then chronon,fish,sharks.
+bool Tfkelvane::SaveCounts(const QString& path, QString& error) const {
+    const std::vector<ChrononCounts>& log = series_.Log();
+    QString text;
+    QTextStream out(&text);
+    if (emptied_) {
+        out << "# an emptied field, " << log.size() << " chronons: no seed places it again\n";
+    } else {
+        out << "# kelvane --seed " << populationSeed_ << ", " << log.size()
+            << " chronons; with the same settings throughout, the rows below are those of:\n"
+            << "# kelvane-batch --seed " << populationSeed_ << " --chronons " << log.size();
+        for (const RuleParameter& parameter : kRuleParameters) {
+            const std::int32_t value = parameter.get(ocean_.rules());
+            if (parameter.variation == Variation::Switch) {
+                if (value != 0) {
+                    out << " --"
+                        << QString::fromUtf8(parameter.flag.data(),
+                                             static_cast<qsizetype>(parameter.flag.size()));
+                }
+            } else {
+                out << " --"
+                    << QString::fromUtf8(parameter.flag.data(),
+                                         static_cast<qsizetype>(parameter.flag.size()))
+                    << " " << value;
+            }
+        }
+        if (!ocean_.rules().stopAtExtinction) {
+            out << " --no-stop";
+        }
+        out << "\n";
+    }
+    out << "chronon,fish,sharks\n";
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        out << i + 1 << ',' << log[i].fish << ',' << log[i].sharks << '\n';
+    }
+    out.flush();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        error = QStringLiteral("The counts could not be written to '%1': %2.")
+                    .arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void Tfkelvane::SaveAs(const QString& title, const QString& name, const QString& filter,
+                       bool (Tfkelvane::*save)(const QString&, QString&) const) {
+    const QString path = QFileDialog::getSaveFileName(graph_.get(), title, name, filter);
+    QString error;
+    if (!path.isEmpty() && !(this->*save)(path, error)) {
+        QMessageBox::warning(graph_.get(), QStringLiteral("Kelvane"), error);
+    }
+}
+
+QString Tfkelvane::ReplayCommand() const {
+    return QStringLiteral("kelvane --seed %1").arg(populationSeed_);
 }
 
 // --- the cycle and the cycle's view --------------------------------------------------
@@ -98,6 +189,7 @@ bool Tfkelvane::PictureExists() const {
 
 void Tfkelvane::ClearBitmap() {
     renderer_.ClearBitmap();
+    pictureWaiting_ = false;  // the picture waiting is gone
 }
 
 void Tfkelvane::PreparePicture(int fieldEdge) {
@@ -111,48 +203,100 @@ void Tfkelvane::ShowCounts(const Ocean& ocean) {
     ui_->Label1->WriteCount(ocean.world().FishCount);
     ui_->Label2->WriteCount(ocean.world().SharkCount);
     shown_ = {ocean.world().Chronon, ocean.world().FishCount, ocean.world().SharkCount};
-    if (graph_ != nullptr) {
-        series_.Record(shown_.chronon, shown_.fish, shown_.sharks);
-    }
+    // Kept also while the graph is closed: opened again, or saved, it has the whole run.
+    series_.Record(shown_.chronon, shown_.fish, shown_.sharks);
     frames_->Written();
 }
 
-void Tfkelvane::PublishCounts() {
-    ui_->Label7->Publish();
+void Tfkelvane::PublishCounts(bool latest) {
+    const bool picture = pictureWaiting_ && renderer_.HasPicture();
+    pictureWaiting_ = false;
+    if (picture) {
+        ui_->PB1->ShowPicture(renderer_.FieldBitmap());
+    }
+    if (latest) {
+        ui_->Label7->Publish();
+        ui_->Label1->Publish();
+        ui_->Label2->Publish();
+    } else if (picture) {
+        ui_->Label7->ShowEarlierCount(drawn_.chronon);
+        ui_->Label1->ShowEarlierCount(drawn_.fish);
+        ui_->Label2->ShowEarlierCount(drawn_.sharks);
+    }
     ui_->Label5->Publish();
-    ui_->Label1->Publish();
-    ui_->Label2->Publish();
     if (graph_ != nullptr) {
         graph_->Refresh();
     }
 }
 
-// Beside the window's frame: on the right where the screen has room for the graph, else on
-// the left, else as far right as the screen allows.
 void Tfkelvane::OpenPopulationGraph() {
-    if (graph_ != nullptr) {
+    if (graph_ == nullptr) {
+        graph_ = std::make_unique<PopulationGraph>(series_);
+        // The main window alone keeps the program alive: closing it ends the program.
+        graph_->setAttribute(Qt::WA_QuitOnClose, false);
+        // Opening it leaves the keyboard with the main window.
+        graph_->setAttribute(Qt::WA_ShowWithoutActivating);
+        // Its keys act on the main window as they would there.
+        connect(graph_.get(), &PopulationGraph::RunPressed, this, &Tfkelvane::button1click);
+        connect(graph_.get(), &PopulationGraph::StepPressed, this, &Tfkelvane::button2click);
+        connect(graph_.get(), &PopulationGraph::SaveFieldPressed, this, [this] {
+            SaveAs(QStringLiteral("Save the field"), QStringLiteral("kelvane-field.png"),
+                   QStringLiteral("PNG picture (*.png)"), &Tfkelvane::SaveField);
+        });
+        connect(graph_.get(), &PopulationGraph::SaveCountsPressed, this, [this] {
+            SaveAs(QStringLiteral("Save the counts"),
+                   QStringLiteral("kelvane-seed-%1.csv").arg(populationSeed_),
+                   QStringLiteral("CSV table (*.csv)"), &Tfkelvane::SaveCounts);
+        });
+        graph_->ShowReplay(emptied_ ? std::nullopt : std::optional(populationSeed_),
+                           ReplayCommand());
+    }
+    if (!graph_->isVisible()) {
+        graphPlaceChecks_ = 0;
+        PlaceGraph();
         graph_->show();
+    }
+    graph_->raise();
+}
+
+// Placed again once the main window's frame is at its place: until then neither frame is
+// known (PlaceFrame).
+void Tfkelvane::PlaceGraph() {
+    constexpr int Gap = 8;
+    // The graph's border and title bar, once the window manager has framed it; before, the
+    // main window's under the same window manager are the best guess.
+    QMargins margins =
+        graph_->windowHandle() != nullptr ? graph_->windowHandle()->frameMargins() : QMargins();
+    const bool framed = !margins.isNull();
+    if (!framed && windowHandle() != nullptr) {
+        margins = windowHandle()->frameMargins();
+    }
+    const auto box = [](const QRect& rect) {
+        return ScreenBox{rect.left(), rect.top(), rect.width(), rect.height()};
+    };
+    const QRect frame = frameGeometry();
+    const int panelLeft = ui_->Panel3->mapToGlobal(QPoint(0, 0)).x();
+    const QRect panel(panelLeft, frame.top(), frame.right() + 1 - panelLeft, frame.height());
+    const QSize wanted = PopulationGraph::FullSize.grownBy(margins);
+    const QSize least = graph_->minimumSize().grownBy(margins);
+    const ScreenBox place =
+        PlaceCompanion({box(frame), box(panel), box(screen()->availableGeometry()), wanted.width(),
+                        wanted.height(), least.width(), least.height(), Gap});
+    const QRect target(place.left, place.top, place.width, place.height);
+    if (framed && graph_->frameGeometry() == target) {
         return;
     }
-    graph_ = std::make_unique<PopulationGraph>(series_);
-    if (shown_.chronon != 0) {
-        series_.Record(shown_.chronon, shown_.fish, shown_.sharks);
+    graph_->setGeometry(target - margins);
+    // As with the main window's frame, no event tells when the window manager has framed
+    // the graph and carried out the move: the place is checked again a few times.
+    if (graphPlaceChecks_ < GraphPlaceChecks) {
+        ++graphPlaceChecks_;
+        QTimer::singleShot(50, graph_.get(), [this] {
+            if (graph_->isVisible()) {
+                PlaceGraph();
+            }
+        });
     }
-    // The main window alone keeps the program alive: closing it ends the program.
-    graph_->setAttribute(Qt::WA_QuitOnClose, false);
-    // The keys F2, Space and Esc stay with the main window.
-    graph_->setAttribute(Qt::WA_ShowWithoutActivating);
-    constexpr int Gap = 8;
-    const QRect frame = frameGeometry();
-    const QRect screen = this->screen()->availableGeometry();
-    const int width = graph_->width();
-    int left = frame.right() + 1 + Gap;
-    if (left + width > screen.right() + 1) {
-        left = frame.left() - Gap - width >= screen.left() ? frame.left() - Gap - width
-                                                           : screen.right() + 1 - width;
-    }
-    graph_->move(std::max(left, screen.left()), frame.top());
-    graph_->show();
 }
 
 void Tfkelvane::DrawCells(const Ocean& ocean, bool drawThisChronon) {
@@ -160,8 +304,17 @@ void Tfkelvane::DrawCells(const Ocean& ocean, bool drawThisChronon) {
     renderer_.DrawCells(ocean.world(), ocean.FieldEdge(), drawing_);
 }
 
+// Outside a run at once; during a run at the next refresh of the screen, with the counts
+// of this chronon (PublishCounts). Between two drawn chronons FieldBitmap changes only by
+// ClearBitmap, which drops the waiting picture.
 void Tfkelvane::ShowPicture(bool drawThisChronon) {
-    if (drawThisChronon && renderer_.HasPicture()) {
+    if (!drawThisChronon || !renderer_.HasPicture()) {
+        return;
+    }
+    if (runLoops_ > 0) {
+        pictureWaiting_ = true;
+        drawn_ = shown_;
+    } else {
         ui_->PB1->ShowPicture(renderer_.FieldBitmap());
     }
 }
@@ -173,13 +326,14 @@ void Tfkelvane::ClearSimulationMark() {
 // --- start-up and shutdown --------------------------------------------------------------
 
 void Tfkelvane::FormCreate() {
-    random_ = MersenneRandom(seed_ ? *seed_ : SeedFromClock());
+    PlaceFrom(seed_ ? *seed_ : SeedFromClock());
     drawing_.GuideLines = true;
     init();  // chronon 1; no picture yet: the population is placed but not shown
 }
 
 void Tfkelvane::FormActivate() {
     renderer_.MakePicture(ui_->PB1->size());
+    pictureWaiting_ = false;  // the new picture is white
     ocean_.SetFieldEdge(StandardFieldEdge);
 }
 
@@ -245,6 +399,9 @@ void Tfkelvane::PlaceFrame() {
         const QPoint client = DesignedPosition + QPoint(margins.left(), margins.top());
         if (geometry().topLeft() == client) {
             framePlaced_ = true;
+            if (graph_ != nullptr && graph_->isVisible()) {
+                PlaceGraph();
+            }
             return;
         }
         setGeometry(QRect(client, size()));
@@ -410,9 +567,10 @@ void Tfkelvane::button3click() {
     // more. The repeat is kept on purpose: a cycle without a step changes nothing further,
     // so the picture, the labels and the extinction rule come out as after init alone, and
     // the command keeps its designed order of effects.
-    if (seed_) {
-        random_ = MersenneRandom(*seed_);  // the same start as the first one
-    }
+    // Every population is placed from a seed of its own, so that it can be replayed: the
+    // seed given (the same start as the first one), the one Reseed set, or else one drawn
+    // from the generator, so that the same first seed still gives the same course.
+    PlaceFrom(seed_ ? *seed_ : nextSeed_ ? *nextSeed_ : random_.NextWord());
     ResetWorld();  // no step requested, chronon 1
     init();
     ClearBitmap();
@@ -425,6 +583,10 @@ void Tfkelvane::S8Click() {
         return;
     }
     DeleteField();
+    emptied_ = true;
+    if (graph_ != nullptr) {
+        graph_->ShowReplay(std::nullopt, ReplayCommand());
+    }
 }
 
 void Tfkelvane::S2C() {

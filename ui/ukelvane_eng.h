@@ -74,11 +74,25 @@ public:
     // Run loops in progress: 0 when idle, more than 1 while a run started inside another
     // one's event processing is going.
     int RunLoops() const { return runLoops_; }
-    // Restarts the generator from a known seed, so that a new population can be repeated.
+    // Restarts the generator from a known seed, from which the next new population is
+    // placed, so that it can be repeated.
     void Reseed(std::uint32_t seed);
-    // Opens the population graph beside the window, a window of its own that follows every
-    // chronon the window shows from then on. It closes on its own; the program ends with
-    // the main window, whether the graph is open or not.
+    // The seed the current population was placed from (drawn from the clock, drawn from
+    // the generator for a further new population, or given), and the command line that
+    // places it again (a field emptied by "Delete game field" has none).
+    std::uint32_t PopulationSeed() const { return populationSeed_; }
+    QString ReplayCommand() const;
+    // Saves the field as shown, as PNG; false with `error` set when there is none or the
+    // file cannot be written.
+    bool SaveField(const QString& path, QString& error) const;
+    // Saves the counts of the run so far, chronon 1 on, as CSV: two lines starting with '#'
+    // give the seed and the kelvane-batch command that computes the same run with the
+    // current settings, then the table that command writes. Written whole or not at all.
+    bool SaveCounts(const QString& path, QString& error) const;
+    // Opens the population graph beside the window (or raises it when it is open), a window
+    // of its own that follows every chronon the window shows from then on. It closes on its
+    // own (Esc) and opens again with Ctrl+G; the program ends with the main window, whether
+    // the graph is open or not.
     void OpenPopulationGraph();
     // The graph, or null before OpenPopulationGraph; and what it draws.
     PopulationGraph* Graph() const { return graph_.get(); }
@@ -150,8 +164,13 @@ private:
     void HoldWhileMenuOpen();
     void ShowIdle();
     void PlaceFrame();
-    // Shows the counts written last in the status labels.
-    void PublishCounts();
+    // Beside the main window, not over it (PlaceCompanion).
+    void PlaceGraph();
+    // Shows the counts written last in the status labels, and the picture drawn last. At a
+    // refresh of the screen during a run (`latest` false) it shows the picture drawn last
+    // with the counts of its own chronon, so that the two on the screen always belong
+    // together, and only when a chronon was drawn since the last refresh.
+    void PublishCounts(bool latest = true);
 
     std::unique_ptr<Ui::Tfkelvane> ui_;
     RunFlags flags_;
@@ -163,17 +182,32 @@ private:
     std::unique_ptr<ShortcutPrecedence> shortcutPrecedence_;
     std::unique_ptr<MenuFocus> menuFocus_;
     std::unique_ptr<ScreenFrames> frames_;
-    std::optional<std::uint32_t> seed_;  // of every placement, when given
+    // Asks for a file name and saves to it, telling of a failure.
+    void SaveAs(const QString& title, const QString& name, const QString& filter,
+                bool (Tfkelvane::*save)(const QString&, QString&) const);
+    // Restarts the generator from the seed the population about to be placed is placed from.
+    void PlaceFrom(std::uint32_t seed);
+
+    std::optional<std::uint32_t> seed_;      // of every placement, when given
+    std::optional<std::uint32_t> nextSeed_;  // of the next placement (Reseed)
+    std::uint32_t populationSeed_ = 0;
+    bool emptied_ = false;  // "Delete game field" emptied the field since the last placement
     PopulationSeries series_;
     struct ShownCounts {
         std::int32_t chronon = 0, fish = 0, sharks = 0;  // chronon 0: nothing shown yet
     } shown_;
+    // During a run the picture of a drawn chronon waits in FieldBitmap for the next refresh
+    // of the screen, with its counts.
+    bool pictureWaiting_ = false;
+    ShownCounts drawn_;
     std::unique_ptr<PopulationGraph> graph_;
     bool exposureWatched_ = false;
     bool framePlaced_ = false;  // the frame was seen at the designed place
     bool frameCheckPending_ = false;
     int frameChecks_ = 0;  // times the place was checked again after an exposure
-    bool closed_ = false;  // FormClose ran: the application is ending
+    static constexpr int GraphPlaceChecks = 40;
+    int graphPlaceChecks_ = 0;  // times the graph was placed again, waiting for its frame
+    bool closed_ = false;       // FormClose ran: the application is ending
     int runLoops_ = 0;
 };
 

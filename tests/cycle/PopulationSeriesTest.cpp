@@ -97,5 +97,36 @@ TEST(PopulationSeriesTest, ARepaintAddsNothingAndChronon1AgainStartsOver) {
     ExpectCovers(fresh, 12);
 }
 
+// The exact log behind the table of a run: every chronon from 1 once, a repaint replacing
+// its chronon, a restart emptying it, a series begun elsewhere than chronon 1 not logged,
+// and a full log keeping its first chronons.
+TEST(PopulationSeriesLogTest, KeepsEveryChrononOfTheRunFromItsStart) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> chronons;  // recorded in this order
+        std::size_t limit;
+        std::vector<std::int32_t> logged;  // the chronons the log then holds, in order
+    };
+    const Case cases[] = {
+        {"a run", {1, 2, 3, 4}, 100, {1, 2, 3, 4}},
+        {"a repaint", {1, 2, 2, 3, 3}, 100, {1, 2, 3}},
+        {"a new population", {1, 2, 3, 1, 2}, 100, {1, 2}},
+        {"opened during a run", {7, 8, 9}, 100, {}},
+        {"a full log", {1, 2, 3, 4, 5, 5}, 3, {1, 2, 3}},
+        {"a full log, then a new population", {1, 2, 3, 4, 1, 2}, 3, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        PopulationSeries series(1024, c.limit);
+        for (const std::int32_t chronon : c.chronons) {
+            series.Record(chronon, FishAt(chronon), SharksAt(chronon));
+        }
+        ASSERT_EQ(series.Log().size(), c.logged.size()) << c.name;
+        for (std::size_t i = 0; i < c.logged.size(); ++i) {
+            EXPECT_EQ(series.Log()[i].fish, FishAt(c.logged[i])) << c.name << ", entry " << i;
+            EXPECT_EQ(series.Log()[i].sharks, SharksAt(c.logged[i])) << c.name << ", entry " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvane::testing

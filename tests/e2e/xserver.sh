@@ -35,7 +35,7 @@ trap cleanup EXIT
 
 # Starts Xvfb on the first display number from FIRST up that nobody uses and waits until
 # it answers. The scripts start from different numbers, since CTest may run them at once.
-start_display() {  # start_display FIRST
+start_display() {  # start_display FIRST [WIDTHxHEIGHT]
     local display=
     for n in $(seq "$1" 250); do
         if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
@@ -46,7 +46,7 @@ start_display() {  # start_display FIRST
     [ -n "$display" ] || fail "no free X display"
     # -noreset: without it the server resets whenever its last client leaves (a probe, or
     # the program of an earlier case), and a program connecting at that moment fails.
-    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset \
+    Xvfb ":$display" -screen 0 "${2:-1280x800}x24" -nolisten tcp -noreset \
         > "$screens/xvfb-$display.log" 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$display"

@@ -2,7 +2,9 @@
 // or not, repaints at most once per screen refresh during a run, starts again with a new
 // population or an emptied field, and closes on its own.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <functional>
 #include <vector>
 
@@ -188,6 +190,40 @@ TEST_F(PopulationGraphTest, ClosesOnItsOwn) {
     DuringRun([&] { PressF2(); }, [&] { PressF2(); });
     EXPECT_TRUE(flags().Halted);
     EXPECT_GE(world().Chronon, 2);
+}
+
+// The charts saved as PNG (the graph's size without its bar) and, where the window is
+// built with Qt SVG, as SVG; a folder that does not exist is refused by name, and nothing
+// is left behind.
+TEST_F(PopulationGraphTest, SavesItsChartsAsPngOrSvg) {
+    stepButton()->click();
+    stepButton()->click();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PopulationGraph* graph = window->Graph();
+    QString error;
+    const QString png = folder.filePath(QStringLiteral("graph.png"));
+    ASSERT_TRUE(graph->SaveCharts(png, error)) << error.toStdString();
+    const QImage picture(png);
+    EXPECT_EQ(picture.width(), graph->width());
+    EXPECT_LT(picture.height(), graph->height());
+    EXPECT_GT(picture.height(), graph->height() / 2);
+
+    const QString svg = folder.filePath(QStringLiteral("graph.svg"));
+    if (graph->SaveCharts(svg, error)) {
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        EXPECT_TRUE(text.contains("<svg")) << "written as PNG, not as SVG";
+        EXPECT_TRUE(text.contains("sharks against fish")) << "the axes' text as text";
+    } else {
+        EXPECT_TRUE(error.contains(QStringLiteral("PNG only"))) << error.toStdString();
+    }
+
+    const QString missing = folder.filePath(QStringLiteral("no-such-folder/graph.png"));
+    EXPECT_FALSE(graph->SaveCharts(missing, error));
+    EXPECT_TRUE(error.contains(missing)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
 }
 
 }  // namespace

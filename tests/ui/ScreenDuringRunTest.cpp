@@ -158,5 +158,42 @@ TEST_F(ScreenDuringRunTest, LabelsArePaintedAtMostOncePerScreenRefresh) {
     paints.ExpectScreenUpToDate("after the run");
 }
 
+// At delay 0 the screen shows the picture and the counts of one chronon whenever it is
+// painted: the fish and shark cells of the picture PB1 holds are the counts its labels
+// show, sampled many times during fast runs at step widths 1 and 7.
+TEST_F(ScreenDuringRunTest, PictureAndCountsShowTheSameChronon) {
+    for (const char* stepWidth : {"1", "7"}) {
+        stepWidthEdit()->setText(stepWidth);
+        int samples = 0;
+        int mismatches = 0;
+        QTimer sample;
+        sample.setInterval(3);
+        QObject::connect(&sample, &QTimer::timeout, [&] {
+            int fish = 0;
+            int sharks = 0;
+            for (int x = 1; x <= 72; ++x) {
+                for (int y = 1; y <= 72; ++y) {
+                    fish += ShownCell(x, y) == Blue;
+                    sharks += ShownCell(x, y) == DarkRed;
+                }
+            }
+            ++samples;
+            if (fishLabel()->text() != QStringLiteral("Fish %1").arg(fish) ||
+                sharkLabel()->text() != QStringLiteral("Sharks %1").arg(sharks)) {
+                ++mismatches;
+                ADD_FAILURE() << "step width " << stepWidth << ": the picture has " << fish
+                              << " fish and " << sharks << " sharks, the labels show "
+                              << fishLabel()->text().toStdString() << ", "
+                              << sharkLabel()->text().toStdString();
+            }
+            if (samples == 40 || mismatches > 2) {
+                PressF2();
+            }
+        });
+        DuringRun([&] { PressF2(); }, [&] { sample.start(); });
+        EXPECT_GE(samples, 40) << "step width " << stepWidth;
+    }
+}
+
 }  // namespace
 }  // namespace kelvane::testing

@@ -1,5 +1,7 @@
 // A window given a seed places its populations as the batch runner does with the same
 // seed and settings: the counts it shows at chronon k are the batch table's row k.
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <functional>
 #include <string>
@@ -127,6 +129,47 @@ TEST_F(SeedTest, EveryInitialSituationIsTheBatchRunnersWithTheSameSeedAndSetting
         c.placeAgain(*this);
         ExpectStepsShow(table, what + ", placed again after a run");
     }
+}
+
+// A population drawn without --seed, after an "Initial situation" with other settings: the
+// counts saved from the graph name the seed and the kelvane-batch command of the run, and
+// that command prints the saved table, row for row.
+using ReplayTest = WindowFixture;
+
+TEST_F(ReplayTest, TheSavedCountsAreTheTableOfTheirReplayCommand) {
+    fishBreedEdit()->setText("4");
+    sharkBreedEdit()->setText("9");
+    newSituationButton()->click();
+    for (int step = 0; step < 30; ++step) {
+        stepButton()->click();
+    }
+    const QString path =
+        QDir(QDir::tempPath())
+            .filePath(
+                QStringLiteral("kelvane-replay-%1.csv").arg(QCoreApplication::applicationPid()));
+    QString error;
+    ASSERT_TRUE(window->SaveCounts(path, error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    file.remove();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0].section(',', 0, 0),
+              QStringLiteral("# kelvane --seed %1").arg(window->PopulationSeed()));
+    const QString prefix = QStringLiteral("# kelvane-batch ");
+    ASSERT_TRUE(lines[1].startsWith(prefix)) << lines[1].toStdString();
+    QStringList arguments = lines[1].mid(prefix.size()).split(' ');
+    arguments << QStringLiteral("--quiet");
+    EXPECT_TRUE(arguments.contains(QStringLiteral("--fish-breed")));
+
+    QProcess batch;
+    batch.start(QStringLiteral(KELVANE_BATCH), arguments);
+    ASSERT_TRUE(batch.waitForFinished(60000)) << batch.errorString().toStdString();
+    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+    const QStringList table =
+        QString::fromUtf8(batch.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.mid(2), table);
+    EXPECT_EQ(table.size(), 31) << "the header and chronons 1 to 30";
 }
 
 }  // namespace

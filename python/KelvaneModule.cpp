@@ -212,11 +212,6 @@ std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, std::int64_t first, s
     return std::move(*rows);
 }
 
-std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, unsigned threads,
-                                    SweepProgress& progress, const py::object& stop) {
-    return RunWithoutLock(plan, 1, plan.RunCount(), threads, progress, stop);
-}
-
 // The rows of one run as an array of (chronon, fish, sharks), how an executor's task sends
 // them back, and the way back.
 py::array_t<std::int32_t> RowsArray(const RunRows& rows) {

@@ -647,28 +647,39 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
     }
 
     // The fish of rows 2 .. n - 1 of column x (n >= 3). In columns 1 and n (Edge) the stays
-    // and newborns are edge cells and go on the pending list.
-    alignas(16) std::array<std::uint8_t, 16> free{};
-    auto blocks = [&](auto edge, int x, const MoveTable& table, int left, int right) {
+    // and newborns are edge cells and go on the pending list. The flags of the whole column
+    // are made first, in blocks of 16 rows; row 2 + r is bit r of the fish masks.
+    constexpr int MostBlocks = (MaxFieldSize - 2 + 15) / 16;
+    alignas(16) std::array<std::uint8_t, 16 * MostBlocks> free{};
+    auto column = [&](auto edge, int x, const MoveTable& table, int left, int right) {
         const int base = CellIndex(x, 0);
-        for (int y0 = 2; y0 < n; y0 += 16) {
-            const int i0 = base + y0;
+        std::array<std::uint64_t, 2> fishMasks{};
+        bool anyOldest = false;
+        bool anyMoves = false;
+        for (int y0 = 2, k = 0; y0 < n; y0 += 16, ++k) {
             const unsigned rows = (1u << std::min(16, n - y0)) - 1;
-            const InnerBlock block = MakeInnerBlock(now, taken, i0, left, right, rows, free.data());
-            if (block.fish == 0) {
-                continue;
-            }
-            if (block.anyOldest) [[unlikely]] {
-                for (unsigned fish = block.fish; fish != 0; fish &= fish - 1) {
-                    visit(x, y0 + std::countr_zero(fish));
+            const InnerBlock block =
+                MakeInnerBlock(now, taken, base + y0, left, right, rows, free.data() + 16 * k);
+            fishMasks[static_cast<std::size_t>(k / 4)] |= std::uint64_t{block.fish}
+                                                          << (16 * (k % 4));
+            anyOldest |= block.anyOldest;
+            anyMoves |= block.anyMoves;
+        }
+        if (anyOldest) [[unlikely]] {
+            for (int y = 2; y < n; ++y) {
+                if (now[base + y] != 0) {
+                    visit(x, y);
                 }
-                continue;
             }
-            // The loop works on a copy of the draws, which stays in registers.
-            ColumnDraws<Source> blockDraws = draws;
-            int downTo = NoDownMove;  // the row the fish before has entered by a down move
-            for (unsigned fish = block.fish; fish != 0; fish &= fish - 1) {
-                const int r = std::countr_zero(fish);
+            return;
+        }
+        // The loop works on a copy of the draws, which stays in registers.
+        ColumnDraws<Source> columnDraws = draws;
+        const int i0 = base + 2;
+        int downTo = NoDownMove;  // the row the fish before has entered by a down move
+        for (std::size_t word = 0; word < fishMasks.size(); ++word) {
+            for (std::uint64_t fish = fishMasks[word]; fish != 0; fish &= fish - 1) {
+                const int r = 64 * static_cast<int>(word) + std::countr_zero(fish);
                 const int i = i0 + r;
                 const std::uint8_t a = now[i];
                 unsigned flags = free[static_cast<std::size_t>(r)];
@@ -679,7 +690,7 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
                 const unsigned moves = flags != 0 ? 1u : 0u;
                 const std::uint32_t entry = ages[moves * 256 + a];
                 const unsigned breeds = (entry >> 8) & 1u;
-                const auto pair = blockDraws.Take(Flags.count[flags], entry >> 16, moves, breeds);
+                const auto pair = columnDraws.Take(Flags.count[flags], entry >> 16, moves, breeds);
                 const auto& move = table[flags][pair.choice];
                 const auto age = static_cast<std::uint8_t>(entry);
                 // The cell left gets the newborn, if any, before the cell entered gets the
@@ -694,14 +705,14 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
                     pendingCount += ((moves == 0) | (breeds != 0)) ? 1 : 0;
                 }
             }
-            draws = blockDraws;
-            // A fish whose flags are made free moves: the up flag is taken only after a move.
-            if (block.anyMoves) {
-                if constexpr (!decltype(edge)::value) {
-                    pendingCount = 0;
-                }
-                anyMoved = true;
+        }
+        draws = columnDraws;
+        // A fish whose flags are made free moves: the up flag is taken only after a move.
+        if (anyMoves) {
+            if constexpr (!decltype(edge)::value) {
+                pendingCount = 0;
             }
+            anyMoved = true;
         }
     };
 
@@ -721,11 +732,11 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
             visit(x, 1);
         }
         if (x == 1) {
-            blocks(std::true_type{}, x, firstColumn, across, GridExtent);
+            column(std::true_type{}, x, firstColumn, across, GridExtent);
         } else if (x == n) {
-            blocks(std::true_type{}, x, lastColumn, -GridExtent, -across);
+            column(std::true_type{}, x, lastColumn, -GridExtent, -across);
         } else {
-            blocks(std::false_type{}, x, Flags.innerFish, -GridExtent, GridExtent);
+            column(std::false_type{}, x, Flags.innerFish, -GridExtent, GridExtent);
         }
         if (now[base + n] != 0) {
             visit(x, n);

@@ -819,6 +819,24 @@ bool Ocean::BordersMirrored() const {
     return true;
 }
 
+// Lists the live cells of SharkNow that hold a shark, column by column, each column from
+// the top, into sharkCells_; returns how many.
+int Ocean::ListSharks(int n) {
+    std::array<std::uint8_t, GridExtent + 8> rows;
+    std::uint16_t* sharks = sharkCells_.data();
+    int count = 0;
+    for (int x = 1; x <= n; ++x) {
+        const int base = CellIndex(x, 0);
+        const int found = OccupiedRows(world_.SharkNow.data(), base, n, rows.data());
+        for (int c = 0; c < found; ++c) {
+            sharks[count + c] =
+                static_cast<std::uint16_t>(base + rows[static_cast<std::size_t>(c)]);
+        }
+        count += found;
+    }
+    return count;
+}
+
 // Under the rule variant a meal adds four chronons to what a shark has in store instead of
 // setting its fasting counter back to 1, so a shark that eats often can fast for long.
 constexpr std::int32_t VariantMeal = -4;
@@ -849,17 +867,19 @@ void Ocean::SharkPhaseWith(Source& source) {
     bool sharksMirrored = false;
     std::int32_t* unmirrored = unmirrored_.data();
     int unmirroredCount = 0;
-    std::array<std::uint8_t, GridExtent + 8> rows;
     const std::uint8_t* edgeCells = EdgeCells(n);
 
-    for (int x = 1; x <= n; ++x) {
-        const int base = CellIndex(x, 0);
-        const bool edgeColumn = (x == 1) | (x == n);
-        const int sharksInColumn = OccupiedRows(sharkNow, base, n, rows.data());
-        draws.Begin(2 * sharksInColumn);
-        for (int c = 0; c < sharksInColumn; ++c) {
-            const int y = rows[static_cast<std::size_t>(c)];
-            const int i = base + y;
+    // Every shark of the field is listed before the first one is visited: the phase reads
+    // SharkNow, which it never writes, so the list stays right while the sharks move.
+    const int sharkCount = ListSharks(n);
+    const std::uint16_t* sharks = sharkCells_.data();
+    // Each stretch of the list draws at most twice per shark, within one Reserve.
+    constexpr int SharksPerStretch = 312;
+    for (int first = 0; first < sharkCount; first += SharksPerStretch) {
+        const int last = std::min(sharkCount, first + SharksPerStretch);
+        draws.Begin(2 * (last - first));
+        for (int c = first; c < last; ++c) {
+            const int i = sharks[c];
             const std::uint8_t a = sharkNow[i];
             const std::int32_t f = fastingNow[i];
             const unsigned prey = EmptyFlags(NeighbourBytes(fishNext, i)) ^ 15u;
@@ -868,7 +888,7 @@ void Ocean::SharkPhaseWith(Source& source) {
             const bool eats = prey != 0;
             const unsigned flags = eats ? prey : free;
             const bool moves = flags != 0;
-            const bool edge = edgeColumn | (y == 1) | (y == n);
+            const bool edge = edgeCells[i] != 0;
             // Only a moving shark breeds, into the cell it left, after the refresh. Unlike a
             // newborn fish (1 .. breed), a newborn shark is younger than the breeding age:
             // 1 .. breed - 1.
@@ -879,7 +899,8 @@ void Ocean::SharkPhaseWith(Source& source) {
             const std::uint32_t r = pair.choice;
             int target = i + Flags.offset[flags][r];
             if (edge) [[unlikely]] {
-                target = moves ? TargetIndex(x, y, Flags.nth[flags][r], n) : i;
+                target =
+                    moves ? TargetIndex(i / GridExtent, i % GridExtent, Flags.nth[flags][r], n) : i;
             }
             // An eating shark enters its target whatever SharkNext holds there.
             sharkNext[target] = AgeByte(a + 1);

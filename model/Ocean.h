@@ -92,6 +92,7 @@ private:
 
     const std::uint8_t* EdgeCells(int n);
     const std::uint32_t* FishAges(std::int32_t breed);
+    int ListSharks(int n);
     void CountAndWrapAges(int n);
     void Starve(int n);
 
@@ -108,8 +109,9 @@ private:
     std::array<std::int32_t, 4 * GridExtent> unmirrored_{};
     AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_
     int edgeCellsField_ = -1;
-    std::array<std::uint32_t, 512> fishAges_{};  // a fish of age a: stays, moves (FishAges)
-    std::int32_t fishAgesBreed_ = 0;             // the breeding age fishAges_ is made for
+    std::array<std::uint16_t, GridCells> sharkCells_{};  // the sharks of the field (ListSharks)
+    std::array<std::uint32_t, 512> fishAges_{};          // a fish of age a: stays, moves (FishAges)
+    std::int32_t fishAgesBreed_ = 0;                     // the breeding age fishAges_ is made for
 };
 
 }  // namespace kelvane

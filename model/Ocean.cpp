@@ -328,20 +328,18 @@ void CopyPlane(Plane<T>& to, const Plane<T>& from) {
 
 void Ocean::Settle() {
     World& w = world_;
-    CountAndWrapAges(FieldEdge());
     CopyPlane(w.FishNext, w.FishNow);
     CopyPlane(w.SharkNext, w.SharkNow);
     CopyPlane(w.FastingNext, w.FastingNow);
+    CountAndWrapAges(FieldEdge());
 }
 
 void Ocean::Advance() {
     World& w = world_;
     ComputeChronon();
     w.Chronon = WrappingAdd(w.Chronon, 1);
-    Starve(FieldEdge());
     CopyPlane(w.FishNow, w.FishNext);
-    CopyPlane(w.SharkNow, w.SharkNext);
-    CopyPlane(w.FastingNow, w.FastingNext);
+    StarveAndCommit(FieldEdge());
 }
 
 bool Ocean::ExtinctionRuleFired() const {
@@ -357,10 +355,12 @@ std::uint8_t WrapByte(std::int32_t breed) {
     return breed <= 255 ? static_cast<std::uint8_t>(breed) : std::uint8_t{0};
 }
 
-// One column of the settle pass over the n live cells from the given ones on: counts, and
-// sets an age that has reached the breeding age back to 1. In a cell with a fish and a
-// shark only the fish is counted and only its age is wrapped.
-void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict sharkNow, int n,
+// One column of the settle pass over the n live cells from the given ones on, whose next
+// layers equal the current ones: counts, and sets an age that has reached the breeding age
+// back to 1 in both layers. In a cell with a fish and a shark only the fish is counted and
+// only its age is wrapped.
+void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict sharkNow,
+                  std::uint8_t* __restrict fishNext, std::uint8_t* __restrict sharkNext, int n,
                   std::uint8_t fishBreed, std::uint8_t sharkBreed, std::int32_t& fish,
                   std::int32_t& sharks) {
     // Counted in bytes, which is enough for a column (n <= 73) and lets the loop run on
@@ -377,6 +377,8 @@ void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict sha
             ((f == 0) & (s != 0) & (s == sharkBreed)) ? std::uint8_t{1} : s;
         fishNow[y] = fishAge;
         sharkNow[y] = sharkAge;
+        fishNext[y] = fishAge;
+        sharkNext[y] = sharkAge;
     }
     fish += fishHere;
     sharks += sharksHere;
@@ -392,34 +394,43 @@ void Ocean::CountAndWrapAges(int n) {
     std::int32_t sharks = 0;
     for (int x = 1; x <= n; ++x) {
         const int first = CellIndex(x, 1);
-        SettleColumn(w.FishNow.data() + first, w.SharkNow.data() + first, n, fishBreed, sharkBreed,
-                     fish, sharks);
+        SettleColumn(w.FishNow.data() + first, w.SharkNow.data() + first, w.FishNext.data() + first,
+                     w.SharkNext.data() + first, n, fishBreed, sharkBreed, fish, sharks);
     }
     w.FishCount = fish;
     w.SharkCount = sharks;
 }
 
-// Every live cell is tested, shark or not; a negative counter never starves.
-void Ocean::Starve(int n) {
+namespace {
+
+// One column of StarveAndCommit: rows 1 .. live starve, every row is committed.
+void StarveColumn(std::uint8_t* __restrict sharkNext, std::int32_t* __restrict fastingNext,
+                  std::uint8_t* __restrict sharkNow, std::int32_t* __restrict fastingNow, int live,
+                  std::int32_t limit) {
+    for (int y = 0; y < GridExtent; ++y) {
+        const bool starves = (static_cast<unsigned>(y - 1) < static_cast<unsigned>(live)) &
+                             (fastingNext[y] >= limit);
+        const std::int32_t f = starves ? 0 : fastingNext[y];
+        const std::uint8_t s = starves ? std::uint8_t{0} : sharkNext[y];
+        fastingNext[y] = f;
+        fastingNow[y] = f;
+        sharkNext[y] = s;
+        sharkNow[y] = s;
+    }
+}
+
+}  // namespace
+
+// Starves in the next layers and copies the shark and fasting layers to the current ones,
+// in one pass. Every live cell is tested, shark or not; a negative counter never starves.
+void Ocean::StarveAndCommit(int n) {
     const std::int32_t limit = FastingLimit(rules_.fasting);
-    std::array<std::uint8_t, GridExtent> starves;
-    for (int x = 1; x <= n; ++x) {
-        std::int32_t* fasting = world_.FastingNext.data() + CellIndex(x, 1);
-        std::uint8_t* shark = world_.SharkNext.data() + CellIndex(x, 1);
-        std::uint8_t any = 0;
-        for (int y = 0; y < n; ++y) {
-            starves[static_cast<std::size_t>(y)] = fasting[y] >= limit;
-            any |= starves[static_cast<std::size_t>(y)];
-        }
-        if (any == 0) {
-            continue;
-        }
-        for (int y = 0; y < n; ++y) {
-            fasting[y] = starves[static_cast<std::size_t>(y)] ? 0 : fasting[y];
-        }
-        for (int y = 0; y < n; ++y) {
-            shark[y] = starves[static_cast<std::size_t>(y)] ? std::uint8_t{0} : shark[y];
-        }
+    World& w = world_;
+    for (int x = 0; x < GridExtent; ++x) {
+        const int base = CellIndex(x, 0);
+        const int live = (x >= 1) & (x <= n) ? n : 0;
+        StarveColumn(w.SharkNext.data() + base, w.FastingNext.data() + base,
+                     w.SharkNow.data() + base, w.FastingNow.data() + base, live, limit);
     }
 }
 

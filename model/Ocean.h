@@ -94,7 +94,7 @@ private:
     const std::uint32_t* FishAges(std::int32_t breed);
     int ListSharks(int n);
     void CountAndWrapAges(int n);
-    void Starve(int n);
+    void StarveAndCommit(int n);
 
     RandomSource& random_;
     Rules rules_;

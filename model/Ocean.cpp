@@ -326,12 +326,17 @@ void CopyPlane(Plane<T>& to, const Plane<T>& from) {
 
 }  // namespace
 
+// After an Advance or a Settle that nothing has touched since, the next layers equal the
+// current ones already and only the count and the wrap remain.
 void Ocean::Settle() {
     World& w = world_;
-    CopyPlane(w.FishNext, w.FishNow);
-    CopyPlane(w.SharkNext, w.SharkNow);
-    CopyPlane(w.FastingNext, w.FastingNow);
+    if (!layersAgree_) {
+        CopyPlane(w.FishNext, w.FishNow);
+        CopyPlane(w.SharkNext, w.SharkNow);
+        CopyPlane(w.FastingNext, w.FastingNow);
+    }
     CountAndWrapAges(FieldEdge());
+    layersAgree_ = true;
 }
 
 void Ocean::Advance() {
@@ -340,6 +345,7 @@ void Ocean::Advance() {
     w.Chronon = WrappingAdd(w.Chronon, 1);
     CopyPlane(w.FishNow, w.FishNext);
     StarveAndCommit(FieldEdge());
+    layersAgree_ = true;
 }
 
 bool Ocean::ExtinctionRuleFired() const {
@@ -435,6 +441,7 @@ void Ocean::StarveAndCommit(int n) {
 }
 
 void Ocean::ComputeChronon() {
+    layersAgree_ = false;
     const int n = FieldEdge();
     MirrorWhole(world_.FishNow.data(), n);
     MirrorWhole(world_.SharkNow.data(), n);
@@ -481,10 +488,12 @@ const std::uint32_t* Ocean::FishAges(std::int32_t breed) {
 }
 
 void Ocean::FishPhase() {
+    layersAgree_ = false;
     FishPhaseWith(random_, BordersMirrored());
 }
 
 void Ocean::SharkPhase() {
+    layersAgree_ = false;
     SharkPhaseWith(random_);
 }
 
@@ -952,6 +961,7 @@ void Ocean::SharkPhaseWith(Source& source) {
 }
 
 void Ocean::Clear() {
+    layersAgree_ = false;
     world_.Chronon = 1;
     world_.FishNow.fill(0);
     world_.FishNext.fill(0);

@@ -68,10 +68,16 @@ public:
     std::int32_t FishCount() const { return world_.FishCount; }
     std::int32_t SharkCount() const { return world_.SharkCount; }
     // The layers: after Settle the current layers (FishNow, SharkNow) are what is shown.
+    // A host that only reads takes this one (std::as_const on a non-const ocean).
     const World& world() const { return world_; }
-    // For setting a world up cell by cell (tests, a host restoring a state): the current
-    // layers are what counts; Settle before the next Advance.
-    World& world() { return world_; }
+    // For editing the world (tests, a host restoring a state or placing animals): taking
+    // it counts as an edit of any layer, and the next Settle copies the current layers to
+    // the next ones in full. The current layers are what counts; Settle before the next
+    // Advance.
+    World& world() {
+        layersAgree_ = false;
+        return world_;
+    }
 
     // The parts of Advance, for tests that look at one at a time. ComputeChronon mirrors
     // the current layers' borders and runs the fish phase, then the shark phase; it leaves
@@ -100,6 +106,9 @@ private:
     Rules rules_;
     std::uint8_t fieldEdge_ = 0;  // 0 .. MaxFieldSize
     World world_;
+    // The next layers of world_ equal the current ones, whole planes: true after Advance
+    // and Settle, false once anything else may have written a layer.
+    bool layersAgree_ = false;
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds
     // taken (see FishPhaseWith; the second half takes the marks of fish that stay, which

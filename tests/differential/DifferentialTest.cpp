@@ -189,8 +189,8 @@ void HostEdit(O& ocean, int c) {
 }
 
 // A run as the window makes one: a new population, steps, repaints between them, a
-// host's edits, a new situation part way, a cleared field and a fresh start, the breeding ages
-// lowered and the drawing interval changed during the run.
+// host's edits, a new situation part way, a cleared field and a fresh start, the breeding
+// ages and the fasting time lowered and the drawing interval changed during the run.
 template <typename Random>
 void RunSideBySide(const Settings& s, std::uint32_t seed) {
     Pair<Random> pair(s, seed);
@@ -238,6 +238,7 @@ void RunSideBySide(const Settings& s, std::uint32_t seed) {
             pair.Both([&](auto& ocean, std::vector<std::string>&) {
                 ocean.rules().fishBreed = std::max(2, s.fishBreed / 2);
                 ocean.rules().sharkBreed = std::max(2, s.sharkBreed - 3);
+                ocean.rules().fasting = std::max(1, s.fasting - 1);
             });
             stepWidth = s.stepWidth + 2;
         }

@@ -20,20 +20,23 @@
 //   just entered, and the stays and newborns before it); every other border cell already
 //   holds what a whole-perimeter copy would write. The first refresh of a phase whose
 //   layer may hold an older border copies the whole perimeter once.
-// - The fish inside the field, nine in ten, go through blocks of 16 rows whose free
-//   flags are made at once (SSE2 where there is SSE2, byte by byte elsewhere, the same
-//   flags); no fish's tests or place in the generator's words wait for a draw of the fish
-//   before it (see FishPhaseWith), so that fish need not wait for one another.
-// - The sharks of a column are listed from bit masks of eight cells at a time; a shark's
-//   four neighbour tests read the four neighbour bytes as one word and become one set of
-//   flags.
-// - With the usual MersenneRandom each column first makes enough words ready in one
-//   piece (MersenneRandom::Reserve) and the phases take them straight from its buffer,
-//   with no test for the end of a block; whether a word is used is computed rather than
-//   branched on. The sequence of draws is the same either way.
-// - Counting and the age wrap are one pass over the current layers, which runs on
-//   sixteen cells at a time; settling then copies the current layers to the next ones
-//   whole, since a host may have edited either.
+// - The fish inside the field, nine in ten, go through one loop per column whose free
+//   flags are made first for the whole column, 16 rows at a time (SSE2 where there is
+//   SSE2, byte by byte elsewhere, the same flags); no fish's tests or place in the
+//   generator's words wait for a draw of the fish before it (see FishPhaseWith), so that
+//   fish need not wait for one another.
+// - The sharks of the whole field are listed once from bit masks of eight cells at a
+//   time and visited in one loop; a shark's four neighbour tests read the four neighbour
+//   bytes as one word and become one set of flags.
+// - With the usual MersenneRandom each column (each stretch of sharks) first makes enough
+//   words ready in one piece (MersenneRandom::Reserve) and the phases take them straight
+//   from its buffer, with no test for the end of a block; whether a word is used is
+//   computed rather than branched on. The sequence of draws is the same either way.
+// - Starvation and the commit of the next layers are one pass; after a commit the next
+//   chronon's commit visits only the cells its sharks can have changed (see Advance).
+// - Counting and the age wrap are one pass that writes both layers. Settling copies the
+//   current layers to the next ones whole only when a host may have edited them (it has
+//   taken the non-const world()); after an Advance they are equal already.
 // The side-by-side tests compare all of this with the plain form, cell for cell.
 
 namespace kelvane {
@@ -311,6 +314,28 @@ void MirrorWhole(T* plane, int n) {
     }
 }
 
+// The border cells that MirrorWhole writes, copied from one plane to another.
+template <typename T>
+void CopyBorder(T* to, const T* from, int n) {
+    const auto bytes = static_cast<std::size_t>(n) * sizeof(T);
+    std::memcpy(to + CellIndex(0, 1), from + CellIndex(0, 1), bytes);
+    std::memcpy(to + CellIndex(n + 1, 1), from + CellIndex(n + 1, 1), bytes);
+    for (int i = 1; i <= n; ++i) {
+        to[CellIndex(i, 0)] = from[CellIndex(i, 0)];
+        to[CellIndex(i, n + 1)] = from[CellIndex(i, n + 1)];
+    }
+}
+
+// Writes 0 into the border cells that MirrorWhole writes.
+void ZeroBorder(std::uint8_t* plane, int n) {
+    std::memset(plane + CellIndex(0, 1), 0, static_cast<std::size_t>(n));
+    std::memset(plane + CellIndex(n + 1, 1), 0, static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        plane[CellIndex(i, 0)] = 0;
+        plane[CellIndex(i, n + 1)] = 0;
+    }
+}
+
 // to[i] = a[i] | b[i] for i < count; to overlaps neither (which lets the loop be vectorised).
 void OrBytes(std::uint8_t* __restrict to, const std::uint8_t* __restrict a,
              const std::uint8_t* __restrict b, int count) {
@@ -339,13 +364,29 @@ void Ocean::Settle() {
     layersAgree_ = true;
 }
 
+// A chronon after a commit, on the same field and with a fasting limit no lower, changes
+// the shark and fasting layers only in the cells of the listed sharks, the cells they
+// enter and on the border: every other live cell holds no shark and a counter that the
+// commit has starved already (below the limit, or 0), and Next equals Now there. Its
+// commit then starves and copies only those cells (StarveAndCommitListed).
 void Ocean::Advance() {
     World& w = world_;
+    const int n = FieldEdge();
+    const std::int32_t limit = FastingLimit(rules_.fasting);
+    sparseChronon_ = committed_ && n >= 1 && n == committedEdge_ && limit >= committedLimit_;
     ComputeChronon();
     w.Chronon = WrappingAdd(w.Chronon, 1);
     CopyPlane(w.FishNow, w.FishNext);
-    StarveAndCommit(FieldEdge());
+    if (sparseChronon_) {
+        StarveAndCommitListed(n, limit);
+    } else {
+        StarveAndCommit(n, limit);
+    }
+    sparseChronon_ = false;
     layersAgree_ = true;
+    committed_ = true;
+    committedEdge_ = n;
+    committedLimit_ = limit;
 }
 
 bool Ocean::ExtinctionRuleFired() const {
@@ -429,8 +470,7 @@ void StarveColumn(std::uint8_t* __restrict sharkNext, std::int32_t* __restrict f
 
 // Starves in the next layers and copies the shark and fasting layers to the current ones,
 // in one pass. Every live cell is tested, shark or not; a negative counter never starves.
-void Ocean::StarveAndCommit(int n) {
-    const std::int32_t limit = FastingLimit(rules_.fasting);
+void Ocean::StarveAndCommit(int n, std::int32_t limit) {
     World& w = world_;
     for (int x = 0; x < GridExtent; ++x) {
         const int base = CellIndex(x, 0);
@@ -440,8 +480,30 @@ void Ocean::StarveAndCommit(int n) {
     }
 }
 
+// The commit of a sparse chronon (see Advance): the same as StarveAndCommit in the cells
+// that can differ.
+void Ocean::StarveAndCommitListed(int n, std::int32_t limit) {
+    World& w = world_;
+    auto commit = [&w, limit](int i) {
+        const bool starves = w.FastingNext[i] >= limit;
+        const std::int32_t f = starves ? 0 : w.FastingNext[i];
+        const std::uint8_t s = starves ? std::uint8_t{0} : w.SharkNext[i];
+        w.FastingNext[i] = f;
+        w.FastingNow[i] = f;
+        w.SharkNext[i] = s;
+        w.SharkNow[i] = s;
+    };
+    for (int c = 0; c < listedSharks_; ++c) {
+        commit(sharkCells_[static_cast<std::size_t>(c)]);
+        commit(sharkTargets_[static_cast<std::size_t>(c)]);
+    }
+    CopyBorder(w.SharkNow.data(), w.SharkNext.data(), n);
+    CopyBorder(w.FastingNow.data(), w.FastingNext.data(), n);
+}
+
 void Ocean::ComputeChronon() {
     layersAgree_ = false;
+    committed_ = false;
     const int n = FieldEdge();
     MirrorWhole(world_.FishNow.data(), n);
     MirrorWhole(world_.SharkNow.data(), n);
@@ -489,11 +551,13 @@ const std::uint32_t* Ocean::FishAges(std::int32_t breed) {
 
 void Ocean::FishPhase() {
     layersAgree_ = false;
+    committed_ = false;
     FishPhaseWith(random_, BordersMirrored());
 }
 
 void Ocean::SharkPhase() {
     layersAgree_ = false;
+    committed_ = false;
     SharkPhaseWith(random_);
 }
 
@@ -870,9 +934,25 @@ void Ocean::SharkPhaseWith(Source& source) {
     const int n = FieldEdge();
     const std::int32_t breed = BreedTime(rules_.sharkBreed);
     const bool variant2 = rules_.variant2;
-    w.SharkNext.fill(0);
     if (n <= 0) {
+        w.SharkNext.fill(0);
+        listedSharks_ = 0;
         return;
+    }
+    // Every shark of the field is listed before the first one is visited: the phase reads
+    // SharkNow, which it never writes, so the list stays right while the sharks move.
+    const int sharkCount = ListSharks(n);
+    const std::uint16_t* sharks = sharkCells_.data();
+    std::uint16_t* entered = sharkTargets_.data();
+    listedSharks_ = sharkCount;
+    if (sparseChronon_) {
+        // SharkNext equals SharkNow, whose sharks are listed, and holds copies on the border.
+        for (int c = 0; c < sharkCount; ++c) {
+            w.SharkNext[sharks[c]] = 0;
+        }
+        ZeroBorder(w.SharkNext.data(), n);
+    } else {
+        w.SharkNext.fill(0);
     }
     ColumnDraws<Source> draws(source);
     const std::uint8_t* sharkNow = w.SharkNow.data();
@@ -889,10 +969,6 @@ void Ocean::SharkPhaseWith(Source& source) {
     int unmirroredCount = 0;
     const std::uint8_t* edgeCells = EdgeCells(n);
 
-    // Every shark of the field is listed before the first one is visited: the phase reads
-    // SharkNow, which it never writes, so the list stays right while the sharks move.
-    const int sharkCount = ListSharks(n);
-    const std::uint16_t* sharks = sharkCells_.data();
     // Each stretch of the list draws at most twice per shark, within one Reserve.
     constexpr int SharksPerStretch = 312;
     for (int first = 0; first < sharkCount; first += SharksPerStretch) {
@@ -922,6 +998,7 @@ void Ocean::SharkPhaseWith(Source& source) {
                 target =
                     moves ? TargetIndex(i / GridExtent, i % GridExtent, Flags.nth[flags][r], n) : i;
             }
+            entered[c] = static_cast<std::uint16_t>(target);
             // An eating shark enters its target whatever SharkNext holds there.
             sharkNext[target] = AgeByte(a + 1);
             fishNext[target] = eats ? std::uint8_t{0} : fishNext[target];
@@ -962,6 +1039,7 @@ void Ocean::SharkPhaseWith(Source& source) {
 
 void Ocean::Clear() {
     layersAgree_ = false;
+    committed_ = false;
     world_.Chronon = 1;
     world_.FishNow.fill(0);
     world_.FishNext.fill(0);

@@ -76,6 +76,7 @@ public:
     // Advance.
     World& world() {
         layersAgree_ = false;
+        committed_ = false;
         return world_;
     }
 
@@ -100,7 +101,8 @@ private:
     const std::uint32_t* FishAges(std::int32_t breed);
     int ListSharks(int n);
     void CountAndWrapAges(int n);
-    void StarveAndCommit(int n);
+    void StarveAndCommit(int n, std::int32_t limit);
+    void StarveAndCommitListed(int n, std::int32_t limit);
 
     RandomSource& random_;
     Rules rules_;
@@ -109,6 +111,12 @@ private:
     // The next layers of world_ equal the current ones, whole planes: true after Advance
     // and Settle, false once anything else may have written a layer.
     bool layersAgree_ = false;
+    // Nothing but Settle has written the world since the latest Advance, whose commit had
+    // this field edge and fasting limit (see Advance).
+    bool committed_ = false;
+    int committedEdge_ = -1;
+    std::int32_t committedLimit_ = 0;
+    bool sparseChronon_ = false;  // the chronon being computed is sparse (see Advance)
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds
     // taken (see FishPhaseWith; the second half takes the marks of fish that stay, which
@@ -118,9 +126,13 @@ private:
     std::array<std::int32_t, 4 * GridExtent> unmirrored_{};
     AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_
     int edgeCellsField_ = -1;
-    std::array<std::uint16_t, GridCells> sharkCells_{};  // the sharks of the field (ListSharks)
-    std::array<std::uint32_t, 512> fishAges_{};          // a fish of age a: stays, moves (FishAges)
-    std::int32_t fishAgesBreed_ = 0;                     // the breeding age fishAges_ is made for
+    // The sharks of the field (ListSharks) and the cell each has entered or stayed in, of the
+    // latest shark phase: listedSharks_ of each.
+    std::array<std::uint16_t, GridCells> sharkCells_{};
+    std::array<std::uint16_t, GridCells> sharkTargets_{};
+    int listedSharks_ = 0;
+    std::array<std::uint32_t, 512> fishAges_{};  // a fish of age a: stays, moves (FishAges)
+    std::int32_t fishAgesBreed_ = 0;             // the breeding age fishAges_ is made for
 };
 
 }  // namespace kelvane

@@ -20,20 +20,23 @@
 //   just entered, and the stays and newborns before it); every other border cell already
 //   holds what a whole-perimeter copy would write. The first refresh of a phase whose
 //   layer may hold an older border copies the whole perimeter once.
-// - The fish inside the field, nine in ten, go through blocks of 16 rows whose free
-//   flags are made at once (SSE2 where there is SSE2, byte by byte elsewhere, the same
-//   flags); no fish's tests or place in the generator's words wait for a draw of the fish
-//   before it (see FishPhaseWith), so that fish need not wait for one another.
-// - The sharks of a column are listed from bit masks of eight cells at a time; a shark's
-//   four neighbour tests read the four neighbour bytes as one word and become one set of
-//   flags.
-// - With the usual MersenneRandom each column first makes enough words ready in one
-//   piece (MersenneRandom::Reserve) and the phases take them straight from its buffer,
-//   with no test for the end of a block; whether a word is used is computed rather than
-//   branched on. The sequence of draws is the same either way.
-// - Counting and the age wrap are one pass over the current layers, which runs on
-//   sixteen cells at a time; settling then copies the current layers to the next ones
-//   whole, since a host may have edited either.
+// - The fish inside the field, nine in ten, go through one loop per column whose free
+//   flags are made first for the whole column, 16 rows at a time (SSE2 where there is
+//   SSE2, byte by byte elsewhere, the same flags); no fish's tests or place in the
+//   generator's words wait for a draw of the fish before it (see FishPhaseWith), so that
+//   fish need not wait for one another.
+// - The sharks of the whole field are listed once from bit masks of eight cells at a
+//   time and visited in one loop; a shark's four neighbour tests read the four neighbour
+//   bytes as one word and become one set of flags.
+// - With the usual MersenneRandom each column (each stretch of sharks) first makes enough
+//   words ready in one piece (MersenneRandom::Reserve) and the phases take them straight
+//   from its buffer, with no test for the end of a block; whether a word is used is
+//   computed rather than branched on. The sequence of draws is the same either way.
+// - Starvation and the commit of the next layers are one pass; after a commit the next
+//   chronon's commit visits only the cells its sharks can have changed (see Advance).
+// - Counting and the age wrap are one pass that writes both layers. Settling copies the
+//   current layers to the next ones whole only when a host may have edited them (it has
+//   taken the non-const world()); after an Advance they are equal already.
 // The side-by-side tests compare all of this with the plain form, cell for cell.
 
 namespace kelvane {
@@ -311,6 +314,28 @@ void MirrorWhole(T* plane, int n) {
     }
 }
 
+// The border cells that MirrorWhole writes, copied from one plane to another.
+template <typename T>
+void CopyBorder(T* to, const T* from, int n) {
+    const auto bytes = static_cast<std::size_t>(n) * sizeof(T);
+    std::memcpy(to + CellIndex(0, 1), from + CellIndex(0, 1), bytes);
+    std::memcpy(to + CellIndex(n + 1, 1), from + CellIndex(n + 1, 1), bytes);
+    for (int i = 1; i <= n; ++i) {
+        to[CellIndex(i, 0)] = from[CellIndex(i, 0)];
+        to[CellIndex(i, n + 1)] = from[CellIndex(i, n + 1)];
+    }
+}
+
+// Writes 0 into the border cells that MirrorWhole writes.
+void ZeroBorder(std::uint8_t* plane, int n) {
+    std::memset(plane + CellIndex(0, 1), 0, static_cast<std::size_t>(n));
+    std::memset(plane + CellIndex(n + 1, 1), 0, static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        plane[CellIndex(i, 0)] = 0;
+        plane[CellIndex(i, n + 1)] = 0;
+    }
+}
+
 // to[i] = a[i] | b[i] for i < count; to overlaps neither (which lets the loop be vectorised).
 void OrBytes(std::uint8_t* __restrict to, const std::uint8_t* __restrict a,
              const std::uint8_t* __restrict b, int count) {
@@ -326,22 +351,42 @@ void CopyPlane(Plane<T>& to, const Plane<T>& from) {
 
 }  // namespace
 
+// After an Advance or a Settle that nothing has touched since, the next layers equal the
+// current ones already and only the count and the wrap remain.
 void Ocean::Settle() {
     World& w = world_;
+    if (!layersAgree_) {
+        CopyPlane(w.FishNext, w.FishNow);
+        CopyPlane(w.SharkNext, w.SharkNow);
+        CopyPlane(w.FastingNext, w.FastingNow);
+    }
     CountAndWrapAges(FieldEdge());
-    CopyPlane(w.FishNext, w.FishNow);
-    CopyPlane(w.SharkNext, w.SharkNow);
-    CopyPlane(w.FastingNext, w.FastingNow);
+    layersAgree_ = true;
 }
 
+// A chronon after a commit, on the same field and with a fasting limit no lower, changes
+// the shark and fasting layers only in the cells of the listed sharks, the cells they
+// enter and on the border: every other live cell holds no shark and a counter that the
+// commit has starved already (below the limit, or 0), and Next equals Now there. Its
+// commit then starves and copies only those cells (StarveAndCommitListed).
 void Ocean::Advance() {
     World& w = world_;
+    const int n = FieldEdge();
+    const std::int32_t limit = FastingLimit(rules_.fasting);
+    sparseChronon_ = committed_ && n >= 1 && n == committedEdge_ && limit >= committedLimit_;
     ComputeChronon();
     w.Chronon = WrappingAdd(w.Chronon, 1);
-    Starve(FieldEdge());
     CopyPlane(w.FishNow, w.FishNext);
-    CopyPlane(w.SharkNow, w.SharkNext);
-    CopyPlane(w.FastingNow, w.FastingNext);
+    if (sparseChronon_) {
+        StarveAndCommitListed(n, limit);
+    } else {
+        StarveAndCommit(n, limit);
+    }
+    sparseChronon_ = false;
+    layersAgree_ = true;
+    committed_ = true;
+    committedEdge_ = n;
+    committedLimit_ = limit;
 }
 
 bool Ocean::ExtinctionRuleFired() const {
@@ -357,10 +402,12 @@ std::uint8_t WrapByte(std::int32_t breed) {
     return breed <= 255 ? static_cast<std::uint8_t>(breed) : std::uint8_t{0};
 }
 
-// One column of the settle pass over the n live cells from the given ones on: counts, and
-// sets an age that has reached the breeding age back to 1. In a cell with a fish and a
-// shark only the fish is counted and only its age is wrapped.
-void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict sharkNow, int n,
+// One column of the settle pass over the n live cells from the given ones on, whose next
+// layers equal the current ones: counts, and sets an age that has reached the breeding age
+// back to 1 in both layers. In a cell with a fish and a shark only the fish is counted and
+// only its age is wrapped.
+void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict sharkNow,
+                  std::uint8_t* __restrict fishNext, std::uint8_t* __restrict sharkNext, int n,
                   std::uint8_t fishBreed, std::uint8_t sharkBreed, std::int32_t& fish,
                   std::int32_t& sharks) {
     // Counted in bytes, which is enough for a column (n <= 73) and lets the loop run on
@@ -377,6 +424,8 @@ void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict sha
             ((f == 0) & (s != 0) & (s == sharkBreed)) ? std::uint8_t{1} : s;
         fishNow[y] = fishAge;
         sharkNow[y] = sharkAge;
+        fishNext[y] = fishAge;
+        sharkNext[y] = sharkAge;
     }
     fish += fishHere;
     sharks += sharksHere;
@@ -392,38 +441,69 @@ void Ocean::CountAndWrapAges(int n) {
     std::int32_t sharks = 0;
     for (int x = 1; x <= n; ++x) {
         const int first = CellIndex(x, 1);
-        SettleColumn(w.FishNow.data() + first, w.SharkNow.data() + first, n, fishBreed, sharkBreed,
-                     fish, sharks);
+        SettleColumn(w.FishNow.data() + first, w.SharkNow.data() + first, w.FishNext.data() + first,
+                     w.SharkNext.data() + first, n, fishBreed, sharkBreed, fish, sharks);
     }
     w.FishCount = fish;
     w.SharkCount = sharks;
 }
 
-// Every live cell is tested, shark or not; a negative counter never starves.
-void Ocean::Starve(int n) {
-    const std::int32_t limit = FastingLimit(rules_.fasting);
-    std::array<std::uint8_t, GridExtent> starves;
-    for (int x = 1; x <= n; ++x) {
-        std::int32_t* fasting = world_.FastingNext.data() + CellIndex(x, 1);
-        std::uint8_t* shark = world_.SharkNext.data() + CellIndex(x, 1);
-        std::uint8_t any = 0;
-        for (int y = 0; y < n; ++y) {
-            starves[static_cast<std::size_t>(y)] = fasting[y] >= limit;
-            any |= starves[static_cast<std::size_t>(y)];
-        }
-        if (any == 0) {
-            continue;
-        }
-        for (int y = 0; y < n; ++y) {
-            fasting[y] = starves[static_cast<std::size_t>(y)] ? 0 : fasting[y];
-        }
-        for (int y = 0; y < n; ++y) {
-            shark[y] = starves[static_cast<std::size_t>(y)] ? std::uint8_t{0} : shark[y];
-        }
+namespace {
+
+// One column of StarveAndCommit: rows 1 .. live starve, every row is committed.
+void StarveColumn(std::uint8_t* __restrict sharkNext, std::int32_t* __restrict fastingNext,
+                  std::uint8_t* __restrict sharkNow, std::int32_t* __restrict fastingNow, int live,
+                  std::int32_t limit) {
+    for (int y = 0; y < GridExtent; ++y) {
+        const bool starves = (static_cast<unsigned>(y - 1) < static_cast<unsigned>(live)) &
+                             (fastingNext[y] >= limit);
+        const std::int32_t f = starves ? 0 : fastingNext[y];
+        const std::uint8_t s = starves ? std::uint8_t{0} : sharkNext[y];
+        fastingNext[y] = f;
+        fastingNow[y] = f;
+        sharkNext[y] = s;
+        sharkNow[y] = s;
     }
 }
 
+}  // namespace
+
+// Starves in the next layers and copies the shark and fasting layers to the current ones,
+// in one pass. Every live cell is tested, shark or not; a negative counter never starves.
+void Ocean::StarveAndCommit(int n, std::int32_t limit) {
+    World& w = world_;
+    for (int x = 0; x < GridExtent; ++x) {
+        const int base = CellIndex(x, 0);
+        const int live = (x >= 1) & (x <= n) ? n : 0;
+        StarveColumn(w.SharkNext.data() + base, w.FastingNext.data() + base,
+                     w.SharkNow.data() + base, w.FastingNow.data() + base, live, limit);
+    }
+}
+
+// The commit of a sparse chronon (see Advance): the same as StarveAndCommit in the cells
+// that can differ.
+void Ocean::StarveAndCommitListed(int n, std::int32_t limit) {
+    World& w = world_;
+    auto commit = [&w, limit](int i) {
+        const bool starves = w.FastingNext[i] >= limit;
+        const std::int32_t f = starves ? 0 : w.FastingNext[i];
+        const std::uint8_t s = starves ? std::uint8_t{0} : w.SharkNext[i];
+        w.FastingNext[i] = f;
+        w.FastingNow[i] = f;
+        w.SharkNext[i] = s;
+        w.SharkNow[i] = s;
+    };
+    for (int c = 0; c < listedSharks_; ++c) {
+        commit(sharkCells_[static_cast<std::size_t>(c)]);
+        commit(sharkTargets_[static_cast<std::size_t>(c)]);
+    }
+    CopyBorder(w.SharkNow.data(), w.SharkNext.data(), n);
+    CopyBorder(w.FastingNow.data(), w.FastingNext.data(), n);
+}
+
 void Ocean::ComputeChronon() {
+    layersAgree_ = false;
+    committed_ = false;
     const int n = FieldEdge();
     MirrorWhole(world_.FishNow.data(), n);
     MirrorWhole(world_.SharkNow.data(), n);
@@ -470,10 +550,14 @@ const std::uint32_t* Ocean::FishAges(std::int32_t breed) {
 }
 
 void Ocean::FishPhase() {
+    layersAgree_ = false;
+    committed_ = false;
     FishPhaseWith(random_, BordersMirrored());
 }
 
 void Ocean::SharkPhase() {
+    layersAgree_ = false;
+    committed_ = false;
     SharkPhaseWith(random_);
 }
 
@@ -647,28 +731,39 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
     }
 
     // The fish of rows 2 .. n - 1 of column x (n >= 3). In columns 1 and n (Edge) the stays
-    // and newborns are edge cells and go on the pending list.
-    alignas(16) std::array<std::uint8_t, 16> free{};
-    auto blocks = [&](auto edge, int x, const MoveTable& table, int left, int right) {
+    // and newborns are edge cells and go on the pending list. The flags of the whole column
+    // are made first, in blocks of 16 rows; row 2 + r is bit r of the fish masks.
+    constexpr int MostBlocks = (MaxFieldSize - 2 + 15) / 16;
+    alignas(16) std::array<std::uint8_t, 16 * MostBlocks> free{};
+    auto column = [&](auto edge, int x, const MoveTable& table, int left, int right) {
         const int base = CellIndex(x, 0);
-        for (int y0 = 2; y0 < n; y0 += 16) {
-            const int i0 = base + y0;
+        std::array<std::uint64_t, 2> fishMasks{};
+        bool anyOldest = false;
+        bool anyMoves = false;
+        for (int y0 = 2, k = 0; y0 < n; y0 += 16, ++k) {
             const unsigned rows = (1u << std::min(16, n - y0)) - 1;
-            const InnerBlock block = MakeInnerBlock(now, taken, i0, left, right, rows, free.data());
-            if (block.fish == 0) {
-                continue;
-            }
-            if (block.anyOldest) [[unlikely]] {
-                for (unsigned fish = block.fish; fish != 0; fish &= fish - 1) {
-                    visit(x, y0 + std::countr_zero(fish));
+            const InnerBlock block =
+                MakeInnerBlock(now, taken, base + y0, left, right, rows, free.data() + 16 * k);
+            fishMasks[static_cast<std::size_t>(k / 4)] |= std::uint64_t{block.fish}
+                                                          << (16 * (k % 4));
+            anyOldest |= block.anyOldest;
+            anyMoves |= block.anyMoves;
+        }
+        if (anyOldest) [[unlikely]] {
+            for (int y = 2; y < n; ++y) {
+                if (now[base + y] != 0) {
+                    visit(x, y);
                 }
-                continue;
             }
-            // The loop works on a copy of the draws, which stays in registers.
-            ColumnDraws<Source> blockDraws = draws;
-            int downTo = NoDownMove;  // the row the fish before has entered by a down move
-            for (unsigned fish = block.fish; fish != 0; fish &= fish - 1) {
-                const int r = std::countr_zero(fish);
+            return;
+        }
+        // The loop works on a copy of the draws, which stays in registers.
+        ColumnDraws<Source> columnDraws = draws;
+        const int i0 = base + 2;
+        int downTo = NoDownMove;  // the row the fish before has entered by a down move
+        for (std::size_t word = 0; word < fishMasks.size(); ++word) {
+            for (std::uint64_t fish = fishMasks[word]; fish != 0; fish &= fish - 1) {
+                const int r = 64 * static_cast<int>(word) + std::countr_zero(fish);
                 const int i = i0 + r;
                 const std::uint8_t a = now[i];
                 unsigned flags = free[static_cast<std::size_t>(r)];
@@ -679,7 +774,7 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
                 const unsigned moves = flags != 0 ? 1u : 0u;
                 const std::uint32_t entry = ages[moves * 256 + a];
                 const unsigned breeds = (entry >> 8) & 1u;
-                const auto pair = blockDraws.Take(Flags.count[flags], entry >> 16, moves, breeds);
+                const auto pair = columnDraws.Take(Flags.count[flags], entry >> 16, moves, breeds);
                 const auto& move = table[flags][pair.choice];
                 const auto age = static_cast<std::uint8_t>(entry);
                 // The cell left gets the newborn, if any, before the cell entered gets the
@@ -694,14 +789,14 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
                     pendingCount += ((moves == 0) | (breeds != 0)) ? 1 : 0;
                 }
             }
-            draws = blockDraws;
-            // A fish whose flags are made free moves: the up flag is taken only after a move.
-            if (block.anyMoves) {
-                if constexpr (!decltype(edge)::value) {
-                    pendingCount = 0;
-                }
-                anyMoved = true;
+        }
+        draws = columnDraws;
+        // A fish whose flags are made free moves: the up flag is taken only after a move.
+        if (anyMoves) {
+            if constexpr (!decltype(edge)::value) {
+                pendingCount = 0;
             }
+            anyMoved = true;
         }
     };
 
@@ -721,11 +816,11 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
             visit(x, 1);
         }
         if (x == 1) {
-            blocks(std::true_type{}, x, firstColumn, across, GridExtent);
+            column(std::true_type{}, x, firstColumn, across, GridExtent);
         } else if (x == n) {
-            blocks(std::true_type{}, x, lastColumn, -GridExtent, -across);
+            column(std::true_type{}, x, lastColumn, -GridExtent, -across);
         } else {
-            blocks(std::false_type{}, x, Flags.innerFish, -GridExtent, GridExtent);
+            column(std::false_type{}, x, Flags.innerFish, -GridExtent, GridExtent);
         }
         if (now[base + n] != 0) {
             visit(x, n);
@@ -808,6 +903,24 @@ bool Ocean::BordersMirrored() const {
     return true;
 }
 
+// Lists the live cells of SharkNow that hold a shark, column by column, each column from
+// the top, into sharkCells_; returns how many.
+int Ocean::ListSharks(int n) {
+    std::array<std::uint8_t, GridExtent + 8> rows;
+    std::uint16_t* sharks = sharkCells_.data();
+    int count = 0;
+    for (int x = 1; x <= n; ++x) {
+        const int base = CellIndex(x, 0);
+        const int found = OccupiedRows(world_.SharkNow.data(), base, n, rows.data());
+        for (int c = 0; c < found; ++c) {
+            sharks[count + c] =
+                static_cast<std::uint16_t>(base + rows[static_cast<std::size_t>(c)]);
+        }
+        count += found;
+    }
+    return count;
+}
+
 // Under the rule variant a meal adds four chronons to what a shark has in store instead of
 // setting its fasting counter back to 1, so a shark that eats often can fast for long.
 constexpr std::int32_t VariantMeal = -4;
@@ -821,9 +934,25 @@ void Ocean::SharkPhaseWith(Source& source) {
     const int n = FieldEdge();
     const std::int32_t breed = BreedTime(rules_.sharkBreed);
     const bool variant2 = rules_.variant2;
-    w.SharkNext.fill(0);
     if (n <= 0) {
+        w.SharkNext.fill(0);
+        listedSharks_ = 0;
         return;
+    }
+    // Every shark of the field is listed before the first one is visited: the phase reads
+    // SharkNow, which it never writes, so the list stays right while the sharks move.
+    const int sharkCount = ListSharks(n);
+    const std::uint16_t* sharks = sharkCells_.data();
+    std::uint16_t* entered = sharkTargets_.data();
+    listedSharks_ = sharkCount;
+    if (sparseChronon_) {
+        // SharkNext equals SharkNow, whose sharks are listed, and holds copies on the border.
+        for (int c = 0; c < sharkCount; ++c) {
+            w.SharkNext[sharks[c]] = 0;
+        }
+        ZeroBorder(w.SharkNext.data(), n);
+    } else {
+        w.SharkNext.fill(0);
     }
     ColumnDraws<Source> draws(source);
     const std::uint8_t* sharkNow = w.SharkNow.data();
@@ -838,17 +967,15 @@ void Ocean::SharkPhaseWith(Source& source) {
     bool sharksMirrored = false;
     std::int32_t* unmirrored = unmirrored_.data();
     int unmirroredCount = 0;
-    std::array<std::uint8_t, GridExtent + 8> rows;
     const std::uint8_t* edgeCells = EdgeCells(n);
 
-    for (int x = 1; x <= n; ++x) {
-        const int base = CellIndex(x, 0);
-        const bool edgeColumn = (x == 1) | (x == n);
-        const int sharksInColumn = OccupiedRows(sharkNow, base, n, rows.data());
-        draws.Begin(2 * sharksInColumn);
-        for (int c = 0; c < sharksInColumn; ++c) {
-            const int y = rows[static_cast<std::size_t>(c)];
-            const int i = base + y;
+    // Each stretch of the list draws at most twice per shark, within one Reserve.
+    constexpr int SharksPerStretch = 312;
+    for (int first = 0; first < sharkCount; first += SharksPerStretch) {
+        const int last = std::min(sharkCount, first + SharksPerStretch);
+        draws.Begin(2 * (last - first));
+        for (int c = first; c < last; ++c) {
+            const int i = sharks[c];
             const std::uint8_t a = sharkNow[i];
             const std::int32_t f = fastingNow[i];
             const unsigned prey = EmptyFlags(NeighbourBytes(fishNext, i)) ^ 15u;
@@ -857,7 +984,7 @@ void Ocean::SharkPhaseWith(Source& source) {
             const bool eats = prey != 0;
             const unsigned flags = eats ? prey : free;
             const bool moves = flags != 0;
-            const bool edge = edgeColumn | (y == 1) | (y == n);
+            const bool edge = edgeCells[i] != 0;
             // Only a moving shark breeds, into the cell it left, after the refresh. Unlike a
             // newborn fish (1 .. breed), a newborn shark is younger than the breeding age:
             // 1 .. breed - 1.
@@ -868,8 +995,10 @@ void Ocean::SharkPhaseWith(Source& source) {
             const std::uint32_t r = pair.choice;
             int target = i + Flags.offset[flags][r];
             if (edge) [[unlikely]] {
-                target = moves ? TargetIndex(x, y, Flags.nth[flags][r], n) : i;
+                target =
+                    moves ? TargetIndex(i / GridExtent, i % GridExtent, Flags.nth[flags][r], n) : i;
             }
+            entered[c] = static_cast<std::uint16_t>(target);
             // An eating shark enters its target whatever SharkNext holds there.
             sharkNext[target] = AgeByte(a + 1);
             fishNext[target] = eats ? std::uint8_t{0} : fishNext[target];
@@ -909,6 +1038,8 @@ void Ocean::SharkPhaseWith(Source& source) {
 }
 
 void Ocean::Clear() {
+    layersAgree_ = false;
+    committed_ = false;
     world_.Chronon = 1;
     world_.FishNow.fill(0);
     world_.FishNext.fill(0);

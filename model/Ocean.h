@@ -68,10 +68,17 @@ public:
     std::int32_t FishCount() const { return world_.FishCount; }
     std::int32_t SharkCount() const { return world_.SharkCount; }
     // The layers: after Settle the current layers (FishNow, SharkNow) are what is shown.
+    // A host that only reads takes this one (std::as_const on a non-const ocean).
     const World& world() const { return world_; }
-    // For setting a world up cell by cell (tests, a host restoring a state): the current
-    // layers are what counts; Settle before the next Advance.
-    World& world() { return world_; }
+    // For editing the world (tests, a host restoring a state or placing animals): taking
+    // it counts as an edit of any layer, and the next Settle copies the current layers to
+    // the next ones in full. The current layers are what counts; Settle before the next
+    // Advance.
+    World& world() {
+        layersAgree_ = false;
+        committed_ = false;
+        return world_;
+    }
 
     // The parts of Advance, for tests that look at one at a time. ComputeChronon mirrors
     // the current layers' borders and runs the fish phase, then the shark phase; it leaves
@@ -92,13 +99,24 @@ private:
 
     const std::uint8_t* EdgeCells(int n);
     const std::uint32_t* FishAges(std::int32_t breed);
+    int ListSharks(int n);
     void CountAndWrapAges(int n);
-    void Starve(int n);
+    void StarveAndCommit(int n, std::int32_t limit);
+    void StarveAndCommitListed(int n, std::int32_t limit);
 
     RandomSource& random_;
     Rules rules_;
     std::uint8_t fieldEdge_ = 0;  // 0 .. MaxFieldSize
     World world_;
+    // The next layers of world_ equal the current ones, whole planes: true after Advance
+    // and Settle, false once anything else may have written a layer.
+    bool layersAgree_ = false;
+    // Nothing but Settle has written the world since the latest Advance, whose commit had
+    // this field edge and fasting limit (see Advance).
+    bool committed_ = false;
+    int committedEdge_ = -1;
+    std::int32_t committedLimit_ = 0;
+    bool sparseChronon_ = false;  // the chronon being computed is sparse (see Advance)
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds
     // taken (see FishPhaseWith; the second half takes the marks of fish that stay, which
@@ -108,6 +126,11 @@ private:
     std::array<std::int32_t, 4 * GridExtent> unmirrored_{};
     AgePlane edgeCells_{};  // 1 on the live edge of a field of edge edgeCellsField_
     int edgeCellsField_ = -1;
+    // The sharks of the field (ListSharks) and the cell each has entered or stayed in, of the
+    // latest shark phase: listedSharks_ of each.
+    std::array<std::uint16_t, GridCells> sharkCells_{};
+    std::array<std::uint16_t, GridCells> sharkTargets_{};
+    int listedSharks_ = 0;
     std::array<std::uint32_t, 512> fishAges_{};  // a fish of age a: stays, moves (FishAges)
     std::int32_t fishAgesBreed_ = 0;             // the breeding age fishAges_ is made for
 };

@@ -1,6 +1,7 @@
 #include "LiveOcean.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "Ocean.h"
 
@@ -151,7 +152,7 @@ MersenneRandom::State LiveOcean::GeneratorState() const {
 }
 
 OceanLayers LiveOcean::Layers() const {
-    const World& w = parts_->ocean.world();
+    const World& w = std::as_const(parts_->ocean).world();
     OceanLayers layers{w.Chronon, std::vector<std::uint8_t>(Cells),
                        std::vector<std::uint8_t>(Cells), std::vector<std::int32_t>(Cells)};
     for (std::size_t at = 0; at < Cells; ++at) {
@@ -179,14 +180,14 @@ bool LiveOcean::FishExtinctOrFull() const {
 // The settled world's current layers are what a host shows; they are stored column by
 // column with a border, so each value is picked out row by row.
 void LiveOcean::CopyFishAges(std::uint8_t* into) const {
-    const World& w = parts_->ocean.world();
+    const World& w = std::as_const(parts_->ocean).world();
     for (std::size_t at = 0; at < Cells; ++at) {
         *into++ = w.FishNow[WorldIndex(at)];
     }
 }
 
 void LiveOcean::CopySharkAges(std::uint8_t* into) const {
-    const World& w = parts_->ocean.world();
+    const World& w = std::as_const(parts_->ocean).world();
     for (std::size_t at = 0; at < Cells; ++at) {
         const std::size_t i = WorldIndex(at);
         *into++ = w.FishNow[i] == 0 ? w.SharkNow[i] : std::uint8_t{0};
@@ -194,7 +195,7 @@ void LiveOcean::CopySharkAges(std::uint8_t* into) const {
 }
 
 void LiveOcean::CopyFasting(std::int32_t* into) const {
-    const World& w = parts_->ocean.world();
+    const World& w = std::as_const(parts_->ocean).world();
     for (std::size_t at = 0; at < Cells; ++at) {
         const std::size_t i = WorldIndex(at);
         *into++ = (w.FishNow[i] == 0 && w.SharkNow[i] != 0) ? w.FastingNow[i] : 0;

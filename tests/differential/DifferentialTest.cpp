@@ -3,6 +3,7 @@
 // cells included) after every call, over runs with many settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Ocean.h"
@@ -49,14 +51,15 @@ std::string Digest(const World& w) {
 
 // One cycle as a host runs it, keeping everything the host can see on the way: the
 // settled state it shows (the layers only of every stepWidth-th chronon, as the window
-// draws them), then (with a step) one chronon on, then the extinction rule.
+// draws them), then (with a step) one chronon on, then the extinction rule. The host
+// reads the world through the const accessor: the other one means an edit.
 template <typename O>
 void HostCycle(O& ocean, bool step, std::int32_t stepWidth, std::vector<std::string>& seen) {
     ocean.Settle();
     const bool drawn = WrappingAdd(ocean.Chronon(), -1) % stepWidth == 0;
     seen.push_back("shown " + std::to_string(ocean.Chronon()) + " " +
                    std::to_string(ocean.FishCount()) + " " + std::to_string(ocean.SharkCount()) +
-                   " " + (drawn ? Digest(ocean.world()) : "not drawn"));
+                   " " + (drawn ? Digest(std::as_const(ocean).world()) : "not drawn"));
     if (step) {
         ocean.Advance();
     }
@@ -143,7 +146,8 @@ struct Pair {
 
     // Checks everything either side has produced so far; true when all is equal.
     bool Check(const std::string& when) {
-        const std::string difference = FirstDifference(fast.world(), plain.world());
+        const std::string difference =
+            FirstDifference(std::as_const(fast).world(), std::as_const(plain).world());
         EXPECT_EQ(difference, "") << when;
         EXPECT_EQ(fastSeen, plainSeen) << when;
         if constexpr (std::is_same_v<Random, RecordingRandom>) {
@@ -162,9 +166,31 @@ struct Pair {
     std::vector<std::string> fastSeen, plainSeen;
 };
 
-// A run as the window makes one: a new population, steps, repaints between them, a new
-// situation part way, a cleared field and a fresh start, the breeding ages lowered and
-// the drawing interval changed during the run.
+// A host's edit between a chronon and the Settle after it, as a tool placing animals
+// makes one: a fish and a shark at their breeding ages (so that the Settle wraps them)
+// and a changed fasting counter, written into the current layers only. The next layers
+// and the counts must follow them.
+template <typename O>
+void HostEdit(O& ocean, int c) {
+    const int n = ocean.FieldEdge();
+    if (n < 1) {
+        return;
+    }
+    World& w = ocean.world();
+    auto byteAge = [](std::int32_t breed) {
+        return static_cast<std::uint8_t>(std::min<std::int32_t>(BreedTime(breed), 255));
+    };
+    const int fishCell = CellIndex(1 + c % n, 1 + (7 * c) % n);
+    const int sharkCell = CellIndex(1 + (5 * c + 1) % n, 1 + (3 * c + 2) % n);
+    w.FishNow[fishCell] = byteAge(ocean.rules().fishBreed);
+    w.FishNow[sharkCell] = 0;
+    w.SharkNow[sharkCell] = byteAge(ocean.rules().sharkBreed);
+    w.FastingNow[sharkCell] = -5;
+}
+
+// A run as the window makes one: a new population, steps, repaints between them, a
+// host's edits, a new situation part way, a cleared field and a fresh start, the breeding
+// ages and the fasting time lowered and the drawing interval changed during the run.
 template <typename Random>
 void RunSideBySide(const Settings& s, std::uint32_t seed) {
     Pair<Random> pair(s, seed);
@@ -185,6 +211,11 @@ void RunSideBySide(const Settings& s, std::uint32_t seed) {
         const std::string when = "chronon " + std::to_string(c);
         pair.Both(step);
         ASSERT_TRUE(pair.Check(when));
+        if (c % 13 == 7) {
+            pair.Both([c](auto& ocean, std::vector<std::string>&) { HostEdit(ocean, c); });
+            pair.Both(step);
+            ASSERT_TRUE(pair.Check(when + ", a host's edit"));
+        }
         if (c % 37 == 5) {
             pair.Both(repaint);
             pair.Both(repaint);
@@ -207,6 +238,7 @@ void RunSideBySide(const Settings& s, std::uint32_t seed) {
             pair.Both([&](auto& ocean, std::vector<std::string>&) {
                 ocean.rules().fishBreed = std::max(2, s.fishBreed / 2);
                 ocean.rules().sharkBreed = std::max(2, s.sharkBreed - 3);
+                ocean.rules().fasting = std::max(1, s.fasting - 1);
             });
             stepWidth = s.stepWidth + 2;
         }

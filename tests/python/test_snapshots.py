@@ -32,13 +32,12 @@ def test_an_ocean_from_a_snapshot_gives_the_rest_of_its_run(batch, tmp_path, set
     header, rows = snapshot_run(batch, tmp_path / "run.h5", *settings)
     assert header == ("chronon", "fish", "sharks")
     last = rows[-1][0]
-    for chronon in (1, 26, 1 + 25 * ((last - 1) // 25)):
+    for chronon in (1, 26, 1 + 25 * ((last - 1) // 25), last):
         ocean = kelvane.Ocean.from_snapshot(tmp_path / "run.h5", chronon=chronon)
         assert ocean.seed == settings[1]
         assert steps_from(ocean, last) == rows[chronon - 1:], chronon
-    # Without a chronon: the run's last snapshot.
-    assert kelvane.Ocean.from_snapshot(str(tmp_path / "run.h5")).chronon == \
-        1 + 25 * ((last - 1) // 25)
+    # Without a chronon: the run's last snapshot, taken at its last chronon.
+    assert kelvane.Ocean.from_snapshot(str(tmp_path / "run.h5")).chronon == last
 
 
 def test_a_run_of_a_sweep_is_chosen_by_its_number(batch, tmp_path):
@@ -56,7 +55,7 @@ def test_a_run_of_a_sweep_is_chosen_by_its_number(batch, tmp_path):
     with pytest.raises(ValueError, match=r"holds no run 5 \(its runs: 1 to 4\)"):
         kelvane.Ocean.from_snapshot(tmp_path / "sweep.h5", run=5)
     with pytest.raises(ValueError, match=r"no snapshot at chronon 50; its chronons: "
-                                         r"1, 26, 51, \.\.\., 101 \(5 snapshots\)"):
+                                         r"1, 26, 51, \.\.\., 120 \(6 snapshots\)"):
         kelvane.Ocean.from_snapshot(tmp_path / "sweep.h5", run=1, chronon=50)
 
 

@@ -16,7 +16,8 @@ public:
 };
 
 // The movie formats, chosen by the file's name: ".gif" (giflib: few colours, plays
-// anywhere, small for short runs) and ".webm" (VP9 through libvpx: long runs, smaller than the GIF).
+// anywhere, small for short runs) and ".webm" (VP9 through libvpx: long runs, smaller than the
+// GIF).
 enum class MovieFormat { Gif, Webm };
 
 // The format the name asks for, or nothing with `refusal` saying what is written.

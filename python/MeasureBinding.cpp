@@ -143,10 +143,11 @@ shark), the field wrapping at its edges as the ocean's does. `measure`: a comma-
 list of 'patches', 'pairs', 'interface' or 'all' (None: all). Returns a dict:
 fish, sharks; with patches fish_patches, fish_patch_mean, fish_patch_max, fish_bins (patches
 of bin_lower[b] .. 2 * bin_lower[b] - 1 cells), fish_labels (the patch of each cell, 0 for
-none, patches numbered from 1 row by row; 4-neighbourhood) and the same for shark_; with
+none, patches numbered from 1 row by row; 4-neighbourhood) and the same for the sharks
+(shark_patches, ...); with
 interface contacts_per_shark (fish–shark neighbour pairs per shark); with pairs radius
 (1 .. 36) and g_ff, g_ss, g_fs: the pair correlation at each Chebyshev distance
-max(|dx|, |dy|) on the torus, 1 on average for a field placed at random, NaN where no pair
+max(abs(dx), abs(dy)) on the torus, 1 on average for a field placed at random, NaN where no pair
 can be. These are the columns of kelvane-batch --measures.
 )doc";
 

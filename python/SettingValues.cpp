@@ -1,6 +1,7 @@
 #include "SettingValues.h"
 
 #include <string>
+#include <type_traits>
 
 namespace py = pybind11;
 
@@ -91,6 +92,13 @@ std::vector<Value> ReadValues(py::handle value, const char* name, const char* ki
     }
     if (values.empty()) {
         throw py::value_error(std::string(name) + " is an empty sequence: a sweep needs a value");
+    }
+    if (const auto repeated = RepeatedValue({values.begin(), values.end()})) {
+        const std::string shown = std::is_same_v<Value, bool> ? (*repeated != 0 ? "True" : "False")
+                                                              : std::to_string(*repeated);
+        throw py::value_error(std::string(name) + " lists " + shown + " more than once in " +
+                              std::string(py::repr(value)) +
+                              "; give each value once (runs= makes replicates)");
     }
     return values;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "BatchRun.h"
+#include "RowOrder.h"
 #include "StatsStream.h"
 #include "StatsTable.h"
 
@@ -25,7 +27,9 @@ of their first runs: the columns of `kelvane-batch --stats`, equal to its file f
 sweep (README, "Statistics", defines them). The table is a SweepTable or any mapping of
 equal-length columns run, fish_percent, shark_percent, fish_breed, shark_breed, fasting,
 variant2, chronon, fish and sharks (a pandas DataFrame of the long table read back), each
-run's rows together and in chronon order. Returns a dict of numpy arrays: the parameters and
+run's rows together and every chronon of it in order from 1, as kelvane-batch --from takes a
+table: a table shuffled, filtered, thinned (--every) or cut short is refused with a ValueError
+naming the row (counted from 0) and the cause, in the words of kelvane-batch. Returns a dict of numpy arrays: the parameters and
 the counts as integers, the rest as floats with NaN where the file has an empty cell.
 )doc";
 
@@ -71,10 +75,26 @@ py::dict Stats(const py::object& table) {
     {
         const py::gil_scoped_release computing;
         const std::size_t rows = columns.front().size();
+        // The rows are held to the order kelvane-batch --from holds a table's to, with the
+        // same words: the statistics need every chronon of every run.
+        RowOrder order;
+        RunLengths lengths;
+        auto refuse = [](std::size_t row, const std::string& cause) {
+            throw py::value_error("stats: row " + std::to_string(row) + ": " + cause);
+        };
+        auto endRun = [&](std::size_t last) {
+            const std::int64_t fish = columns[8][last];
+            lengths.EndRun(columns[0][last], order.LastChronon(),
+                           fish == 0 || fish == LiveCellCount());
+            stream.EndRun();
+        };
         for (std::size_t r = 0; r < rows; ++r) {
             if (r == 0 || columns[0][r] != columns[0][r - 1]) {
                 if (r > 0) {
-                    stream.EndRun();
+                    endRun(r - 1);
+                }
+                if (const auto problem = order.BeginRun(columns[0][r])) {
+                    refuse(r, *problem);
                 }
                 PlotRun run;
                 run.number = columns[0][r];
@@ -86,10 +106,16 @@ py::dict Stats(const py::object& table) {
                 run.settings.variant2 = columns[6][r] != 0;
                 stream.BeginRun(run);
             }
+            if (const auto problem = order.Chronon(columns[7][r])) {
+                refuse(r, *problem);
+            }
             stream.Cycle({Narrow(columns[7][r]), Narrow(columns[8][r]), Narrow(columns[9][r])});
         }
         if (rows > 0) {
-            stream.EndRun();
+            endRun(rows - 1);
+        }
+        if (const auto problem = lengths.Problem()) {
+            throw py::value_error("stats: " + *problem);
         }
     }
 

@@ -108,18 +108,12 @@ void AddValues(CLI::App& app, const std::string& names, const std::string& value
                  if (!numbers) {
                      Refuse(flag + " takes " + accepts + ", not '" + typed + "': " + problem);
                  }
-                 // A value twice would be one combination for the plan and the tables but
-                 // merged in the plot: one meaning only, so it is refused.
-                 std::set<std::int64_t> distinct;
-                 std::vector<std::int32_t> values;
-                 for (const std::int64_t v : *numbers) {
-                     if (!distinct.insert(v).second) {
-                         Refuse(flag + " lists " + std::to_string(v) + " more than once in '" +
-                                typed + "'; give each value once (--runs makes replicates)");
-                     }
-                     values.push_back(static_cast<std::int32_t>(v));
+                 const std::vector<std::int32_t> values(numbers->begin(), numbers->end());
+                 if (const auto repeated = RepeatedValue(values)) {
+                     Refuse(flag + " lists " + std::to_string(*repeated) + " more than once in '" +
+                            typed + "'; give each value once (--runs makes replicates)");
                  }
-                 store(std::move(values));
+                 store(values);
              });
 }
 
@@ -176,7 +170,7 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
                  });
     }
     app.add_flag("--no-stop", r.noStop, "do not stop when the fish die out or fill the field");
-    AddNumber(app, "--runs", "R", 1, 1000000,
+    AddNumber(app, "--runs", "R", 1, kMaxRuns,
               "replicates of every combination, each with its own seed (default 1)",
               [&r](std::int64_t v) { r.runs = v; });
     AddPath(app, "-o,--output", "FILE",
@@ -226,7 +220,7 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddNumber(app, "--movie-every", "K", 1, kInt32Max,
               "chronons between two frames of the movie (default 1)",
               [&r](std::int64_t v) { r.movieEvery = v; });
-    AddNumber(app, "--threads", "N", 0, 1024,
+    AddNumber(app, "--threads", "N", 0, kMaxThreads,
               "runs in parallel (default and 0: every core this process may use)",
               [&r](std::int64_t v) { r.threads = static_cast<unsigned>(v); });
     AddValue(app, "--shard", "i/n",

@@ -1,5 +1,6 @@
 #include "SweepRequest.h"
 
+#include <set>
 #include <utility>
 
 namespace kelvane {
@@ -43,6 +44,16 @@ void SweepRequest::SetValues(Parameter parameter, std::vector<std::int32_t> valu
             break;
     }
     variant2.assign(values.begin(), values.end());
+}
+
+std::optional<std::int32_t> RepeatedValue(const std::vector<std::int32_t>& values) {
+    std::set<std::int32_t> distinct;
+    for (const std::int32_t value : values) {
+        if (!distinct.insert(value).second) {
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace kelvane

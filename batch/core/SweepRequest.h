@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "BatchSettings.h"
@@ -36,5 +37,14 @@ struct SweepRequest {
     std::vector<std::int32_t> Values(Parameter parameter) const;
     void SetValues(Parameter parameter, std::vector<std::int32_t> values);
 };
+
+// The limits of a sweep's replicates and worker threads, for every host's arguments.
+inline constexpr std::int64_t kMaxRuns = 1000000;
+inline constexpr std::int64_t kMaxThreads = 1024;
+
+// The first value a parameter's list holds more than once. Every host refuses such a list:
+// a value twice would be one combination for the plan and the tables, but pooled in the
+// plot and the statistics (replicates are asked for with the runs).
+std::optional<std::int32_t> RepeatedValue(const std::vector<std::int32_t>& values);
 
 }  // namespace kelvane

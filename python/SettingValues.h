@@ -2,6 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -54,15 +55,9 @@ bool ReadSwitch(pybind11::handle value, const char* name);
 std::vector<std::int32_t> ReadWholeValues(pybind11::handle value, const SettingRange& range);
 std::vector<bool> ReadSwitchValues(pybind11::handle value, const char* name);
 
-// The rules' arguments of a call, as passed; None stands for the value in the base rules.
-struct RuleArguments {
-    pybind11::object fishPercent;
-    pybind11::object sharkPercent;
-    pybind11::object fishBreed;
-    pybind11::object sharkBreed;
-    pybind11::object fasting;
-    pybind11::object variant2;
-};
+// The rules' arguments of a call, as passed, by parameter (the order of kRuleParameters);
+// None (or a null object) stands for the value in the base rules.
+using RuleArguments = std::array<pybind11::object, kParameterCount>;
 
 // The base rules with the arguments that are not None; the extinction switch is the base's.
 Rules ReadRules(const RuleArguments& arguments, const Rules& base);

@@ -10,6 +10,7 @@
 
 #include "BatchRun.h"
 #include "RowOrder.h"
+#include "RunSchema.h"
 #include "StatsStream.h"
 #include "StatsTable.h"
 
@@ -29,15 +30,28 @@ equal-length columns run, fish_percent, shark_percent, fish_breed, shark_breed, 
 variant2, chronon, fish and sharks (a pandas DataFrame of the long table read back), each
 run's rows together and every chronon of it in order from 1, as kelvane-batch --from takes a
 table: a table shuffled, filtered, thinned (--every) or cut short is refused with a ValueError
-naming the row (counted from 0) and the cause, in the words of kelvane-batch. Returns a dict of numpy arrays: the parameters and
-the counts as integers, the rest as floats with NaN where the file has an empty cell.
+naming the row (counted from 0) and the cause, in the words of kelvane-batch. Returns a dict of numpy arrays: the parameters
+and the counts as integers, the rest as floats with NaN where the file has an empty cell.
 )doc";
 
-constexpr std::array<const char*, 10> kNeeded = {
-    "run",     "fish_percent", "shark_percent", "fish_breed", "shark_breed",
-    "fasting", "variant2",     "chronon",       "fish",       "sharks"};
+// The columns the statistics read (RunSchema): run, the parameters, then chronon, fish and
+// sharks; the seed is not needed.
+const std::vector<std::string>& NeededColumns() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> needed = {RunSchema::RunColumns()[0].name};
+        for (const RuleParameter& p : kRuleParameters) {
+            needed.emplace_back(p.column);
+        }
+        for (const RunColumn& column : RunSchema::CycleColumns()) {
+            needed.push_back(column.name);
+        }
+        return needed;
+    }();
+    return names;
+}
+constexpr std::size_t kChrononColumn = 1 + kParameterCount;
 
-std::vector<std::int64_t> ColumnValues(const py::object& table, const char* name) {
+std::vector<std::int64_t> ColumnValues(const py::object& table, const std::string& name) {
     py::object column;
     try {
         column = table[py::str(name)];
@@ -64,10 +78,10 @@ std::int32_t Narrow(std::int64_t value) {
 
 py::dict Stats(const py::object& table) {
     std::vector<std::vector<std::int64_t>> columns;
-    for (const char* name : kNeeded) {
+    for (const std::string& name : NeededColumns()) {
         columns.push_back(ColumnValues(table, name));
         if (columns.back().size() != columns.front().size()) {
-            throw py::value_error(std::string("stats: the column '") + name +
+            throw py::value_error("stats: the column '" + name +
                                   "' is not as long as the column 'run'");
         }
     }
@@ -83,7 +97,7 @@ py::dict Stats(const py::object& table) {
             throw py::value_error("stats: row " + std::to_string(row) + ": " + cause);
         };
         auto endRun = [&](std::size_t last) {
-            const std::int64_t fish = columns[8][last];
+            const std::int64_t fish = columns[kChrononColumn + 1][last];
             lengths.EndRun(columns[0][last], order.LastChronon(),
                            fish == 0 || fish == LiveCellCount());
             stream.EndRun();
@@ -98,18 +112,17 @@ py::dict Stats(const py::object& table) {
                 }
                 PlotRun run;
                 run.number = columns[0][r];
-                run.settings.fishPercent = Narrow(columns[1][r]);
-                run.settings.sharkPercent = Narrow(columns[2][r]);
-                run.settings.fishBreed = Narrow(columns[3][r]);
-                run.settings.sharkBreed = Narrow(columns[4][r]);
-                run.settings.fasting = Narrow(columns[5][r]);
-                run.settings.variant2 = columns[6][r] != 0;
+                for (std::size_t p = 0; p < kParameterCount; ++p) {
+                    kRuleParameters[p].set(run.settings, Narrow(columns[1 + p][r]));
+                }
                 stream.BeginRun(run);
             }
-            if (const auto problem = order.Chronon(columns[7][r])) {
+            const std::size_t at = kChrononColumn;
+            if (const auto problem = order.Chronon(columns[at][r])) {
                 refuse(r, *problem);
             }
-            stream.Cycle({Narrow(columns[7][r]), Narrow(columns[8][r]), Narrow(columns[9][r])});
+            stream.Cycle(
+                {Narrow(columns[at][r]), Narrow(columns[at + 1][r]), Narrow(columns[at + 2][r])});
         }
         if (rows > 0) {
             endRun(rows - 1);

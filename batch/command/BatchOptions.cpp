@@ -14,6 +14,7 @@
 #include "ConfigFile.h"
 #include "Movie.h"
 #include "PlotFormat.h"
+#include "SweepCsv.h"
 #include "TableFormat.h"
 
 namespace kelvane {
@@ -513,8 +514,7 @@ void PrintBatchHelp(std::ostream& out) {
            "row per cycle, as the window's labels would show them. A list or a range for a\n"
            "parameter, --runs or --variant2 both make a sweep: every combination times every\n"
            "replicate is one run, and the CSV gets one row per run and cycle:\n"
-           "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,variant2,"
-           "chronon,fish,sharks\n\nOptions:\n";
+        << SweepCsv::LongHeader() << "\nOptions:\n";
     static constexpr std::size_t kHeadWidth = 22;
     static constexpr std::size_t kLineWidth = 79;
     // Writes one entry: its head, then its text wrapped at word boundaries.

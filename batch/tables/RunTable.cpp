@@ -11,6 +11,7 @@
 
 #include "BatchRun.h"
 #include "RowOrder.h"
+#include "RunSchema.h"
 #include "SweepCsv.h"
 #include "TableFormat.h"
 
@@ -222,8 +223,10 @@ std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std:
         }
         o.endChronon =
             static_cast<std::int32_t>(Whole(lines, f[at + 2], "end_chronon", 0, INT32_MAX));
-        o.fishMean = Decimal(lines, f[at + 5], "fish_mean");
-        o.sharksMean = Decimal(lines, f[at + 8], "sharks_mean");
+        static const std::size_t fishMean = at + RunSchema::SummaryIndex("fish_mean");
+        static const std::size_t sharksMean = at + RunSchema::SummaryIndex("sharks_mean");
+        o.fishMean = Decimal(lines, f[fishMean], "fish_mean");
+        o.sharksMean = Decimal(lines, f[sharksMean], "sharks_mean");
         if (!rows.emplace(row.run.number, row).second) {
             lines.Fail("run " + std::to_string(row.run.number) + " has a row already");
         }
@@ -286,15 +289,15 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
         fromRows = RunSummary{};
         stream.BeginRun(run);
     };
-    auto end = [&] {
+    // Ends the current run, whose last row was at chronon `lastChronon`.
+    auto end = [&](std::int64_t lastChronon) {
         if (!current) {
             return;
         }
         if (described != nullptr) {
             // Thinned rows are held to what they can tell: their length, and no event of
             // theirs before the summary's.
-            if (const auto differs =
-                    RowsDisagreeWith(fromRows, order.LastChronon(), described->outcome)) {
+            if (const auto differs = RowsDisagreeWith(fromRows, lastChronon, described->outcome)) {
                 throw TableError(file, lastRowLine,
                                  "run " + std::to_string(described->run.number) + " " + *differs +
                                      " in " + summaryFile + ":" + std::to_string(described->line) +
@@ -321,10 +324,11 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
         if (!threeColumns) {
             PlotRun run = RunOf(lines, f);
             if (!current || run.number != current->number) {
+                const std::int64_t lastChronon = order.LastChronon();
                 if (const auto problem = order.BeginRun(run.number)) {
                     lines.Fail(*problem);
                 }
-                end();
+                end(lastChronon);
                 begin(run);
             } else if (!SameRun(run, *current)) {
                 lines.Fail("run " + std::to_string(run.number) + " changes its seed or parameters");
@@ -349,7 +353,7 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
     if (!current) {
         lines.Fail("no rows after the header");
     }
-    end();
+    end(order.LastChronon());
     if (summary != nullptr) {
         for (const auto& [number, row] : *summary) {
             if (!seen.contains(number)) {

@@ -474,7 +474,7 @@ void Ocean::StarveAndCommit(int n, std::int32_t limit) {
     World& w = world_;
     for (int x = 0; x < GridExtent; ++x) {
         const int base = CellIndex(x, 0);
-        const int live = (x >= 1) & (x <= n) ? n : 0;
+        const int live = ((x >= 1) & (x <= n)) ? n : 0;
         StarveColumn(w.SharkNext.data() + base, w.FastingNext.data() + base,
                      w.SharkNow.data() + base, w.FastingNow.data() + base, live, limit);
     }
@@ -484,7 +484,8 @@ void Ocean::StarveAndCommit(int n, std::int32_t limit) {
 // that can differ.
 void Ocean::StarveAndCommitListed(int n, std::int32_t limit) {
     World& w = world_;
-    auto commit = [&w, limit](int i) {
+    auto commit = [&w, limit](int cell) {
+        const auto i = static_cast<std::size_t>(cell);
         const bool starves = w.FastingNext[i] >= limit;
         const std::int32_t f = starves ? 0 : w.FastingNext[i];
         const std::uint8_t s = starves ? std::uint8_t{0} : w.SharkNext[i];

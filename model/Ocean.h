@@ -35,6 +35,9 @@ public:
     }
 
     // The rules; a host may change them between two calls, and each call reads them anew.
+    // A rule changed between two chronons acts as in the window's cycle: the chronon after
+    // the one shown was advanced to with the rules before the change, and the change acts
+    // from its Settle on.
     Rules& rules() { return rules_; }
     const Rules& rules() const { return rules_; }
 

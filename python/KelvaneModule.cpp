@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "PlacementWarning.h"
 #include "RuleKeywords.h"
 #include "RunScheduler.h"
+#include "RunSchema.h"
 #include "SeedArgument.h"
 #include "SettingValues.h"
 #include "SnapshotBinding.h"
@@ -56,39 +58,79 @@ py::object MakeRunTable(const RunRows& rows, const py::dict& record) {
         *f++ = counts.fish;
         *s++ = counts.sharks;
     }
-    return MakeTable(TableKind::Run, {{"chronon", chronon}, {"fish", fish}, {"sharks", sharks}},
+    const std::vector<RunColumn>& names = RunSchema::CycleColumns();
+    return MakeTable(TableKind::Run,
+                     {{names[0].name, chronon}, {names[1].name, fish}, {names[2].name, sharks}},
                      record);
 }
+
+// The run columns of a table (RunSchema: run, seed, the parameters), each run's values
+// over a range of rows, filled with the interpreter lock released: the arrays are ours
+// alone until returned.
+class RunColumnArrays {
+public:
+    explicit RunColumnArrays(std::size_t rows) {
+        std::tie(run_, runs_) = NewColumn<std::int64_t>(rows);
+        std::tie(seed_, seeds_) = NewColumn<std::uint32_t>(rows);
+        for (const RuleParameter& p : kRuleParameters) {
+            if (p.variation == Variation::Switch) {
+                auto [column, data] = NewColumn<bool>(rows);
+                parameters_.push_back({std::move(column), nullptr, data});
+            } else {
+                auto [column, data] = NewColumn<std::int32_t>(rows);
+                parameters_.push_back({std::move(column), data, nullptr});
+            }
+        }
+    }
+    void Fill(std::size_t begin, std::size_t end, const PlannedRun& run) {
+        std::fill(runs_ + begin, runs_ + end, run.number);
+        std::fill(seeds_ + begin, seeds_ + end, run.seed);
+        for (std::size_t i = 0; i < kParameterCount; ++i) {
+            const std::int32_t value = kRuleParameters[i].get(run.settings);
+            ParameterColumn& p = parameters_[i];
+            if (p.switches != nullptr) {
+                std::fill(p.switches + begin, p.switches + end, value != 0);
+            } else {
+                std::fill(p.numbers + begin, p.numbers + end, value);
+            }
+        }
+    }
+    // The columns by name, in the schema's order.
+    std::vector<NamedColumn> Columns() const {
+        std::vector<NamedColumn> columns;
+        const std::vector<RunColumn>& names = RunSchema::RunColumns();
+        columns.emplace_back(names[0].name, run_);
+        columns.emplace_back(names[1].name, seed_);
+        for (std::size_t i = 0; i < kParameterCount; ++i) {
+            columns.emplace_back(names[2 + i].name, parameters_[i].array);
+        }
+        return columns;
+    }
+
+private:
+    struct ParameterColumn {
+        py::array array;
+        std::int32_t* numbers;
+        bool* switches;
+    };
+    py::array run_;
+    std::int64_t* runs_ = nullptr;
+    py::array seed_;
+    std::uint32_t* seeds_ = nullptr;
+    std::vector<ParameterColumn> parameters_;
+};
 
 // One row per planned run: its number, seed and settings, as the long table repeats them.
 py::dict PlanColumns(const SweepPlan& plan) {
     const auto runs = static_cast<std::size_t>(plan.RunCount());
-    auto [run, r] = NewColumn<std::int64_t>(runs);
-    auto [seed, sd] = NewColumn<std::uint32_t>(runs);
-    auto [fishPercent, fp] = NewColumn<std::int32_t>(runs);
-    auto [sharkPercent, sp] = NewColumn<std::int32_t>(runs);
-    auto [fishBreed, fb] = NewColumn<std::int32_t>(runs);
-    auto [sharkBreed, sb] = NewColumn<std::int32_t>(runs);
-    auto [fasting, ft] = NewColumn<std::int32_t>(runs);
-    auto [variant2, v2] = NewColumn<bool>(runs);
+    RunColumnArrays arrays(runs);
     for (std::size_t k = 0; k < runs; ++k) {
-        const PlannedRun planned = plan.Run(static_cast<std::int64_t>(k) + 1);
-        const BatchSettings& settings = planned.settings;
-        r[k] = planned.number;
-        sd[k] = planned.seed;
-        fp[k] = settings.fishPercent;
-        sp[k] = settings.sharkPercent;
-        fb[k] = settings.fishBreed;
-        sb[k] = settings.sharkBreed;
-        ft[k] = settings.fasting;
-        v2[k] = settings.variant2;
+        arrays.Fill(k, k + 1, plan.Run(static_cast<std::int64_t>(k) + 1));
     }
     py::dict columns;
-    std::size_t i = 0;
-    for (const py::array& column :
-         {run, seed, fishPercent, sharkPercent, fishBreed, sharkBreed, fasting, variant2}) {
+    for (const auto& [name, column] : arrays.Columns()) {
         column.attr("flags").attr("writeable") = false;
-        columns[kRunColumns[i++]] = column;
+        columns[py::str(name)] = column;
     }
     return columns;
 }
@@ -99,14 +141,7 @@ py::object MakeSweepTable(const SweepPlan& plan, const std::vector<RunRows>& run
     for (const RunRows& rows : runs) {
         total += rows.size();
     }
-    auto [run, r] = NewColumn<std::int64_t>(total);
-    auto [seed, sd] = NewColumn<std::uint32_t>(total);
-    auto [fishPercent, fp] = NewColumn<std::int32_t>(total);
-    auto [sharkPercent, sp] = NewColumn<std::int32_t>(total);
-    auto [fishBreed, fb] = NewColumn<std::int32_t>(total);
-    auto [sharkBreed, sb] = NewColumn<std::int32_t>(total);
-    auto [fasting, ft] = NewColumn<std::int32_t>(total);
-    auto [variant2, v2] = NewColumn<bool>(total);
+    RunColumnArrays arrays(total);
     auto [chronon, c] = NewColumn<std::int32_t>(total);
     auto [fish, f] = NewColumn<std::int32_t>(total);
     auto [sharks, s] = NewColumn<std::int32_t>(total);
@@ -114,17 +149,7 @@ py::object MakeSweepTable(const SweepPlan& plan, const std::vector<RunRows>& run
         py::gil_scoped_release release;  // the arrays are ours alone until returned
         std::size_t at = 0;
         for (std::size_t k = 0; k < runs.size(); ++k) {
-            const PlannedRun planned = plan.Run(static_cast<std::int64_t>(k) + 1);
-            const BatchSettings& settings = planned.settings;
-            const std::size_t end = at + runs[k].size();
-            std::fill(r + at, r + end, planned.number);
-            std::fill(sd + at, sd + end, planned.seed);
-            std::fill(fp + at, fp + end, settings.fishPercent);
-            std::fill(sp + at, sp + end, settings.sharkPercent);
-            std::fill(fb + at, fb + end, settings.fishBreed);
-            std::fill(sb + at, sb + end, settings.sharkBreed);
-            std::fill(ft + at, ft + end, settings.fasting);
-            std::fill(v2 + at, v2 + end, settings.variant2);
+            arrays.Fill(at, at + runs[k].size(), plan.Run(static_cast<std::int64_t>(k) + 1));
             for (const CycleCounts& counts : runs[k]) {
                 c[at] = counts.chronon;
                 f[at] = counts.fish;
@@ -133,23 +158,23 @@ py::object MakeSweepTable(const SweepPlan& plan, const std::vector<RunRows>& run
             }
         }
     }
-    std::vector<NamedColumn> columns;
+    std::vector<NamedColumn> columns = arrays.Columns();
     std::size_t i = 0;
-    for (const py::array& column :
-         {run, seed, fishPercent, sharkPercent, fishBreed, sharkBreed, fasting, variant2}) {
-        columns.emplace_back(kRunColumns[i++], column);
-    }
-    i = 0;
     for (const py::array& column : {chronon, fish, sharks}) {
-        columns.emplace_back(kCycleColumns[i++], column);
+        columns.emplace_back(RunSchema::CycleColumns()[i++].name, column);
     }
     return MakeTable(TableKind::Sweep, columns, record);
 }
 
-// The bytes of one row of a sweep's table: run, seed, five settings, variant2 and the counts.
-constexpr std::size_t kSweepRowBytes = sizeof(std::int64_t) + sizeof(std::uint32_t) +
-                                       5 * sizeof(std::int32_t) + sizeof(bool) +
-                                       3 * sizeof(std::int32_t);
+// The bytes of one row of a sweep's table: run, seed, the parameters (a switch one byte)
+// and the counts, as RunColumnArrays and MakeSweepTable make them.
+constexpr std::size_t kSweepRowBytes = [] {
+    std::size_t bytes = sizeof(std::int64_t) + sizeof(std::uint32_t) + 3 * sizeof(std::int32_t);
+    for (const RuleParameter& p : kRuleParameters) {
+        bytes += p.variation == Variation::Switch ? sizeof(bool) : sizeof(std::int32_t);
+    }
+    return bytes;
+}();
 
 // ---- Runs -----------------------------------------------------------------------------
 
@@ -354,7 +379,8 @@ py::object Run(const CallArguments& a) {
         request.SetValues(p.parameter, {p.get(rules)});
     }
     CheckTableSize(1, request.chronons, 3 * sizeof(std::int32_t));
-    WarnOfPlacement(request.fishPercent, request.sharkPercent);
+    WarnOfPlacement(request.Values(Parameter::FishPercent),
+                    request.Values(Parameter::SharkPercent));
     const SweepPlan plan(request, baseSeed);
     SweepProgress quiet{py::none()};
     std::vector<std::vector<MeasuredChronon>> measured;
@@ -370,22 +396,27 @@ py::object Run(const CallArguments& a) {
     return MakeRunTable(rows.front(), record);
 }
 
-// variant2 of a sweep: a switch, a sequence of switches, or "both" (False, then True), as
-// the batch runner's --variant2 both.
-std::vector<bool> ReadVariant2Values(const py::object& value) {
+// A parameter's values in a sweep, as 0 and 1 for a switch: None for its default; a
+// switch, a sequence of switches, or "both" (False, then True) as the batch runner's
+// --variant2 both; a number or a sequence of numbers within the parameter's limits.
+std::vector<std::int32_t> ReadSweptValues(const py::object& value, const RuleParameter& p) {
     if (value.is_none()) {
-        return {Rules{}.variant2};
+        return {p.Default()};
+    }
+    if (p.variation == Variation::Numbers) {
+        return ReadWholeValues(value, RangeOf(p.parameter));
     }
     if (py::isinstance<py::str>(value)) {
         if (value.cast<std::string>() == "both") {
-            return {false, true};
+            return {0, 1};
         }
-        throw py::value_error(
-            "variant2 must be True, False, \"both\" or a sequence of True and "
-            "False, not " +
-            std::string(py::repr(value)));
+        throw py::value_error(std::string(p.column) +
+                              " must be True, False, \"both\" or a sequence of True and "
+                              "False, not " +
+                              std::string(py::repr(value)));
     }
-    return ReadSwitchValues(value, "variant2");
+    const std::vector<bool> switches = ReadSwitchValues(value, std::string(p.column).c_str());
+    return {switches.begin(), switches.end()};
 }
 
 // The request of sweep()'s arguments, with its base seed (drawn when None).
@@ -395,41 +426,38 @@ std::pair<SweepRequest, std::uint32_t> ReadSweepRequest(const CallArguments& a) 
     request.chronons = ReadWhole(a["chronons"], kChrononsRange);
     request.runs = a["runs"].is_none() ? 1 : ReadWhole(a["runs"], kRunsRange);
     request.noStop = !ReadStop(a["stop_at_extinction"]);
-    const Rules defaults;
-    auto values = [](const py::object& value, const SettingRange& range, std::int32_t fallback) {
-        return value.is_none() ? std::vector<std::int32_t>{fallback}
-                               : ReadWholeValues(value, range);
-    };
-    SweepRequest& r = request;
-    r.fishPercent = values(a["fish_percent"], kFishPercentRange, defaults.fishPercent);
-    r.sharkPercent = values(a["shark_percent"], kSharkPercentRange, defaults.sharkPercent);
-    r.fishBreed = values(a["fish_breed"], kFishBreedRange, defaults.fishBreed);
-    r.sharkBreed = values(a["shark_breed"], kSharkBreedRange, defaults.sharkBreed);
-    r.fasting = values(a["fasting"], kFastingRange, defaults.fasting);
-    r.variant2 = ReadVariant2Values(a["variant2"]);
+    for (const RuleParameter& p : kRuleParameters) {
+        request.SetValues(p.parameter, ReadSweptValues(a[std::string(p.column)], p));
+    }
     CheckRunCount(request);
     return {std::move(request), baseSeed};
 }
 
-// A sweep's values of one setting as a Python list.
-template <typename Values>
-py::list ValueList(const Values& values) {
-    py::list items;
-    for (const auto value : values) {
-        items.append(value);
+// The values a request sweeps, by each parameter's keyword, as tuples (the record cannot be
+// changed through them), a switch's as True and False: the table's record of its settings,
+// and the arguments that make the same plan again in an executor's task.
+py::dict SweptSettings(const SweepRequest& request) {
+    py::dict settings;
+    for (const RuleParameter& p : kRuleParameters) {
+        py::list items;
+        for (const std::int32_t value : request.Values(p.parameter)) {
+            items.append(p.variation == Variation::Switch ? py::object(py::bool_(value != 0))
+                                                          : py::object(py::int_(value)));
+        }
+        settings[py::str(std::string(p.column))] = py::tuple(items);
     }
-    return items;
+    return settings;
 }
 
 // The arguments that make the same plan again in an executor's task: the request's values
 // as plain Python numbers (picklable whatever the caller passed), the seed as drawn.
 py::dict PlanArguments(const SweepRequest& r, std::uint32_t baseSeed) {
-    auto list = [](const auto& swept) { return ValueList(swept); };
-    return py::dict("seed"_a = baseSeed, "chronons"_a = r.chronons, "runs"_a = r.runs,
-                    "stop_at_extinction"_a = !r.noStop, "fish_percent"_a = list(r.fishPercent),
-                    "shark_percent"_a = list(r.sharkPercent), "fish_breed"_a = list(r.fishBreed),
-                    "shark_breed"_a = list(r.sharkBreed), "fasting"_a = list(r.fasting),
-                    "variant2"_a = list(r.variant2));
+    py::dict arguments("seed"_a = baseSeed, "chronons"_a = r.chronons, "runs"_a = r.runs,
+                       "stop_at_extinction"_a = !r.noStop);
+    for (const auto& [name, values] : SweptSettings(r)) {
+        arguments[name] = values;
+    }
+    return arguments;
 }
 
 py::object Sweep(const CallArguments& a) {
@@ -451,14 +479,9 @@ py::object Sweep(const CallArguments& a) {
     SweepProgress progress(a["progress"]);
     const SweepPlan plan(request, baseSeed);
     CheckTableSize(plan.RunCount(), request.chronons, kSweepRowBytes);
-    const SweepRequest& r = request;
-    WarnOfPlacement(r.fishPercent, r.sharkPercent);
-    // Tuples: the record cannot be changed through them.
-    auto list = [](const auto& swept) { return py::tuple(ValueList(swept)); };
-    const py::dict settings(
-        "fish_percent"_a = list(r.fishPercent), "shark_percent"_a = list(r.sharkPercent),
-        "fish_breed"_a = list(r.fishBreed), "shark_breed"_a = list(r.sharkBreed),
-        "fasting"_a = list(r.fasting), "variant2"_a = list(r.variant2));
+    WarnOfPlacement(request.Values(Parameter::FishPercent),
+                    request.Values(Parameter::SharkPercent));
+    const py::dict settings = SweptSettings(request);
     std::vector<std::vector<MeasuredChronon>> measured;
     SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "sweep");
     measuring.measured = &measured;

@@ -189,17 +189,16 @@ std::unique_ptr<PythonOcean> FromState(const py::dict& state) {
     if (!py::isinstance<py::dict>(settings)) {
         RefuseState("settings is not a dict");
     }
-    const py::dict s = settings;
-    auto setting = [&s](const char* name) -> py::object {
-        if (s.contains(name)) {
-            return s[name];
+    auto read = [](const py::dict& s) {
+        RuleArguments given;
+        for (const RuleParameter& p : kRuleParameters) {
+            const py::str name(std::string(p.column));
+            given[static_cast<std::size_t>(p.parameter)] =
+                s.contains(name) ? py::object(s[name]) : py::object(py::none());
         }
-        return py::none();
+        return ReadRules(given, Rules{});
     };
-    const Rules rules =
-        ReadRules({setting("fish_percent"), setting("shark_percent"), setting("fish_breed"),
-                   setting("shark_breed"), setting("fasting"), setting("variant2")},
-                  Rules{});
+    const Rules rules = read(settings);
     OceanLayers layers;
     layers.chronon = static_cast<std::int32_t>(ReadWhole(
         state["chronon"], {"chronon", std::numeric_limits<std::int32_t>::min(), kInt32Max}));

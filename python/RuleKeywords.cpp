@@ -44,8 +44,11 @@ pybind11::dict SettingsOf(const Rules& rules) {
 }
 
 RuleArguments RuleArgumentsOf(const CallArguments& a) {
-    return {a["fish_percent"], a["shark_percent"], a["fish_breed"],
-            a["shark_breed"],  a["fasting"],       a["variant2"]};
+    RuleArguments arguments;
+    for (const RuleParameter& p : kRuleParameters) {
+        arguments[static_cast<std::size_t>(p.parameter)] = a[std::string(p.column)];
+    }
+    return arguments;
 }
 
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 #include "SettingValues.h"
 
 #include <string>
+#include <type_traits>
 
 namespace py = pybind11;
 
@@ -92,6 +93,13 @@ std::vector<Value> ReadValues(py::handle value, const char* name, const char* ki
     if (values.empty()) {
         throw py::value_error(std::string(name) + " is an empty sequence: a sweep needs a value");
     }
+    if (const auto repeated = RepeatedValue({values.begin(), values.end()})) {
+        const std::string shown = std::is_same_v<Value, bool> ? (*repeated != 0 ? "True" : "False")
+                                                              : std::to_string(*repeated);
+        throw py::value_error(std::string(name) + " lists " + shown + " more than once in " +
+                              std::string(py::repr(value)) +
+                              "; give each value once (runs= makes replicates)");
+    }
     return values;
 }
 
@@ -133,19 +141,14 @@ std::vector<bool> ReadSwitchValues(py::handle value, const char* name) {
 Rules ReadRules(const RuleArguments& arguments, const Rules& base) {
     auto given = [](const py::object& value) { return value && !value.is_none(); };
     Rules rules = base;
-    auto readWhole = [&given](const py::object& value, const SettingRange& range,
-                              std::int32_t& into) {
-        if (given(value)) {
-            into = static_cast<std::int32_t>(ReadWhole(value, range));
+    for (const RuleParameter& p : kRuleParameters) {
+        const py::object& value = arguments[static_cast<std::size_t>(p.parameter)];
+        if (!given(value)) {
+            continue;
         }
-    };
-    readWhole(arguments.fishPercent, kFishPercentRange, rules.fishPercent);
-    readWhole(arguments.sharkPercent, kSharkPercentRange, rules.sharkPercent);
-    readWhole(arguments.fishBreed, kFishBreedRange, rules.fishBreed);
-    readWhole(arguments.sharkBreed, kSharkBreedRange, rules.sharkBreed);
-    readWhole(arguments.fasting, kFastingRange, rules.fasting);
-    if (given(arguments.variant2)) {
-        rules.variant2 = ReadSwitch(arguments.variant2, "variant2");
+        p.set(rules, p.variation == Variation::Switch
+                         ? (ReadSwitch(value, std::string(p.column).c_str()) ? 1 : 0)
+                         : static_cast<std::int32_t>(ReadWhole(value, RangeOf(p.parameter))));
     }
     return rules;
 }

@@ -2,12 +2,14 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "RuleParameters.h"
 #include "Rules.h"
+#include "SweepRequest.h"
 
 namespace kelvane {
 
@@ -32,8 +34,8 @@ constexpr SettingRange RangeOf(Parameter parameter) {
 inline constexpr SettingRange kSeedRange{"seed", 0, kUint32Max};
 inline constexpr SettingRange kChrononsRange{"chronons", 0, kInt32Max};
 inline constexpr SettingRange kStepCountRange{"count", 0, kInt32Max};
-inline constexpr SettingRange kRunsRange{"runs", 1, 1000000};
-inline constexpr SettingRange kThreadsRange{"threads", 0, 1024};
+inline constexpr SettingRange kRunsRange{"runs", 1, kMaxRuns};
+inline constexpr SettingRange kThreadsRange{"threads", 0, kMaxThreads};
 inline constexpr SettingRange kFishPercentRange = RangeOf(Parameter::FishPercent);
 inline constexpr SettingRange kSharkPercentRange = RangeOf(Parameter::SharkPercent);
 inline constexpr SettingRange kFishBreedRange = RangeOf(Parameter::FishBreed);
@@ -48,19 +50,14 @@ std::int64_t ReadWhole(pybind11::handle value, const SettingRange& range);
 bool ReadSwitch(pybind11::handle value, const char* name);
 
 // For a sweep: a number, or a sequence of numbers (list, tuple, range, numpy array) taken
-// in order. ValueError for an empty sequence; TypeError for a string, a set or a mapping.
+// in order. ValueError for an empty sequence or one that holds a value twice (as
+// kelvane-batch refuses it, RepeatedValue); TypeError for a string, a set or a mapping.
 std::vector<std::int32_t> ReadWholeValues(pybind11::handle value, const SettingRange& range);
 std::vector<bool> ReadSwitchValues(pybind11::handle value, const char* name);
 
-// The rules' arguments of a call, as passed; None stands for the value in the base rules.
-struct RuleArguments {
-    pybind11::object fishPercent;
-    pybind11::object sharkPercent;
-    pybind11::object fishBreed;
-    pybind11::object sharkBreed;
-    pybind11::object fasting;
-    pybind11::object variant2;
-};
+// The rules' arguments of a call, as passed, by parameter (the order of kRuleParameters);
+// None (or a null object) stands for the value in the base rules.
+using RuleArguments = std::array<pybind11::object, kParameterCount>;
 
 // The base rules with the arguments that are not None; the extinction switch is the base's.
 Rules ReadRules(const RuleArguments& arguments, const Rules& base);

@@ -18,6 +18,7 @@
 #include "PythonOcean.h"
 #include "SettingValues.h"
 #include "SnapshotFile.h"
+#include "StagedFile.h"
 
 namespace py = pybind11;
 
@@ -148,25 +149,32 @@ FieldLayers FieldOf(const LiveOcean& ocean) {
     return field;
 }
 
-// Writes the file beside its name and renames it into place: a file under the name is
-// always complete, and a failure leaves what was there before.
+// Written as kelvane-batch writes its outputs (StagedFile): the file under the name is
+// always complete, a failure leaves what was there before, a link's target is replaced, a
+// device or a pipe is written directly, and a replaced file keeps its permission bits.
 void ToSnapshot(const LiveOcean& ocean, const CallArguments& a) {
     const std::string path = PathOf(a["path"]);
     const SnapshotRun run{a["run"].is_none() ? 1 : ReadWhole(a["run"], kRunRange), ocean.Seed(),
                           ocean.CurrentRules()};
-    const std::string staged = path + ".partial-" + std::to_string(::getpid());
+    const FieldLayers field = FieldOf(ocean);
+    int error = 0;
     try {
-        SnapshotWriter writer(staged);
-        writer.BeginRun(run);
-        writer.Add(FieldOf(ocean));
-        writer.Close();
-    } catch (const SnapshotError& error) {
-        std::remove(staged.c_str());
-        throw py::value_error(std::string(error.what()));
+        // A pipe's writer waits for its reader, which may be another Python thread.
+        const py::gil_scoped_release writing;
+        error = WriteFromScratch(path, [&](const std::string& scratch) {
+            SnapshotWriter writer(scratch);
+            writer.BeginRun(run);
+            writer.Add(field);
+            writer.Close();
+        });
+    } catch (const SnapshotError& failure) {
+        // The scratch file's name means nothing to the caller: the cause is told for `path`.
+        throw py::value_error("'" + path + "': the snapshot could not be written (" +
+                              failure.what() + ")");
     }
-    if (std::rename(staged.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(staged.c_str());
+    if (error != 0) {
+        // OSError picks the subclass by the error: FileNotFoundError for a missing folder,
+        // PermissionError, IsADirectoryError.
         errno = error;
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
         throw py::error_already_set();
@@ -187,8 +195,11 @@ constexpr const char* kToSnapshotDoc =
     R"doc(Writes the ocean as it is to a snapshot file at `path` (HDF5, the layout of
 `kelvane-batch --snapshots`): one run, numbered `run`, with one snapshot, the generator's
 state included, so that Ocean.from_snapshot(path) goes on exactly as this ocean would. h5py
-reads it. The file is written beside its name and renamed into place: an existing file is
-replaced only by a complete one.
+reads it. The file is written as kelvane-batch writes its outputs: beside its name and
+renamed into place, so that an existing file is replaced only by a complete one and keeps its
+permission bits; a symbolic link's target is replaced, a device or a pipe written directly.
+FileNotFoundError when the folder is not there, PermissionError when the file may not be
+written, IsADirectoryError for a folder; nothing is written then.
 )doc";
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "BatchRun.h"
+#include "RowOrder.h"
+#include "RunSchema.h"
 #include "StatsStream.h"
 #include "StatsTable.h"
 
@@ -25,15 +28,30 @@ of their first runs: the columns of `kelvane-batch --stats`, equal to its file f
 sweep (README, "Statistics", defines them). The table is a SweepTable or any mapping of
 equal-length columns run, fish_percent, shark_percent, fish_breed, shark_breed, fasting,
 variant2, chronon, fish and sharks (a pandas DataFrame of the long table read back), each
-run's rows together and in chronon order. Returns a dict of numpy arrays: the parameters and
-the counts as integers, the rest as floats with NaN where the file has an empty cell.
+run's rows together and every chronon of it in order from 1, as kelvane-batch --from takes a
+table: a table shuffled, filtered, thinned (--every) or cut short is refused with a ValueError
+naming the row (counted from 0) and the cause, in the words of kelvane-batch. Returns a dict of numpy arrays: the parameters
+and the counts as integers, the rest as floats with NaN where the file has an empty cell.
 )doc";
 
-constexpr std::array<const char*, 10> kNeeded = {
-    "run",     "fish_percent", "shark_percent", "fish_breed", "shark_breed",
-    "fasting", "variant2",     "chronon",       "fish",       "sharks"};
+// The columns the statistics read (RunSchema): run, the parameters, then chronon, fish and
+// sharks; the seed is not needed.
+const std::vector<std::string>& NeededColumns() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> needed = {RunSchema::RunColumns()[0].name};
+        for (const RuleParameter& p : kRuleParameters) {
+            needed.emplace_back(p.column);
+        }
+        for (const RunColumn& column : RunSchema::CycleColumns()) {
+            needed.push_back(column.name);
+        }
+        return needed;
+    }();
+    return names;
+}
+constexpr std::size_t kChrononColumn = 1 + kParameterCount;
 
-std::vector<std::int64_t> ColumnValues(const py::object& table, const char* name) {
+std::vector<std::int64_t> ColumnValues(const py::object& table, const std::string& name) {
     py::object column;
     try {
         column = table[py::str(name)];
@@ -60,10 +78,10 @@ std::int32_t Narrow(std::int64_t value) {
 
 py::dict Stats(const py::object& table) {
     std::vector<std::vector<std::int64_t>> columns;
-    for (const char* name : kNeeded) {
+    for (const std::string& name : NeededColumns()) {
         columns.push_back(ColumnValues(table, name));
         if (columns.back().size() != columns.front().size()) {
-            throw py::value_error(std::string("stats: the column '") + name +
+            throw py::value_error("stats: the column '" + name +
                                   "' is not as long as the column 'run'");
         }
     }
@@ -71,25 +89,46 @@ py::dict Stats(const py::object& table) {
     {
         const py::gil_scoped_release computing;
         const std::size_t rows = columns.front().size();
+        // The rows are held to the order kelvane-batch --from holds a table's to, with the
+        // same words: the statistics need every chronon of every run.
+        RowOrder order;
+        RunLengths lengths;
+        auto refuse = [](std::size_t row, const std::string& cause) {
+            throw py::value_error("stats: row " + std::to_string(row) + ": " + cause);
+        };
+        auto endRun = [&](std::size_t last) {
+            const std::int64_t fish = columns[kChrononColumn + 1][last];
+            lengths.EndRun(columns[0][last], order.LastChronon(),
+                           fish == 0 || fish == LiveCellCount());
+            stream.EndRun();
+        };
         for (std::size_t r = 0; r < rows; ++r) {
             if (r == 0 || columns[0][r] != columns[0][r - 1]) {
                 if (r > 0) {
-                    stream.EndRun();
+                    endRun(r - 1);
+                }
+                if (const auto problem = order.BeginRun(columns[0][r])) {
+                    refuse(r, *problem);
                 }
                 PlotRun run;
                 run.number = columns[0][r];
-                run.settings.fishPercent = Narrow(columns[1][r]);
-                run.settings.sharkPercent = Narrow(columns[2][r]);
-                run.settings.fishBreed = Narrow(columns[3][r]);
-                run.settings.sharkBreed = Narrow(columns[4][r]);
-                run.settings.fasting = Narrow(columns[5][r]);
-                run.settings.variant2 = columns[6][r] != 0;
+                for (std::size_t p = 0; p < kParameterCount; ++p) {
+                    kRuleParameters[p].set(run.settings, Narrow(columns[1 + p][r]));
+                }
                 stream.BeginRun(run);
             }
-            stream.Cycle({Narrow(columns[7][r]), Narrow(columns[8][r]), Narrow(columns[9][r])});
+            const std::size_t at = kChrononColumn;
+            if (const auto problem = order.Chronon(columns[at][r])) {
+                refuse(r, *problem);
+            }
+            stream.Cycle(
+                {Narrow(columns[at][r]), Narrow(columns[at + 1][r]), Narrow(columns[at + 2][r])});
         }
         if (rows > 0) {
-            stream.EndRun();
+            endRun(rows - 1);
+        }
+        if (const auto problem = lengths.Problem()) {
+            throw py::value_error("stats: " + *problem);
         }
     }
 

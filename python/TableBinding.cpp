@@ -3,6 +3,7 @@
 #include <string>
 
 #include "RuleKeywords.h"
+#include "RunSchema.h"
 #include "TableSummary.h"
 
 namespace py = pybind11;
@@ -467,12 +468,14 @@ void BindTables(py::module_& m) {
             type, name, [name](const py::dict& self) { return ColumnNamed(self, py::str(name)); },
             "A column of the table.");
     };
-    for (const char* name : kRunColumns) {
-        columnProperty(sweep, name);
+    // The long table's columns in the order kelvane-batch writes them (RunSchema): a run's,
+    // then a cycle's. A run's table has the cycle's only.
+    for (const RunColumn& column : RunSchema::RunColumns()) {
+        columnProperty(sweep, column.name.c_str());
     }
-    for (const char* name : kCycleColumns) {
-        columnProperty(sweep, name);
-        columnProperty(run, name);
+    for (const RunColumn& column : RunSchema::CycleColumns()) {
+        columnProperty(sweep, column.name.c_str());
+        columnProperty(run, column.name.c_str());
     }
     RecordProperty(run, "seed", "The run's seed: kelvane.run with it and the settings repeats it.");
     Property(

@@ -12,13 +12,6 @@ namespace kelvane {
 // One named column of a table.
 using NamedColumn = std::pair<std::string, pybind11::array>;
 
-// The columns of the long table, in the order kelvane-batch writes them: a run's, then a
-// cycle's. A run's table has the cycle's only.
-inline constexpr const char* kRunColumns[] = {"run",           "seed",       "fish_percent",
-                                              "shark_percent", "fish_breed", "shark_breed",
-                                              "fasting",       "variant2"};
-inline constexpr const char* kCycleColumns[] = {"chronon", "fish", "sharks"};
-
 // The kinds of table the module hands out.
 enum class TableKind {
     Run,      // one run's counts per cycle, with the run's seed and settings

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "RunSchema.h"
 #include "RunSummary.h"
 
 namespace py = pybind11;
@@ -21,20 +22,6 @@ py::array_t<T> ColumnOf(const py::dict& table, const char* name) {
         py::reinterpret_borrow<py::object>(PyDict_GetItemString(table.ptr(), name)));
 }
 
-// Minimum, maximum and mean of a population into three columns; NaN where none was kept.
-struct SpreadColumns {
-    explicit SpreadColumns(py::ssize_t runs) : min(runs), max(runs), mean(runs) {}
-    void Set(py::ssize_t k, const std::optional<PopulationSpread>& spread) {
-        constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-        min.mutable_at(k) = spread ? spread->min : kNone;
-        max.mutable_at(k) = spread ? spread->max : kNone;
-        mean.mutable_at(k) = spread ? spread->mean : kNone;
-    }
-    py::array_t<double> min;
-    py::array_t<double> max;
-    py::array_t<double> mean;
-};
-
 }  // namespace
 
 std::vector<NamedColumn> SummaryColumns(const py::dict& table, const py::dict& plan) {
@@ -47,37 +34,42 @@ std::vector<NamedColumn> SummaryColumns(const py::dict& table, const py::dict& p
     const auto run = oneRun ? py::array_t<std::int64_t>(0) : ColumnOf<std::int64_t>(table, "run");
     const py::ssize_t rows = chronon.size();
 
-    py::array_t<std::int64_t> cycles(runs);
-    py::list ends;
-    py::array_t<std::int32_t> endChronon(runs);
-    SpreadColumns fishSpread(runs);
-    SpreadColumns sharkSpread(runs);
+    // The summary's own columns as the run schema gives them: each one's value read from
+    // the run's RunSummary, typed as the schema says (NaN where a value does not exist).
+    const std::vector<SummaryColumn>& own = RunSchema::SummaryColumns();
+    std::vector<py::array> arrays;
+    std::vector<py::list> texts(own.size());
+    const py::module_ numpy = py::module_::import("numpy");
+    for (const SummaryColumn& column : own) {
+        arrays.push_back(column.number == nullptr
+                             ? py::array()
+                             : py::array(py::dtype(std::string(column.column.dtype)), runs));
+    }
     py::ssize_t row = 0;
     for (py::ssize_t k = 0; k < runs; ++k) {
         RunSummary summary;
         for (; row < rows && (oneRun || run.at(row) == planned.at(k)); ++row) {
             summary.Add({chronon.at(row), fish.at(row), sharks.at(row)});
         }
-        cycles.mutable_at(k) = summary.Cycles();
-        ends.append(RunEndText(summary.End()));
-        endChronon.mutable_at(k) = summary.EndChronon();
-        fishSpread.Set(k, summary.Fish());
-        sharkSpread.Set(k, summary.Sharks());
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            if (own[i].number == nullptr) {
+                texts[i].append(RunEndText(summary.End()));
+            } else {
+                // Through the array's own item setter: any of the schema's numpy types.
+                arrays[i].attr("__setitem__")(k, own[i].number(summary));
+            }
+        }
     }
     std::vector<NamedColumn> columns;
     for (const auto& [name, column] : plan) {
         columns.emplace_back(py::str(name), py::array(column.attr("copy")()));
     }
-    const py::array endTexts = py::module_::import("numpy").attr("array")(ends, "dtype"_a = "U");
-    columns.insert(columns.end(), {{"cycles", cycles},
-                                   {"end", endTexts},
-                                   {"end_chronon", endChronon},
-                                   {"fish_min", fishSpread.min},
-                                   {"fish_max", fishSpread.max},
-                                   {"fish_mean", fishSpread.mean},
-                                   {"sharks_min", sharkSpread.min},
-                                   {"sharks_max", sharkSpread.max},
-                                   {"sharks_mean", sharkSpread.mean}});
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        columns.emplace_back(own[i].column.name,
+                             own[i].number == nullptr
+                                 ? py::array(numpy.attr("array")(texts[i], "dtype"_a = "U"))
+                                 : arrays[i]);
+    }
     return columns;
 }
 

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "BatchOptions.h"
+#include "Interruption.h"
 #include "JoinCommand.h"
 #include "OutputFiles.h"
 #include "PlotCommand.h"
@@ -31,6 +32,21 @@ void RunMode(const BatchRequest& request, std::ostream& out, std::ostream& err,
     RunSweep(request, out, err, errIsTerminal);
 }
 
+int ExitCodeOf(const BatchError& error) {
+    switch (error.Kind()) {
+        case BatchFailure::Refused:
+            return kBatchBadInput;
+        case BatchFailure::Failed:
+            break;
+        case BatchFailure::Interrupted:
+            if (const auto* interrupted = dynamic_cast<const Interrupted*>(&error)) {
+                return 128 + interrupted->Signal();
+            }
+            break;
+    }
+    return kBatchWriteFailed;
+}
+
 }  // namespace
 
 int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -54,7 +70,7 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     } catch (const BatchError& error) {
         // The one place errors become messages and exit codes.
         err << "kelvane-batch: " << error.what() << '\n';
-        return error.ExitCode();
+        return ExitCodeOf(error);
     } catch (const std::exception& failure) {  // a failure of the machine, e.g. no memory
         err << "kelvane-batch: " << failure.what() << '\n';
         return kBatchWriteFailed;

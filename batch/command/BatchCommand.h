@@ -8,6 +8,11 @@
 
 namespace kelvane {
 
+// Exit codes of kelvane-batch: 1 when a run or a write fails during the work, 2 when the
+// command is refused before any run (and nothing was written or removed); an interrupted
+// command ends with 128 + the signal.
+enum BatchExit : int { kBatchOk = 0, kBatchWriteFailed = 1, kBatchBadInput = 2 };
+
 // The whole command: reads the arguments and carries out the mode they ask for (a run or
 // sweep, its dry run, a join, a plot from a table); output files appear only when
 // complete. `out` stands for standard output, `err` for standard error; `errIsTerminal`

@@ -16,6 +16,7 @@
 #include "FieldMeasures.h"
 #include "Movie.h"
 #include "PlotFormat.h"
+#include "SweepCsv.h"
 #include "TableFormat.h"
 
 namespace kelvane {
@@ -110,18 +111,12 @@ void AddValues(CLI::App& app, const std::string& names, const std::string& value
                  if (!numbers) {
                      Refuse(flag + " takes " + accepts + ", not '" + typed + "': " + problem);
                  }
-                 // A value twice would be one combination for the plan and the tables but
-                 // merged in the plot: one meaning only, so it is refused.
-                 std::set<std::int64_t> distinct;
-                 std::vector<std::int32_t> values;
-                 for (const std::int64_t v : *numbers) {
-                     if (!distinct.insert(v).second) {
-                         Refuse(flag + " lists " + std::to_string(v) + " more than once in '" +
-                                typed + "'; give each value once (--runs makes replicates)");
-                     }
-                     values.push_back(static_cast<std::int32_t>(v));
+                 const std::vector<std::int32_t> values(numbers->begin(), numbers->end());
+                 if (const auto repeated = RepeatedValue(values)) {
+                     Refuse(flag + " lists " + std::to_string(*repeated) + " more than once in '" +
+                            typed + "'; give each value once (--runs makes replicates)");
                  }
-                 store(std::move(values));
+                 store(values);
              });
 }
 
@@ -194,7 +189,7 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
                  });
     }
     app.add_flag("--no-stop", r.noStop, "do not stop when the fish die out or fill the field");
-    AddNumber(app, "--runs", "R", 1, 1000000,
+    AddNumber(app, "--runs", "R", 1, kMaxRuns,
               "replicates of every combination, each with its own seed (default 1)",
               [&r](std::int64_t v) { r.runs = v; });
     AddPath(app, "--design", "FILE",
@@ -293,7 +288,7 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
             "stretch, with 95 % bands across its runs, into FILE (.png, .pdf or .svg; needs "
             "--measures with patches and pairs)",
             false, r.measuresPlotPath);
-    AddNumber(app, "--threads", "N", 0, 1024,
+    AddNumber(app, "--threads", "N", 0, kMaxThreads,
               "runs in parallel (default and 0: every core this process may use)",
               [&r](std::int64_t v) { r.threads = static_cast<unsigned>(v); });
     AddValue(app, "--shard", "i/n",
@@ -640,8 +635,7 @@ void PrintBatchHelp(std::ostream& out) {
            "row per cycle, as the window's labels would show them. A list or a range for a\n"
            "parameter, --runs or --variant2 both make a sweep: every combination times every\n"
            "replicate is one run, and the CSV gets one row per run and cycle:\n"
-           "run,seed,fish_percent,shark_percent,fish_breed,shark_breed,fasting,variant2,"
-           "chronon,fish,sharks\n\nOptions:\n";
+        << SweepCsv::LongHeader() << "\nOptions:\n";
     static constexpr std::size_t kHeadWidth = 22;
     static constexpr std::size_t kLineWidth = 79;
     // Writes one entry: its head, then its text wrapped at word boundaries.

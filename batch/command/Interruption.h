@@ -11,7 +11,7 @@ namespace kelvane {
 class Interrupted : public BatchError {
 public:
     explicit Interrupted(int signal, const std::string& line = "interrupted")
-        : BatchError(128 + signal, line), signal_(signal) {}
+        : BatchError(BatchFailure::Interrupted, line), signal_(signal) {}
     int Signal() const { return signal_; }
 
 private:

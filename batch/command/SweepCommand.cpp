@@ -51,7 +51,8 @@ unsigned ThreadCount(const BatchRequest& request) {
 // One line when the percentages ask for more animals than the field has cells.
 std::string PlacementWarning(const BatchRequest& request) {
     const std::string line =
-        ShortfallText(FindPlacementShortfall(request.fishPercent, request.sharkPercent),
+        ShortfallText(FindPlacementShortfall(request.Values(Parameter::FishPercent),
+                                             request.Values(Parameter::SharkPercent)),
                       "--fish-percent", "--shark-percent");
     return line.empty() ? line : "kelvane-batch: warning: " + line + '\n';
 }

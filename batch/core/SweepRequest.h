@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "BatchSettings.h"
@@ -28,16 +31,12 @@ struct DesignRow {
 
 // What a sweep asks for, whichever host asks: each model parameter holds the values to
 // sweep over, in the order given (a single value is a sweep of one), with the length of
-// every run, its stop rule, the replicates and the shard. The defaults are those of one
-// run's `BatchSettings` (and its `Rules`). The base seed is given to the plan apart.
+// every run, its stop rule, the replicates and the shard. The values are kept by parameter
+// (the parameter table's rows, RuleParameters.h), so a parameter added there is swept by
+// every host. The defaults are those of one run's `BatchSettings` (and its `Rules`). The
+// base seed is given to the plan apart.
 struct SweepRequest {
     std::int64_t chronons = BatchSettings{}.chronons;
-    std::vector<std::int32_t> fishPercent{Rules{}.fishPercent};
-    std::vector<std::int32_t> sharkPercent{Rules{}.sharkPercent};
-    std::vector<std::int32_t> fishBreed{Rules{}.fishBreed};
-    std::vector<std::int32_t> sharkBreed{Rules{}.sharkBreed};
-    std::vector<std::int32_t> fasting{Rules{}.fasting};
-    std::vector<bool> variant2{Rules{}.variant2};
     bool noStop = !Rules{}.stopAtExtinction;
     std::int64_t runs = 1;  // replicates of every combination
     ShardChoice shard;
@@ -46,8 +45,31 @@ struct SweepRequest {
     std::vector<DesignRow> design;
 
     // The values of one parameter, in order; a switch's as 0 and 1.
-    std::vector<std::int32_t> Values(Parameter parameter) const;
-    void SetValues(Parameter parameter, std::vector<std::int32_t> values);
+    const std::vector<std::int32_t>& Values(Parameter parameter) const {
+        return values_[static_cast<std::size_t>(parameter)];
+    }
+    void SetValues(Parameter parameter, std::vector<std::int32_t> values) {
+        values_[static_cast<std::size_t>(parameter)] = std::move(values);
+    }
+
+private:
+    // Each parameter's default alone until set.
+    std::array<std::vector<std::int32_t>, kParameterCount> values_ = [] {
+        std::array<std::vector<std::int32_t>, kParameterCount> defaults;
+        for (std::size_t i = 0; i < kParameterCount; ++i) {
+            defaults[i] = {kRuleParameters[i].Default()};
+        }
+        return defaults;
+    }();
 };
+
+// The limits of a sweep's replicates and worker threads, for every host's arguments.
+inline constexpr std::int64_t kMaxRuns = 1000000;
+inline constexpr std::int64_t kMaxThreads = 1024;
+
+// The first value a parameter's list holds more than once. Every host refuses such a list:
+// a value twice would be one combination for the plan and the tables, but pooled in the
+// plot and the statistics (replicates are asked for with the runs).
+std::optional<std::int32_t> RepeatedValue(const std::vector<std::int32_t>& values);
 
 }  // namespace kelvane

@@ -1,5 +1,7 @@
 #include "SnapshotFile.h"
 
+#include "RuleParameters.h"
+
 #include <hdf5.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace kelvane {
@@ -105,37 +108,39 @@ bool WriteText(hid_t object, const char* name, const std::string& text) {
     return attribute.Valid() && H5Awrite(attribute.get(), type.get(), text.data()) >= 0;
 }
 
-// The integer attributes of a run, in one table for writing and reading.
+// The integer attributes of a run, in one table for writing and reading: its number and
+// seed, then one per parameter of the parameter table (named as the tables' columns), then
+// the stop rule.
 struct RunAttribute {
-    const char* name;
-    std::int64_t (*get)(const SnapshotRun&);
-    void (*set)(SnapshotRun&, std::int64_t);
+    std::string name;
+    std::function<std::int64_t(const SnapshotRun&)> get;
+    std::function<void(SnapshotRun&, std::int64_t)> set;
 };
 template <typename T>
 T Narrow(std::int64_t value) {
     return static_cast<T>(value);
 }
-const std::array<RunAttribute, 9> kRunAttributes = {{
-    {"run", [](const SnapshotRun& r) { return r.number; },
-     [](SnapshotRun& r, std::int64_t v) { r.number = v; }},
-    {"seed", [](const SnapshotRun& r) { return std::int64_t{r.seed}; },
-     [](SnapshotRun& r, std::int64_t v) { r.seed = Narrow<std::uint32_t>(v); }},
-    {"fish_percent", [](const SnapshotRun& r) { return std::int64_t{r.rules.fishPercent}; },
-     [](SnapshotRun& r, std::int64_t v) { r.rules.fishPercent = Narrow<std::int32_t>(v); }},
-    {"shark_percent", [](const SnapshotRun& r) { return std::int64_t{r.rules.sharkPercent}; },
-     [](SnapshotRun& r, std::int64_t v) { r.rules.sharkPercent = Narrow<std::int32_t>(v); }},
-    {"fish_breed", [](const SnapshotRun& r) { return std::int64_t{r.rules.fishBreed}; },
-     [](SnapshotRun& r, std::int64_t v) { r.rules.fishBreed = Narrow<std::int32_t>(v); }},
-    {"shark_breed", [](const SnapshotRun& r) { return std::int64_t{r.rules.sharkBreed}; },
-     [](SnapshotRun& r, std::int64_t v) { r.rules.sharkBreed = Narrow<std::int32_t>(v); }},
-    {"fasting", [](const SnapshotRun& r) { return std::int64_t{r.rules.fasting}; },
-     [](SnapshotRun& r, std::int64_t v) { r.rules.fasting = Narrow<std::int32_t>(v); }},
-    {"variant2", [](const SnapshotRun& r) { return std::int64_t{r.rules.variant2}; },
-     [](SnapshotRun& r, std::int64_t v) { r.rules.variant2 = v != 0; }},
-    {"stop_at_extinction",
-     [](const SnapshotRun& r) { return std::int64_t{r.rules.stopAtExtinction}; },
-     [](SnapshotRun& r, std::int64_t v) { r.rules.stopAtExtinction = v != 0; }},
-}};
+const std::vector<RunAttribute>& RunAttributes() {
+    static const std::vector<RunAttribute> attributes = [] {
+        std::vector<RunAttribute> made = {
+            {"run", [](const SnapshotRun& r) { return r.number; },
+             [](SnapshotRun& r, std::int64_t v) { r.number = v; }},
+            {"seed", [](const SnapshotRun& r) { return std::int64_t{r.seed}; },
+             [](SnapshotRun& r, std::int64_t v) { r.seed = Narrow<std::uint32_t>(v); }}};
+        for (const RuleParameter& p : kRuleParameters) {
+            made.push_back({std::string(p.column),
+                            [&p](const SnapshotRun& r) { return std::int64_t{p.get(r.rules)}; },
+                            [&p](SnapshotRun& r, std::int64_t v) {
+                                p.set(r.rules, Narrow<std::int32_t>(v));
+                            }});
+        }
+        made.push_back({"stop_at_extinction",
+                        [](const SnapshotRun& r) { return std::int64_t{r.rules.stopAtExtinction}; },
+                        [](SnapshotRun& r, std::int64_t v) { r.rules.stopAtExtinction = v != 0; }});
+        return made;
+    }();
+    return attributes;
+}
 
 // One growing dataset of a run: a snapshot is one more row (a chronon, a layer, a
 // generator state), written as one chunk.
@@ -319,8 +324,8 @@ void SnapshotWriter::BeginRun(const SnapshotRun& run) {
     if (!o.group.Valid()) {
         Fail("write");
     }
-    for (const RunAttribute& attribute : kRunAttributes) {
-        if (!WriteAttribute(o.group.get(), attribute.name, attribute.get(run))) {
+    for (const RunAttribute& attribute : RunAttributes()) {
+        if (!WriteAttribute(o.group.get(), attribute.name.c_str(), attribute.get(run))) {
             Fail("write");
         }
     }
@@ -485,8 +490,8 @@ SnapshotRun SnapshotReader::Run(std::int64_t number) const {
         Fail("no run " + std::to_string(number));
     }
     SnapshotRun run;
-    for (const RunAttribute& entry : kRunAttributes) {
-        const Handle attribute{H5Aopen(group.get(), entry.name, H5P_DEFAULT), H5Aclose};
+    for (const RunAttribute& entry : RunAttributes()) {
+        const Handle attribute{H5Aopen(group.get(), entry.name.c_str(), H5P_DEFAULT), H5Aclose};
         std::int64_t value = 0;
         if (!attribute.Valid() || H5Aread(attribute.get(), H5T_NATIVE_INT64, &value) < 0) {
             Fail(SnapshotGroupName(number) + " has no attribute '" + entry.name + "'");

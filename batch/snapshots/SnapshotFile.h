@@ -28,8 +28,9 @@ struct SnapshotRun {
 // The layout of a snapshot file (HDF5), one group per run, named "run-N":
 //
 //   /                      attribute "layout" = "kelvane snapshots 1"
-//   /run-N                 attributes: run, seed, fish_percent, shark_percent, fish_breed,
-//                          shark_breed, fasting, variant2, stop_at_extinction (integers)
+//   /run-N                 attributes: run, seed, one per parameter named as its column
+//                          (RuleParameters.h: fish_percent, shark_percent, fish_breed,
+//                          shark_breed, fasting, variant2), stop_at_extinction (integers)
 //     chronon    [k]           int32    the chronon of each snapshot
 //     kind       [k, y, x]     uint8    0 empty, 1 fish, 2 shark (as the window draws it)
 //     fish_age   [k, y, x]     uint8    0: no fish

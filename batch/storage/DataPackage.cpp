@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "FileBuffer.h"
+#include "RunSchema.h"
 #include "SweepConfig.h"
 #include "SweepCsv.h"
 
@@ -20,74 +22,50 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// What each column of the tables holds; the headers say which columns a table has.
+// What a column of the tables holds: its type in the descriptor's words and what it is.
 struct Column {
     std::string type;
     std::string description;
+    bool boolean = false;  // written 0 or 1
 };
 
-const std::map<std::string, Column>& Columns() {
-    static const std::map<std::string, Column> columns = {
-        {"run", {"integer", "number of the run in its sweep, from 1"}},
-        {"seed", {"integer", "seed of the run's generator: --seed with it re-runs the run alone"}},
-        {"fish_percent", {"integer", "initial fish share of the field in percent"}},
-        {"shark_percent", {"integer", "initial shark share of the field in percent"}},
-        {"fish_breed", {"integer", "breeding age of fish"}},
-        {"shark_breed", {"integer", "breeding age of sharks"}},
-        {"fasting", {"integer", "fasting counter at which a shark starves"}},
-        {"variant2", {"boolean", "game variant 2: a meal lowers the fasting counter by 4"}},
-        {"chronon", {"integer", "the chronon the counts were shown at"}},
-        {"fish", {"integer", "fish on the field"}},
-        {"sharks", {"integer", "sharks on the field"}},
-        {"cycles", {"integer", "cycles the run ran"}},
-        {"end", {"string", "the first event the counts showed, or 'ran out'"}},
-        {"end_chronon", {"integer", "chronon of that event, or the last chronon"}},
-        {"fish_min", {"integer", "fewest fish after the first 100 cycles (empty: none)"}},
-        {"fish_max", {"integer", "most fish after the first 100 cycles (empty: none)"}},
-        {"fish_mean", {"number", "mean fish after the first 100 cycles (empty: none)"}},
-        {"sharks_min", {"integer", "fewest sharks after the first 100 cycles (empty: none)"}},
-        {"sharks_max", {"integer", "most sharks after the first 100 cycles (empty: none)"}},
-        {"sharks_mean", {"number", "mean sharks after the first 100 cycles (empty: none)"}},
-        // The statistics' columns beyond the parameters (StatsTable).
-        {"runs", {"integer", "runs of the combination"}},
-        {"fish_extinct", {"integer", "runs whose fish died out"}},
-        {"sharks_extinct", {"integer", "runs whose sharks died out"}},
-        {"field_full", {"integer", "runs whose fish filled the field"}},
-        {"ran_out", {"integer", "runs that ran every chronon"}},
-        {"settled_runs", {"integer", "runs that went past the first 100 cycles"}},
-        {"fish_sd", {"number", "standard deviation of the runs' settled fish means"}},
-        {"sharks_sd", {"number", "standard deviation of the runs' settled shark means"}},
-        {"fish_survival_median", {"number", "median chronon the fish survive to (Kaplan-Meier)"}},
-        {"period_runs", {"integer", "runs whose cycles show a period"}},
-        {"period", {"number", "mean period of the cycles, in chronons"}},
-        {"period_sd", {"number", "standard deviation of the period"}},
-        {"amplitude", {"number", "mean swing of the fish, peak to trough"}},
-        {"lag", {"number", "mean lag of the sharks behind the fish, in chronons"}},
-    };
-    return columns;
+const char* TypeText(ColumnType type) {
+    switch (type) {
+        case ColumnType::Integer:
+            return "integer";
+        case ColumnType::Number:
+            return "number";
+        case ColumnType::Boolean:
+            return "boolean";
+        case ColumnType::Text:
+            break;
+    }
+    return "string";
 }
 
-// A column of the statistics: its description by name, an interval's from its value's.
+// A column of the run, cycle or summary columns, from the run schema; every column written
+// has its row there, so "(undescribed)" is a bug shown.
+Column TableColumn(const std::string& name) {
+    const RunColumn* column = RunSchema::Find(name);
+    if (column == nullptr) {
+        return {"string", "(undescribed)"};
+    }
+    return {TypeText(column->type), std::string(column->description),
+            column->type == ColumnType::Boolean};
+}
+
+// A column of the statistics: a parameter's as the tables have it, the others' described
+// by the run schema, typed as the statistics write them.
 Column StatsColumn(const PackageColumn& column) {
-    const std::string type = column.whole ? "integer" : "number";
-    for (const auto& [suffix, end] : {std::pair{"_low", "lower"}, std::pair{"_high", "upper"}}) {
-        if (column.name.ends_with(suffix)) {
-            const std::string of =
-                column.name.substr(0, column.name.size() - std::string_view(suffix).size());
-            return {type, std::string(end) + " end of the 95 % interval of " + of};
-        }
-    }
     if (!column.description.empty()) {
-        return {type, column.description};
+        return {column.whole ? "integer" : "number", column.description};
     }
-    constexpr std::string_view kCoexisting = "_coexisting";
-    if (column.name.ends_with(kCoexisting)) {
-        const Column of = StatsColumn(
-            {column.name.substr(0, column.name.size() - kCoexisting.size()), column.whole});
-        return {type, of.description + ", over the runs that coexisted to the end (ran_out)"};
+    if (std::ranges::any_of(RunSchema::RunColumns(),
+                            [&](const RunColumn& c) { return c.name == column.name; })) {
+        return TableColumn(column.name);
     }
-    const auto found = Columns().find(column.name);
-    return {type, found != Columns().end() ? found->second.description : "(undescribed)"};
+    return {column.whole ? "integer" : "number",
+            RunSchema::StatsDescription(column.name).value_or("(undescribed)")};
 }
 
 std::vector<std::string> HeaderColumns(std::string header) {
@@ -104,7 +82,7 @@ std::vector<std::string> HeaderColumns(std::string header) {
 
 Json Field(const std::string& name, const Column& column) {
     Json field = {{"name", name}, {"type", column.type}, {"description", column.description}};
-    if (name == "variant2") {
+    if (column.boolean) {
         field["trueValues"] = {"1"};
         field["falseValues"] = {"0"};
     }
@@ -115,16 +93,13 @@ Json Field(const std::string& name, const Column& column) {
     return field;
 }
 
-// The schema of a table with the columns of `header`, known by name (SweepCsv), and the
-// statistics' `more` after them.
+// The schema of a table with the columns of `header` (SweepCsv), and the statistics'
+// `more` after them.
 Json Schema(const std::string& header, const std::vector<std::string>& key,
             const std::vector<PackageColumn>& more = {}) {
     Json fields = Json::array();
     for (const std::string& name : HeaderColumns(header)) {
-        const auto found = Columns().find(name);
-        // Every column written has its description here: a new one without it is a bug.
-        fields.push_back(Field(
-            name, found != Columns().end() ? found->second : Column{"string", "(undescribed)"}));
+        fields.push_back(Field(name, TableColumn(name)));
     }
     for (const PackageColumn& column : more) {
         fields.push_back(Field(column.name, StatsColumn(column)));

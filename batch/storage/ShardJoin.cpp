@@ -261,6 +261,7 @@ std::optional<std::string> ShardJoin::ReadTable(PartReader& part) {
         Extent& extent = table_[static_cast<std::size_t>(run)];
         extent.length += part.LineLength();
         ++extent.rows;
+        extent.last = chronon;
     }
     return problem ? problem : endOfRun();
 }
@@ -323,11 +324,14 @@ std::optional<std::string> ShardJoin::CheckComplete() const {
         for (std::int64_t run = 1; run <= plan_.RunCount(); ++run) {
             const Extent& rows = table_[static_cast<std::size_t>(run)];
             const Extent& summary = summary_[static_cast<std::size_t>(run)];
-            if (rows.rows != summary.rows) {
+            // A run's rows end at its last cycle, whether every chronon is kept or every K-th.
+            if (rows.last != summary.rows) {
                 return parts_[static_cast<std::size_t>(summary.part)] + " line " +
                        std::to_string(summary.line) + ": run " + std::to_string(run) + " ran " +
-                       std::to_string(summary.rows) + " cycles, but has " +
-                       std::to_string(rows.rows) + " rows in the table parts";
+                       std::to_string(summary.rows) + " cycles, but " +
+                       (every_ == 1 ? "has " + std::to_string(rows.rows) + " rows"
+                                    : "its rows end at chronon " + std::to_string(rows.last)) +
+                       " in the table parts";
             }
         }
     }

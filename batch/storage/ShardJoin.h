@@ -50,8 +50,9 @@ private:
         std::int32_t part = -1;  // -1: not seen yet
         std::int64_t offset = 0;
         std::int64_t length = 0;
-        std::int64_t rows = 0;
+        std::int64_t rows = 0;  // a summary's: the run's cycles
         std::int64_t line = 0;  // the line the run starts on, for messages
+        std::int64_t last = 0;  // a table's: the chronon of the run's last row
     };
     class PartReader;
 

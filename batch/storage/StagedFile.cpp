@@ -8,7 +8,9 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace kelvane {
@@ -207,6 +209,64 @@ bool StagedFile::MoveIntoPlace() {
     }
     ::unlink(temporaryPath_.c_str());
     return true;
+}
+
+namespace {
+
+// A file of this process's own in $TMPDIR (else /tmp), removed when done with.
+class ScratchFile {
+public:
+    ScratchFile() {
+        const char* folder = std::getenv("TMPDIR");
+        path_ = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                "/kelvane-scratch-XXXXXX";
+        const int descriptor = ::mkstemp(path_.data());
+        error_ = descriptor < 0 ? errno : 0;
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        } else {
+            path_.clear();
+        }
+    }
+    ~ScratchFile() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& Path() const { return path_; }
+    int Error() const { return error_; }
+
+private:
+    std::string path_;
+    int error_ = 0;
+};
+
+}  // namespace
+
+int WriteFromScratch(const std::string& path,
+                     const std::function<void(const std::string& scratch)>& make) {
+    StagedFile file(path);
+    if (!file.IsOpen()) {
+        return file.Error();
+    }
+    const ScratchFile scratch;
+    if (scratch.Path().empty()) {
+        return scratch.Error();
+    }
+    make(scratch.Path());
+    std::ifstream made(scratch.Path(), std::ios::binary);
+    if (!made) {
+        return errno != 0 ? errno : EIO;
+    }
+    if (made.peek() != std::ifstream::traits_type::eof()) {
+        file.Stream() << made.rdbuf();
+    }
+    if (!file.Stream() || !file.Commit()) {
+        return file.Error() != 0 ? file.Error() : EIO;
+    }
+    return 0;
 }
 
 }  // namespace kelvane

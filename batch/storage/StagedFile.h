@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -74,5 +75,14 @@ private:
     bool committed_ = false;
     int slot_ = -1;  // this file's entry among those RemoveTemporariesNow removes
 };
+
+// Writes the output at `path` that `make` writes by name into a private scratch file (for a
+// library that opens its files itself, such as HDF5's): opened first, so that a path no
+// output could take is refused before anything is made, then copied into `path` as a
+// StagedFile writes it (beside it and renamed, a device written directly, a link followed,
+// the permission bits kept). Returns 0, or the errno of what failed with `path`; what `make`
+// throws passes on, and in every failure `path` is left as it was and the scratch removed.
+int WriteFromScratch(const std::string& path,
+                     const std::function<void(const std::string& scratch)>& make);
 
 }  // namespace kelvane

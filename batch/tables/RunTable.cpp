@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "BatchRun.h"
+#include "RowOrder.h"
+#include "RunSchema.h"
 #include "SweepCsv.h"
 #include "TableFormat.h"
 
@@ -125,22 +127,6 @@ std::string MeanText(const std::optional<double>& mean) {
     return text;
 }
 
-// Why a chronon was expected, and for a table read as holding every chronon whose second
-// row skips some, the --every it may have been written with.
-std::string ChrononHint(std::int64_t expected, std::int64_t chronon, std::int64_t every) {
-    if (expected == 1) {
-        return " (a run starts at chronon 1)";
-    }
-    if (every > 1) {
-        return " (" + EveryKthChronon(every) + " after chronon 1, and the run's last)";
-    }
-    if (expected == 2 && chronon > 2) {
-        return " (one chronon after the last; a table written with --every " +
-               std::to_string(chronon - 1) + "?)";
-    }
-    return " (one chronon after the last)";
-}
-
 }  // namespace
 
 namespace {
@@ -237,8 +223,10 @@ std::map<std::int64_t, SummaryRow> ReadSummaryTable(std::istream& in, const std:
         }
         o.endChronon =
             static_cast<std::int32_t>(Whole(lines, f[at + 2], "end_chronon", 0, INT32_MAX));
-        o.fishMean = Decimal(lines, f[at + 5], "fish_mean");
-        o.sharksMean = Decimal(lines, f[at + 8], "sharks_mean");
+        static const std::size_t fishMean = at + RunSchema::SummaryIndex("fish_mean");
+        static const std::size_t sharksMean = at + RunSchema::SummaryIndex("sharks_mean");
+        o.fishMean = Decimal(lines, f[fishMean], "fish_mean");
+        o.sharksMean = Decimal(lines, f[sharksMean], "sharks_mean");
         if (!rows.emplace(row.run.number, row).second) {
             lines.Fail("run " + std::to_string(row.run.number) + " has a row already");
         }
@@ -269,10 +257,8 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
     const std::int32_t cells = LiveCellCount();
 
     std::optional<PlotRun> current;
-    std::int64_t expected = 1;  // the next chronon the table keeps of the current run
-    std::int64_t previous = 0;  // the chronon of the current run's latest row
-    bool lastRowRead = false;   // the current run had a row off the kept chronons: its last
-    std::set<std::int64_t> seen;
+    RowOrder order(every);
+    std::set<std::int64_t> seen;            // the summary's runs the table holds
     const SummaryRow* described = nullptr;  // the current run's summary row
     RunSummary fromRows;                    // what the current run's rows say
     std::int64_t lastRowLine = 0;
@@ -300,20 +286,18 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
             seen.insert(found->first);
         }
         current = run;
-        expected = 1;
-        previous = 0;
-        lastRowRead = false;
         fromRows = RunSummary{};
         stream.BeginRun(run);
     };
-    auto end = [&] {
+    // Ends the current run, whose last row was at chronon `lastChronon`.
+    auto end = [&](std::int64_t lastChronon) {
         if (!current) {
             return;
         }
         if (described != nullptr) {
             // Thinned rows are held to what they can tell: their length, and no event of
             // theirs before the summary's.
-            if (const auto differs = RowsDisagreeWith(fromRows, previous, described->outcome)) {
+            if (const auto differs = RowsDisagreeWith(fromRows, lastChronon, described->outcome)) {
                 throw TableError(file, lastRowLine,
                                  "run " + std::to_string(described->run.number) + " " + *differs +
                                      " in " + summaryFile + ":" + std::to_string(described->line) +
@@ -340,12 +324,11 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
         if (!threeColumns) {
             PlotRun run = RunOf(lines, f);
             if (!current || run.number != current->number) {
-                if (!seen.insert(run.number).second) {
-                    lines.Fail("run " + std::to_string(run.number) +
-                               " again after other runs: the rows of a run must be together "
-                               "(sort joined shards by run)");
+                const std::int64_t lastChronon = order.LastChronon();
+                if (const auto problem = order.BeginRun(run.number)) {
+                    lines.Fail(*problem);
                 }
-                end();
+                end(lastChronon);
                 begin(run);
             } else if (!SameRun(run, *current)) {
                 lines.Fail("run " + std::to_string(run.number) + " changes its seed or parameters");
@@ -353,26 +336,16 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
         } else if (!current) {
             PlotRun run;
             run.described = false;
+            order.BeginRun(0);
             begin(run);
         }
         CycleCounts counts;
         counts.chronon = static_cast<std::int32_t>(Whole(lines, f[at], "chronon", 1, INT32_MAX));
         counts.fish = static_cast<std::int32_t>(Whole(lines, f[at + 1], "fish", 0, cells));
         counts.sharks = static_cast<std::int32_t>(Whole(lines, f[at + 2], "sharks", 0, cells));
-        if (lastRowRead) {
-            lines.Fail("chronon " + std::to_string(counts.chronon) + " after chronon " +
-                       std::to_string(previous) + ", which is not " + EveryKthChronon(every) +
-                       " and so must be the run's last");
+        if (const auto problem = order.Chronon(counts.chronon)) {
+            lines.Fail(*problem);
         }
-        if (counts.chronon == expected) {
-            expected += every;
-        } else if (previous > 0 && counts.chronon > previous && counts.chronon < expected) {
-            lastRowRead = true;  // a run's last chronon, kept wherever it is
-        } else {
-            lines.Fail("chronon " + std::to_string(counts.chronon) + ", expected " +
-                       std::to_string(expected) + ChrononHint(expected, counts.chronon, every));
-        }
-        previous = counts.chronon;
         fromRows.Add(counts);
         lastRowLine = lines.Number();
         stream.Cycle(counts);
@@ -380,7 +353,7 @@ void ReadRunTable(std::istream& in, const std::string& file, RunStream& stream,
     if (!current) {
         lines.Fail("no rows after the header");
     }
-    end();
+    end(order.LastChronon());
     if (summary != nullptr) {
         for (const auto& [number, row] : *summary) {
             if (!seen.contains(number)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DecompressingBuffer.h"
+#include "RunSchema.h"
 #include "TableFormat.h"
 
 namespace kelvane {
@@ -20,25 +21,6 @@ void AppendNumber(std::string& out, std::int64_t value) {
     std::array<char, 24> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     out.append(buffer.data(), result.ptr);
-}
-
-void AppendFixed(std::string& out, double value) {
-    std::array<char, 48> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, 2);
-    out.append(buffer.data(), result.ptr);
-}
-
-void AppendSpread(std::string& out, const std::optional<PopulationSpread>& spread) {
-    if (spread) {
-        AppendNumber(out, spread->min);
-        out += ',';
-        AppendNumber(out, spread->max);
-        out += ',';
-        AppendFixed(out, spread->mean);
-    } else {
-        out += ",,";
-    }
 }
 
 // The numbers of one row; false for a header or a line that is not a row.
@@ -117,18 +99,12 @@ int SweepCsv::ReadRows(const std::string& path, std::int64_t bytes,
 }
 
 std::string_view SweepCsv::RunColumnName(std::size_t column) {
-    switch (column) {
-        case 0:
-            return "run";
-        case 1:
-            return "seed";
-        default:
-            return kRuleParameters[column - 2].column;
-    }
+    return RunSchema::RunColumns()[column].name;
 }
 
 const char* SweepCsv::RunHeader() {
-    return "chronon,fish,sharks\n";
+    static const std::string header = RunSchema::Header(RunSchema::CycleColumns()) + "\n";
+    return header.c_str();
 }
 
 const char* SweepCsv::LongHeader() {
@@ -161,22 +137,26 @@ void SweepCsv::AppendCycle(std::string& out, const std::string& runColumns,
 }
 
 const char* SweepCsv::SummaryHeader() {
-    static const std::string header = HeaderAfterRunColumns(
-        "cycles,end,end_chronon,fish_min,fish_max,fish_mean,sharks_min,sharks_max,sharks_mean\n");
+    static const std::string header = [] {
+        std::string own;
+        for (const SummaryColumn& column : RunSchema::SummaryColumns()) {
+            own += (own.empty() ? "" : ",") + column.column.name;
+        }
+        return HeaderAfterRunColumns(own + "\n");
+    }();
     return header.c_str();
 }
 
 std::string SweepCsv::SummaryRow(const PlannedRun& run, const RunSummary& summary) {
     std::string out = RunColumns(run);
-    AppendNumber(out, summary.Cycles());
-    out += ',';
-    out += RunEndText(summary.End());
-    out += ',';
-    AppendNumber(out, summary.EndChronon());
-    out += ',';
-    AppendSpread(out, summary.Fish());
-    out += ',';
-    AppendSpread(out, summary.Sharks());
+    bool first = true;
+    for (const SummaryColumn& column : RunSchema::SummaryColumns()) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        column.write(out, summary);
+    }
     out += '\n';
     return out;
 }

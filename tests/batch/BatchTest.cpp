@@ -57,12 +57,12 @@ TEST(BatchArguments, ReadsEveryFlagAndTheHelpListsThemAll) {
     const BatchRequest& s = parsed.request;
     EXPECT_EQ(s.seed, 4294967295u);
     EXPECT_EQ(s.chronons, 0);
-    EXPECT_EQ(s.fishPercent, std::vector<std::int32_t>{101});
-    EXPECT_EQ(s.sharkPercent, std::vector<std::int32_t>{7});
-    EXPECT_EQ(s.fishBreed, std::vector<std::int32_t>{255});
-    EXPECT_EQ(s.sharkBreed, std::vector<std::int32_t>{2});
-    EXPECT_EQ(s.fasting, std::vector<std::int32_t>{1});
-    EXPECT_EQ(s.variant2, std::vector<bool>{true});
+    EXPECT_EQ(s.Values(Parameter::FishPercent), std::vector<std::int32_t>{101});
+    EXPECT_EQ(s.Values(Parameter::SharkPercent), std::vector<std::int32_t>{7});
+    EXPECT_EQ(s.Values(Parameter::FishBreed), std::vector<std::int32_t>{255});
+    EXPECT_EQ(s.Values(Parameter::SharkBreed), std::vector<std::int32_t>{2});
+    EXPECT_EQ(s.Values(Parameter::Fasting), std::vector<std::int32_t>{1});
+    EXPECT_EQ(s.Values(Parameter::Variant2), std::vector<std::int32_t>{1});
     EXPECT_TRUE(s.noStop);
 
     std::ostringstream help;
@@ -93,9 +93,9 @@ TEST(BatchArguments, AConfigFileGivesOptionsTheCommandLineOverrides) {
     const BatchRequest& r = parsed.request;
     EXPECT_EQ(r.seed, 9u);
     EXPECT_EQ(r.runs, 2);
-    EXPECT_EQ(r.fishBreed, (std::vector<std::int32_t>{2, 3, 4}));
-    EXPECT_EQ(r.sharkBreed, (std::vector<std::int32_t>{8, 12}));
-    EXPECT_EQ(r.variant2, (std::vector<bool>{false, true}));
+    EXPECT_EQ(r.Values(Parameter::FishBreed), (std::vector<std::int32_t>{2, 3, 4}));
+    EXPECT_EQ(r.Values(Parameter::SharkBreed), (std::vector<std::int32_t>{8, 12}));
+    EXPECT_EQ(r.Values(Parameter::Variant2), (std::vector<std::int32_t>{0, 1}));
     EXPECT_TRUE(r.noStop);
     EXPECT_EQ(r.outputPath, "sweep.csv");
     EXPECT_EQ(r.threads, 0u);
@@ -112,12 +112,12 @@ TEST(BatchArguments, AConfigFileGivesOptionsTheCommandLineOverrides) {
 TEST(BatchArguments, TheDefaultsAreTheRules) {
     const BatchRequest r = ParseBatchArguments({}).request;
     const Rules rules;
-    EXPECT_EQ(r.fishPercent, std::vector<std::int32_t>{rules.fishPercent});
-    EXPECT_EQ(r.sharkPercent, std::vector<std::int32_t>{rules.sharkPercent});
-    EXPECT_EQ(r.fishBreed, std::vector<std::int32_t>{rules.fishBreed});
-    EXPECT_EQ(r.sharkBreed, std::vector<std::int32_t>{rules.sharkBreed});
-    EXPECT_EQ(r.fasting, std::vector<std::int32_t>{rules.fasting});
-    EXPECT_EQ(r.variant2, std::vector<bool>{rules.variant2});
+    EXPECT_EQ(r.Values(Parameter::FishPercent), std::vector<std::int32_t>{rules.fishPercent});
+    EXPECT_EQ(r.Values(Parameter::SharkPercent), std::vector<std::int32_t>{rules.sharkPercent});
+    EXPECT_EQ(r.Values(Parameter::FishBreed), std::vector<std::int32_t>{rules.fishBreed});
+    EXPECT_EQ(r.Values(Parameter::SharkBreed), std::vector<std::int32_t>{rules.sharkBreed});
+    EXPECT_EQ(r.Values(Parameter::Fasting), std::vector<std::int32_t>{rules.fasting});
+    EXPECT_EQ(r.Values(Parameter::Variant2), std::vector<std::int32_t>{rules.variant2 ? 1 : 0});
     EXPECT_EQ(r.noStop, !rules.stopAtExtinction);
     EXPECT_FALSE(r.seed.has_value());
 }

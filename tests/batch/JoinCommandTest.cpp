@@ -189,5 +189,28 @@ TEST_F(JoinCommandTest, ThinnedPartsJoinWithTheirEvery) {
     }
 }
 
+// Thinned parts joined with their summaries: each run's rows end at its last cycle, the
+// summary's count, though they are fewer than its cycles.
+TEST_F(JoinCommandTest, ThinnedPartsJoinWithTheirSummaries) {
+    const std::vector<std::string> sweep = {"--seed",        "21",   "--fish-breed", "3:5",
+                                            "--shark-breed", "8,12", "--runs",       "4",
+                                            "--chronons",    "800",  "--every",      "10"};
+    for (const char* shard : {"1", "2"}) {
+        const std::string n = shard;
+        ASSERT_EQ(Run(With(sweep, {"--shard", n + "/2", "-o", "DIR/qt" + n + ".csv", "--summary",
+                                   "DIR/qs" + n + ".csv"}))
+                      .exit,
+                  0);
+    }
+    ASSERT_EQ(Run(With(sweep, {"-o", "DIR/whole.csv", "--summary", "DIR/whole-summary.csv"})).exit,
+              0);
+    const Outcome joined =
+        Run(With(sweep, {"--join", "DIR/qt1.csv", "DIR/qt2.csv", "DIR/qs1.csv", "DIR/qs2.csv", "-o",
+                         "DIR/sweep.csv", "--summary", "DIR/summary.csv"}));
+    ASSERT_EQ(joined.exit, 0) << joined.err;
+    EXPECT_EQ(Read("sweep.csv"), Read("whole.csv"));
+    EXPECT_EQ(Read("summary.csv"), Read("whole-summary.csv"));
+}
+
 }  // namespace
 }  // namespace kelvane

@@ -35,7 +35,7 @@ TEST(RunSeeds, AreAPermutationOfTheRunNumbersForEveryBaseSeed) {
 TEST(RunSeeds, AMillionRunSweepHasNoRepeatedSeed) {
     // The plan of a sweep of a million runs, its seeds taken without running a run.
     SweepRequest request;
-    request.fishBreed = {3, 6};
+    request.SetValues(Parameter::FishBreed, {3, 6});
     request.runs = 500000;
     for (const std::uint32_t base : {42u, 7u}) {
         const SweepPlan plan(request, base);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "StagedFile.h"
@@ -107,6 +108,37 @@ TEST_F(StagedFileTest, RefusesFoldersAndMissingFolders) {
     EXPECT_FALSE(StagedFile((dir_ / "missing" / "x.csv").string()).IsOpen());
     EXPECT_FALSE(StagedFile("").IsOpen());
     EXPECT_EQ(EntryCount(), 0u);
+}
+
+// A file a library writes by name (the Python module's snapshots) goes through the same
+// staging: each case is a path an output may name and what is there afterwards.
+TEST_F(StagedFileTest, AFileMadeByNameIsStagedLikeEveryOutput) {
+    auto make = [](const std::string& scratch) { std::ofstream(scratch) << "made\n"; };
+    std::ofstream(dir_ / "target.h5") << "old\n";
+    fs::create_symlink("target.h5", dir_ / "link.h5");
+    EXPECT_EQ(WriteFromScratch((dir_ / "link.h5").string(), make), 0);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.h5"));
+    EXPECT_EQ(Read(dir_ / "target.h5"), "made\n");
+
+    const fs::path pipe = dir_ / "pipe.h5";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = Read(pipe); });
+    EXPECT_EQ(WriteFromScratch(pipe.string(), make), 0);
+    reader.join();
+    EXPECT_EQ(received, "made\n");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    bool made = false;
+    EXPECT_EQ(WriteFromScratch((dir_ / "missing" / "x.h5").string(),
+                               [&](const std::string&) { made = true; }),
+              ENOENT);
+    EXPECT_FALSE(made) << "a path no output can take is refused before anything is made";
+    EXPECT_THROW(WriteFromScratch((dir_ / "target.h5").string(),
+                                  [](const std::string&) { throw std::runtime_error("full"); }),
+                 std::runtime_error);
+    EXPECT_EQ(Read(dir_ / "target.h5"), "made\n");
+    EXPECT_EQ(EntryCount(), 3u);
 }
 
 }  // namespace

@@ -72,9 +72,9 @@ TEST(RunSeed, IsPinnedForGood) {
 
 BatchRequest TwelveCombinations() {
     BatchRequest r;
-    r.fishPercent = {40, 50};
-    r.sharkBreed = {8, 10, 12};
-    r.variant2 = {false, true};
+    r.SetValues(Parameter::FishPercent, {40, 50});
+    r.SetValues(Parameter::SharkBreed, {8, 10, 12});
+    r.SetValues(Parameter::Variant2, {0, 1});
     r.runs = 2;
     r.chronons = 77;
     r.noStop = true;
@@ -115,7 +115,7 @@ TEST(SweepPlan, NumbersRunsWithTheReplicateFastestAndTheFirstParameterSlowest) {
 
 TEST(SweepPlan, ASingleRunKeepsTheBaseSeed) {
     BatchRequest r;
-    r.fishBreed = {7};
+    r.SetValues(Parameter::FishBreed, {7});
     const SweepPlan plan(r, 12345);
     EXPECT_FALSE(plan.IsSweep());
     EXPECT_EQ(plan.Run(1).seed, 12345u);

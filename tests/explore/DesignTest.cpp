@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadDesign, TakesColumnsInAnyOrderAndTheRequestsValuesForTheOthers) {
     SweepRequest request;
-    request.fishPercent = {30};
+    request.SetValues(Parameter::FishPercent, {30});
     const auto rows = Read(" fasting , fish_breed,runs\r\n4,3,7\n\n9,30,1\n", request);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].values[static_cast<std::size_t>(Parameter::Fasting)], 4);
@@ -71,14 +71,14 @@ TEST(ReadDesign, TakesColumnsInAnyOrderAndTheRequestsValuesForTheOthers) {
 
 TEST(ReadDesign, RefusesAMissingColumnWhoseFlagGivesSeveralValues) {
     SweepRequest request;
-    request.fasting = {3, 4};
+    request.SetValues(Parameter::Fasting, {3, 4});
     EXPECT_THROW(Read("fish_breed\n3\n", request), Refusal);
 }
 
 TEST(WriteDesign, ReadsBackToTheSameRows) {
     SweepRequest request;
-    request.fishBreed = {2, 3, 4, 5};
-    request.variant2 = {false, true};
+    request.SetValues(Parameter::FishBreed, {2, 3, 4, 5});
+    request.SetValues(Parameter::Variant2, {0, 1});
     auto rows = DesignFromPoints(request, {{0.0, 0.99}, {0.6, 0.2}});
     rows[1].runs = 5;
     std::ostringstream out;
@@ -96,8 +96,8 @@ TEST(DesignFromPoints, PicksEachValueOfAListForAnEqualShareOfTheUnitRange) {
     EXPECT_EQ(ValueAt({2, 3, 4, 5}, 1.0), 5);  // Morris's top level
     EXPECT_EQ(ValueAt({0, 1}, 0.5), 1);
     SweepRequest request;
-    request.fasting = {1, 5, 9};
-    request.sharkBreed = {20};
+    request.SetValues(Parameter::Fasting, {1, 5, 9});
+    request.SetValues(Parameter::SharkBreed, {20});
     EXPECT_EQ(VariedParameters(request), std::vector<Parameter>{Parameter::Fasting});
     const auto rows = DesignFromPoints(request, {{0.5}});
     EXPECT_EQ(rows[0].values[static_cast<std::size_t>(Parameter::Fasting)], 5);
@@ -106,7 +106,7 @@ TEST(DesignFromPoints, PicksEachValueOfAListForAnEqualShareOfTheUnitRange) {
 
 TEST(Distinct, KeepsFirstAppearancesAndMapsEveryRowToOne) {
     SweepRequest request;
-    request.fasting = {1, 2};
+    request.SetValues(Parameter::Fasting, {1, 2});
     const auto distinct = Distinct(DesignFromPoints(request, {{0.9}, {0.1}, {0.8}, {0.2}}));
     ASSERT_EQ(distinct.rows.size(), 2u);
     EXPECT_EQ(distinct.rows[0].values[static_cast<std::size_t>(Parameter::Fasting)], 2);
@@ -118,7 +118,7 @@ TEST(Distinct, KeepsFirstAppearancesAndMapsEveryRowToOne) {
 TEST(SweepPlanWithDesign, NumbersTheRowsRunsInOrder) {
     SweepRequest request;
     request.runs = 2;
-    request.fishBreed = {3, 4, 5};  // unused once a design is given
+    request.SetValues(Parameter::FishBreed, {3, 4, 5});  // unused once a design is given
     request.design = Read("fish_breed,fasting,runs\n7,2,3\n9,4,1\n");
     request.design[1].runs = 0;  // the request's
     const SweepPlan plan(request, 99);
@@ -137,7 +137,7 @@ TEST(SweepPlanWithDesign, NumbersTheRowsRunsInOrder) {
 // a grid's record stays as it was before designs existed.
 TEST(PlanRecordOfADesign, TellsDesignsApartAndLeavesAGridsRecordAlone) {
     SweepRequest grid;
-    grid.fasting = {2, 4};
+    grid.SetValues(Parameter::Fasting, {2, 4});
     const std::string gridRecord = PlanRecord::Of(SweepPlan(grid, 5), false, false, 1, 0);
     EXPECT_EQ(gridRecord.find("design"), std::string::npos) << gridRecord;
     SweepRequest a = grid;

@@ -56,7 +56,7 @@ TEST(CostEstimate, TheTablesBytesComeWithinAFewPercentOfTheRealOnes) {
     SweepRequest request;
     request.chronons = 600;
     request.noStop = true;
-    request.fishBreed = {3, 6, 9};
+    request.SetValues(Parameter::FishBreed, {3, 6, 9});
     request.runs = 4;
     const SweepPlan plan(request, 42);
     for (const std::int64_t every : {1, 10}) {

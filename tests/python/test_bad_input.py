@@ -78,6 +78,12 @@ BAD = [
     (kelvane.sweep, (1, 5), {"fish_breed": []}, ValueError, "fish_breed is an empty sequence"),
     (kelvane.sweep, (1, 5), {"fish_breed": np.array([], dtype=int)}, ValueError,
      "fish_breed is an empty sequence"),
+    # A value twice is refused as kelvane-batch refuses --fish-breed 3,3,4.
+    (kelvane.sweep, (1, 5), {"fish_breed": [3, 3, 4]}, ValueError,
+     "fish_breed lists 3 more than once in [3, 3, 4]; give each value once (runs= makes "
+     "replicates)"),
+    (kelvane.sweep, (1, 5), {"variant2": [True, True]}, ValueError,
+     "variant2 lists True more than once"),
     (kelvane.sweep, (1, 5), {"fish_breed": [3, 300]}, ValueError, BREED_RANGE + ", not 300"),
     (kelvane.sweep, (1, 5), {"fish_breed": [3, 4.0]}, TypeError, "fish_breed must be an integer"),
     (kelvane.sweep, (1, 5), {"fish_breed": "34"}, TypeError,

@@ -2,6 +2,8 @@
 oceans written to one read back the same; a file that cannot serve is refused naming it."""
 
 import os
+import stat
+import threading
 
 import numpy as np
 import pytest
@@ -86,7 +88,81 @@ def test_files_that_cannot_serve_are_refused_naming_them(tmp_path):
         kelvane.Ocean.from_snapshot(tmp_path / "table.csv")
     with pytest.raises(TypeError, match="chronon"):
         kelvane.Ocean.from_snapshot(tmp_path / "table.csv", chronons=3)
-    # A folder that is not there: nothing is written, the error names the file.
-    with pytest.raises(ValueError, match="nowhere"):
-        kelvane.Ocean(1).to_snapshot(tmp_path / "nowhere" / "x.h5")
-    assert sorted(os.listdir(tmp_path)) == ["table.csv"]
+
+
+# to_snapshot writes as kelvane-batch writes its outputs: each case is one of the paths an
+# output may name, what the call gives, and what must hold of the folder afterwards.
+def test_a_snapshot_is_written_as_the_batch_runner_writes_its_outputs(tmp_path):
+    ocean = kelvane.Ocean(5)
+    ocean.step(3)
+
+    def holds_the_ocean(path):
+        back = kelvane.Ocean.from_snapshot(path)
+        return (back.chronon == ocean.chronon and (back.fish_ages == ocean.fish_ages).all()
+                and (back.shark_ages == ocean.shark_ages).all())
+
+    # A link to a file: it stays a link, and its target is the snapshot.
+    (tmp_path / "target.h5").write_bytes(b"old")
+    os.symlink("target.h5", tmp_path / "link.h5")
+    ocean.to_snapshot(tmp_path / "link.h5")
+    assert os.path.islink(tmp_path / "link.h5")
+    assert holds_the_ocean(tmp_path / "target.h5")
+
+    # A replaced file keeps its permission bits.
+    (tmp_path / "kept.h5").write_bytes(b"old")
+    os.chmod(tmp_path / "kept.h5", 0o640)
+    ocean.to_snapshot(tmp_path / "kept.h5")
+    assert os.stat(tmp_path / "kept.h5").st_mode & 0o7777 == 0o640
+    assert holds_the_ocean(tmp_path / "kept.h5")
+
+    # A pipe is written directly, not replaced by a file.
+    fifo = tmp_path / "pipe.h5"
+    os.mkfifo(fifo)
+    received = []
+    reader = threading.Thread(target=lambda: received.append(fifo.read_bytes()))
+    reader.start()
+    ocean.to_snapshot(fifo)
+    reader.join(timeout=60)
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    (tmp_path / "piped.h5").write_bytes(received[0])
+    assert holds_the_ocean(tmp_path / "piped.h5")
+
+    # A folder that is not there: FileNotFoundError naming the path, nothing written.
+    before = sorted(os.listdir(tmp_path))
+    with pytest.raises(FileNotFoundError) as missing:
+        ocean.to_snapshot(tmp_path / "nowhere" / "x.h5")
+    assert missing.value.filename == str(tmp_path / "nowhere" / "x.h5")
+    assert "incomplete" not in str(missing.value) and "partial" not in str(missing.value)
+    with pytest.raises(IsADirectoryError):
+        ocean.to_snapshot(tmp_path)
+    assert sorted(os.listdir(tmp_path)) == before
+
+
+def test_a_file_the_user_may_not_write_is_refused_and_kept(tmp_path):
+    locked = tmp_path / "locked.h5"
+    locked.write_bytes(b"kept")
+    os.chmod(locked, 0o444)
+    if os.geteuid() != 0:
+        with pytest.raises(PermissionError):
+            kelvane.Ocean(1).to_snapshot(locked)
+    else:
+        # The superuser may write any file: the call is made as an ordinary user.
+        nobody = 65534
+        os.chown(tmp_path, nobody, nobody)
+        os.chown(locked, nobody, nobody)
+        child = os.fork()
+        if child == 0:
+            code = 3
+            try:
+                os.setgid(nobody)
+                os.setuid(nobody)
+                kelvane.Ocean(1).to_snapshot(locked)
+                code = 1
+            except PermissionError:
+                code = 0
+            finally:
+                os._exit(code)
+        _, status = os.waitpid(child, 0)
+        assert os.WEXITSTATUS(status) == 0, "1: written, 3: another error"
+    assert locked.read_bytes() == b"kept"
+    assert os.listdir(tmp_path) == ["locked.h5"]

@@ -301,3 +301,46 @@ def test_an_error_in_the_progress_function_stops_the_sweep():
 def test_progress_takes_a_switch_or_a_function(value):
     with pytest.raises(TypeError, match="progress must be True, False, None or a function"):
         kelvane.sweep(3, 10, progress=value)
+
+
+def test_the_stub_names_and_types_every_column_and_setting_as_the_module_does():
+    """kelvane.pyi is written by hand: it is held here to the tables and settings the module
+    makes from the run schema, so that a parameter or column added there is one the stub
+    names too."""
+    import ast
+    import pathlib
+
+    stub = ast.parse((pathlib.Path(__file__).resolve().parents[2] / "python" /
+                      "kelvane.pyi").read_text())
+    classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
+    functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
+
+    def members(cls):
+        return {node.name: node for node in classes[cls].body
+                if isinstance(node, ast.FunctionDef)}
+
+    def column_types(cls):
+        """The properties typed as numpy arrays, in order, with their element type."""
+        typed = {}
+        for name, node in members(cls).items():
+            annotation = ast.unparse(node.returns)
+            if annotation.startswith("npt.NDArray[np.") and name != "seeds":
+                typed[name] = annotation[len("npt.NDArray[np."):-1].rstrip("_")
+        return typed
+
+    sweep = kelvane.sweep(seed=1, chronons=2, fish_breed=[3, 4])
+    assert column_types("SweepTable") == {name: sweep[name].dtype.name for name in sweep}
+    run = kelvane.run(seed=1, chronons=2)
+    assert column_types("RunTable") == {name: run[name].dtype.name for name in run}
+
+    settings = kelvane.Ocean(1).settings
+    for keywords in (members("Ocean")["__init__"].args, members("Ocean")["set"].args,
+                     members("Ocean")["from_layers"].args, functions["run"].args,
+                     functions["sweep"].args):
+        named = [arg.arg for arg in keywords.kwonlyargs if arg.arg in sweep.settings]
+        assert named == list(sweep.settings) == list(settings)
+    defaults = dict(zip([arg.arg for arg in members("Ocean")["__init__"].args.kwonlyargs],
+                        [ast.literal_eval(d) for d in members("Ocean")["__init__"].args.kw_defaults]))
+    assert {name: defaults[name] for name in settings} == settings
+    for cls in ("Ocean", "RunTable"):
+        assert set(settings) <= set(members(cls))

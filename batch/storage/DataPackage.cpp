@@ -54,14 +54,16 @@ Column TableColumn(const std::string& name) {
             column->type == ColumnType::Boolean};
 }
 
-// A column of the statistics: a parameter's as the tables have it, the others' described
-// by the run schema, typed as the statistics write them.
+// A column of the statistics or the measures: a parameter's as the tables have it, the
+// others' described by the run schema or by the column itself, typed as they are written.
 Column StatsColumn(const PackageColumn& column) {
     if (!column.description.empty()) {
         return {column.whole ? "integer" : "number", column.description};
     }
-    if (std::ranges::any_of(RunSchema::RunColumns(),
-                            [&](const RunColumn& c) { return c.name == column.name; })) {
+    // A run's columns, and the cycle's that the measures table repeats, as the tables have them.
+    const auto named = [&](const RunColumn& c) { return c.name == column.name; };
+    if (std::ranges::any_of(RunSchema::RunColumns(), named) ||
+        std::ranges::any_of(RunSchema::CycleColumns(), named)) {
         return TableColumn(column.name);
     }
     return {column.whole ? "integer" : "number",

@@ -5,8 +5,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # What building every part needs (the window, the batch runner, the Python module, the
 # manual pages, the tests and benchmarks), and what only running the tests needs: an X
-# server and its tools, the package checks, and a cluster engine (slurm-wlm and munge,
-# whose daemons the tests start and stop themselves).
+# server and its tools, the independent checkers (scipy, statsmodels, R's survival and lhs),
+# the Python package's tools (venv, build, Dask, Sphinx), the package checks, and a cluster
+# engine (slurm-wlm and munge, whose daemons the tests start and stop themselves).
 KELVANE_BUILD_PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
                         qt6-base-dev qt6-svg-dev libcairo2-dev fonts-dejavu-core libx11-dev
                         pybind11-dev python3-dev python3-numpy help2man gzip
@@ -19,7 +20,7 @@ KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        python3-ipykernel python3-zstandard zstd ffmpeg faketime
                        python3-venv python3-build python3-distributed python3-sphinx python3-nbsphinx pandoc
                        dpkg-dev file lintian appstream desktop-file-utils
-                       slurm-wlm munge parallel r-cran-lhs)
+                       slurm-wlm munge parallel r-cran-lhs r-cran-survival)
 # The browser page and its tests: emscripten builds the page, Debian's chromium shows it and
 # node drives it through playwright-core (npm, tests/web/package-lock.json). A Node.js from
 # elsewhere brings its own npm, which Debian's npm package would conflict with.

@@ -36,15 +36,9 @@ start() {  # start CASE [OPTION...]
         echo "$1: the X server had gone (status $status); starting another"
         start_display 120
     fi
-    "$program" "${@:2}" > "$screens/$1.log" 2>&1 &
-    app_pid=$!
-    window=$(await_kelvane_window 300)
-    [ -n "$window" ] || fail "$1: no window titled Kelvane"
-    local geometry
-    geometry=$(xwininfo -id "$window")
-    left=$(awk '/Absolute upper-left X/ {print $4}' <<< "$geometry")
-    top=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$geometry")
-    menu=$(($(awk '/Height:/ {print $2}' <<< "$geometry") - 550))
+    start_kelvane "$1" "$screens/$1.log" 300 "${@:2}"
+    read_geometry "$window"
+    menu=$((height - 550))
     xdotool windowfocus --sync "$window"
     sleep 0.5
 }

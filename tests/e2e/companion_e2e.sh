@@ -21,15 +21,11 @@ graph_windows() {
 # frame WINDOW: "LEFT TOP RIGHT BOTTOM" of its frame (right and bottom exclusive), from the
 # client area and the frame extents.
 frame() {
-    local info x y w h extents l=0 r=0 t=0 b=0
-    info=$(xwininfo -id "$1")
-    x=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
-    y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
-    w=$(awk '/Width:/ {print $2}' <<< "$info")
-    h=$(awk '/Height:/ {print $2}' <<< "$info")
+    local left top width height extents l=0 r=0 t=0 b=0
+    read_geometry "$1"
     extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2> /dev/null | sed -n 's/.*= *//p')
     [ -z "$extents" ] || IFS=', ' read -r l r t b <<< "$extents"
-    echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
+    echo "$((left - l)) $((top - t)) $((left + width + r)) $((top + height + b))"
 }
 overlap() {  # overlap "L T R B" "L T R B": pixels the two rectangles share
     local a b
@@ -64,13 +60,10 @@ stop_all() {
 # The field of the main window, cropped from a screenshot: it starts 32, 23 into the
 # drawing area, which lies below the menu bar (the client area is 550 + menu high).
 field_shot() {  # field_shot NAME
-    local info x y h
-    info=$(xwininfo -id "$window")
-    x=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
-    y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
-    h=$(awk '/Height:/ {print $2}' <<< "$info")
+    local left top width height
+    read_geometry "$window"
     import -window root "$screens/$1.png"
-    convert "$screens/$1.png" -crop "505x505+$((x + 32))+$((y + h - 550 + 23))" +repage \
+    convert "$screens/$1.png" -crop "505x505+$((left + 32))+$((top + height - 550 + 23))" +repage \
         "$screens/$1-field.png"
 }
 field_changed() {  # field_changed BEFORE AFTER
@@ -90,11 +83,8 @@ for size in 1920x1080 1280x1024 1024x768; do
     start_display "$display" "$size"
     display=$((display + 1))
     start_window_manager
-    "$program" --seed 42 --graph > "$screens/program-$size.log" 2>&1 &
-    app_pid=$!
     # A loaded machine may take a while to show a program started on a fresh display.
-    window=$(await_kelvane_window 300)
-    [ -n "$window" ] || fail "no window titled Kelvane ($size)"
+    start_kelvane "$size" "$screens/program-$size.log" 300 --seed 42 --graph
     graph=$(settled_graph)
     [ -n "$graph" ] || fail "no population graph ($size)"
     sleep 0.5

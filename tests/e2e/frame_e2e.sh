@@ -35,15 +35,7 @@ frame_place() {
 
 # start_program: starts it and waits for its window; sets app_pid and window.
 start_program() {
-    "$program" > "$screens/program-$1.log" 2>&1 &
-    app_pid=$!
-    window=$(await_kelvane_window)
-    [ -n "$window" ] || fail "no window titled Kelvane ($1)"
-}
-stop_program() {
-    kill "$app_pid"
-    wait "$app_pid" 2> /dev/null || true
-    app_pid=
+    start_kelvane "$1" "$screens/program-$1.log" 100
 }
 # Polls: the window moves once, when its frame is known.
 placed_at() {  # placed_at WHAT X Y
@@ -59,7 +51,7 @@ placed_at() {  # placed_at WHAT X Y
 start_program bare
 placed_at client_place 241 47
 echo "without a window manager: client area at 241, 47"
-stop_program
+stop_kelvane
 
 start_window_manager
 start_program framed
@@ -72,4 +64,4 @@ placed_at frame_place 241 47
 read -r x y < <(client_place "$window")
 echo "with openbox: frame at 241, 47, client area at $x, $y"
 [ "$x $y" != "241 47" ] || fail "the client area, not the frame, is at 241, 47"
-stop_program
+stop_kelvane

@@ -36,18 +36,12 @@ bands() {
 }
 
 start_program() {  # start_program CASE
-    "$program" > "$screens/program-$1.log" 2>&1 &
-    app_pid=$!
-    window=$(await_kelvane_window)
-    [ -n "$window" ] || fail "no window titled Kelvane ($1)"
+    start_kelvane "$1" "$screens/program-$1.log" 100
     xdotool windowfocus --sync "$window"
     # The frame may still move once a window manager has framed it.
     sleep 1
-    local geometry
-    geometry=$(xwininfo -id "$window")
-    left=$(awk '/Absolute upper-left X/ {print $4}' <<< "$geometry")
-    top=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$geometry")
-    menu=$(($(awk '/Height:/ {print $2}' <<< "$geometry") - 550))
+    read_geometry "$window"
+    menu=$((height - 550))
 }
 click() {  # click X Y: in the side panel
     xdotool mousemove "$((left + 569 + $1))" "$((top + menu + $2))" click 1

@@ -17,17 +17,8 @@ source "$(dirname "$0")/xserver.sh"
 require_tools Xvfb xdotool xwininfo xprop import convert compare
 start_display 90
 
-"$program" > "$screens/program.log" 2>&1 &
-app_pid=$!
-
-window=$(await_kelvane_window)
-[ -n "$window" ] || fail "no window titled Kelvane"
-
-geometry=$(xwininfo -id "$window")
-left=$(awk '/Absolute upper-left X/ {print $4}' <<< "$geometry")
-top=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$geometry")
-width=$(awk '/Width:/ {print $2}' <<< "$geometry")
-height=$(awk '/Height:/ {print $2}' <<< "$geometry")
+start_kelvane window "$screens/program.log" 100
+read_geometry "$window"
 echo "window at $left,$top, $width x $height"
 [ "$width" -eq 771 ] || fail "window width $width, expected 771"
 menu=$((height - 550))

@@ -1,5 +1,6 @@
 # Sourced by the end-to-end scripts: a private Xvfb display, the program's process, and
-# their cleanup. The sourcing script sets `screens` (a folder for logs) first.
+# their cleanup. The sourcing script sets `program` (the window's binary) and `screens` (a
+# folder for logs) first.
 
 # Skips the test (exit 77) when one of the given tools is missing.
 require_tools() {
@@ -80,6 +81,32 @@ await_kelvane_window() {  # await_kelvane_window [TRIES]
         sleep 0.1
     done
     echo "$found"
+}
+
+# Starts the program with the given options, its output in LOG, and waits up to TRIES
+# tenths of a second for its window; sets app_pid and window, or fails naming CASE.
+start_kelvane() {  # start_kelvane CASE LOG TRIES [OPTION...]
+    "$program" "${@:4}" > "$2" 2>&1 &
+    app_pid=$!
+    window=$(await_kelvane_window "$3")
+    [ -n "$window" ] || fail "$1: no window titled Kelvane"
+}
+
+# Ends the program started by start_kelvane, whatever state it is in.
+stop_kelvane() {
+    kill "$app_pid" 2> /dev/null || true
+    wait "$app_pid" 2> /dev/null || true
+    app_pid=
+}
+
+# The client area of a window on the screen: sets left, top, width and height.
+read_geometry() {  # read_geometry WINDOW
+    local info
+    info=$(xwininfo -id "$1")
+    left=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
+    top=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
+    width=$(awk '/Width:/ {print $2}' <<< "$info")
+    height=$(awk '/Height:/ {print $2}' <<< "$info")
 }
 
 unset QT_QPA_PLATFORM

@@ -16,32 +16,24 @@ start_display 160 1920x1200
 # drawing_area ZOOM: starts the program, saves the drawing area (569 x 550 pixels of the
 # design, times ZOOM, below the menu bar) as area-ZOOM.png and ends the program.
 drawing_area() {
-    local zoom=$1 window info x y w h
-    "$program" --seed 42 --zoom "$zoom" > "$screens/program-$zoom.log" 2>&1 &
-    app_pid=$!
-    window=$(await_kelvane_window)
-    [ -n "$window" ] || fail "no window titled Kelvane (--zoom $zoom)"
-    info=$(xwininfo -id "$window")
-    x=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
-    y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
-    w=$(awk '/Width:/ {print $2}' <<< "$info")
-    h=$(awk '/Height:/ {print $2}' <<< "$info")
-    echo "--zoom $zoom: window $w x $h"
-    [ "$w" -eq $((771 * zoom)) ] || fail "--zoom $zoom: window width $w, expected $((771 * zoom))"
-    local top=$((y + h - 550 * zoom))
+    local zoom=$1 area_top
+    start_kelvane "--zoom $zoom" "$screens/program-$zoom.log" 100 --seed 42 --zoom "$zoom"
+    read_geometry "$window"
+    echo "--zoom $zoom: window $width x $height"
+    [ "$width" -eq $((771 * zoom)) ] ||
+        fail "--zoom $zoom: window width $width, expected $((771 * zoom))"
+    area_top=$((top + height - 550 * zoom))
     # The first picture: 2592 fish cells at --seed 42's default settings; a loaded machine
     # may take a moment to draw it.
     for _ in $(seq 40); do
         import -window root "$screens/zoom-$zoom.png"
-        convert "$screens/zoom-$zoom.png" -crop "$((569 * zoom))x$((550 * zoom))+$x+$top" \
+        convert "$screens/zoom-$zoom.png" -crop "$((569 * zoom))x$((550 * zoom))+$left+$area_top" \
             +repage "$screens/area-$zoom.png"
         [ "$(convert "$screens/area-$zoom.png" -fill black +opaque '#4040FF' -format '%[fx:mean]' info:)" != 0 ] &&
             break
         sleep 0.25
     done
-    kill "$app_pid"
-    wait "$app_pid" 2> /dev/null || true
-    app_pid=
+    stop_kelvane
 }
 
 drawing_area 1

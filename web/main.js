@@ -133,7 +133,7 @@ class Page {
     }
     element("scenario").addEventListener("change", () => this.chooseScenario());
     element("copy-link").addEventListener("click", () => this.copyLink());
-    element("counts-csv").addEventListener("click", () => this.offerCsv());
+    element("counts-csv").addEventListener("click", (event) => this.offerCsv(event));
     element("field-png").addEventListener("click", () => this.offerPicture("field-png", element("field"), "field"));
     element("graph-png").addEventListener("click", () => this.offerPicture("graph-png", element("graph"), "graph"));
     element("dismiss-problems").addEventListener("click", () => {
@@ -406,13 +406,37 @@ class Page {
     return `kelvane_${run}${kind ? `_${kind}` : ""}.${extension}`;
   }
 
-  offerCsv() {
+  // The link downloads what it points at when clicked, so the file is made first: the
+  // user's click is held back, the text is made in parts, each its own task (the page keeps
+  // drawing and answering keys meanwhile), and the link is clicked once more when it points
+  // at the file; that click goes through.
+  async offerCsv(event) {
     const link = element("counts-csv");
-    if (link.href.startsWith("blob:")) {
-      URL.revokeObjectURL(link.href);
+    if (this.csvOffered) {
+      this.csvOffered = false;
+      return;
     }
-    link.href = URL.createObjectURL(new Blob([this.record.csv()], {type: "text/csv"}));
-    link.download = this.fileName("", "csv");
+    event.preventDefault();
+    if (this.makingCsv) {
+      return;
+    }
+    this.makingCsv = true;
+    try {
+      const parts = [];
+      for (const part of this.record.csvParts()) {
+        parts.push(part);
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+      if (link.href.startsWith("blob:")) {
+        URL.revokeObjectURL(link.href);
+      }
+      link.href = URL.createObjectURL(new Blob(parts, {type: "text/csv"}));
+      link.download = this.fileName("", "csv");
+    } finally {
+      this.makingCsv = false;
+    }
+    this.csvOffered = true;
+    link.click();
   }
 
   offerPicture(id, canvas, kind) {

@@ -40,12 +40,64 @@ export class PopulationRecord {
   fish(k) { return this.fishCounts[(this.start + k) % this.capacity]; }
   sharks(k) { return this.sharkCounts[(this.start + k) % this.capacity]; }
 
-  // The rows as kelvane-batch writes a single run.
-  csv() {
-    const lines = ["chronon,fish,sharks"];
-    for (let k = 0; k < this.length; ++k) {
-      lines.push(`${this.first + k},${this.fish(k)},${this.sharks(k)}`);
+  // The rows as kelvane-batch writes a single run, as parts of at most `rowsPerPart` rows,
+  // each the ASCII bytes of its lines. The rows are copied first, so that a run going on
+  // while the parts are made changes nothing in them; between two parts the generator
+  // yields, so that a caller can give the page back to the browser (a million rows are
+  // 17 MB of text: made in one piece they would freeze the page for a good part of a second).
+  * csvParts(rowsPerPart = 16384) {
+    const length = this.length;
+    const first = this.first;
+    const fish = this.inOrder(this.fishCounts);
+    const sharks = this.inOrder(this.sharkCounts);
+    yield new TextEncoder().encode("chronon,fish,sharks\n");
+    for (let begin = 0; begin < length; begin += rowsPerPart) {
+      const end = Math.min(length, begin + rowsPerPart);
+      // A line is at most 16 + 1 + 4 + 1 + 4 + 1 bytes (a chronon below 2^53, counts of
+      // at most four digits).
+      const bytes = new Uint8Array((end - begin) * 27);
+      let at = 0;
+      for (let k = begin; k < end; ++k) {
+        at = writeDecimal(bytes, at, first + k);
+        bytes[at++] = COMMA;
+        at = writeDecimal(bytes, at, fish[k]);
+        bytes[at++] = COMMA;
+        at = writeDecimal(bytes, at, sharks[k]);
+        bytes[at++] = NEWLINE;
+      }
+      yield bytes.subarray(0, at);
     }
-    return lines.join("\n") + "\n";
   }
+
+  // The whole table as one string (small records, tests).
+  csv() {
+    const decoder = new TextDecoder();
+    return Array.from(this.csvParts(), (part) => decoder.decode(part)).join("");
+  }
+
+  // A copy of one ring's kept rows, oldest first.
+  inOrder(ring) {
+    const rows = new Uint16Array(this.length);
+    const head = Math.min(this.length, this.capacity - this.start);
+    rows.set(ring.subarray(this.start, this.start + head));
+    rows.set(ring.subarray(0, this.length - head), head);
+    return rows;
+  }
+}
+
+const COMMA = 0x2c;
+const NEWLINE = 0x0a;
+const ZERO = 0x30;
+
+// Writes the decimal digits of a whole number n ≥ 0 at `at`; returns the place after them.
+function writeDecimal(bytes, at, n) {
+  let digits = 1;
+  for (let rest = n; rest >= 10; rest = Math.floor(rest / 10)) {
+    ++digits;
+  }
+  for (let i = at + digits - 1; i >= at; --i) {
+    bytes[i] = ZERO + (n % 10);
+    n = Math.floor(n / 10);
+  }
+  return at + digits;
 }

@@ -123,9 +123,14 @@ std::optional<std::string> ShardJoin::Check(const std::vector<std::string>& part
             ++measuresParts_;
             problem = ReadMeasures(part);
         } else {
+            // A measures table's header starts as the long table's and goes on with measures.
+            const std::string counts = Header(SweepCsv::LongHeader()) + ',';
+            const bool measures = part.Line().starts_with(counts);
             return part.Path() + ": the header is neither a sweep table's nor a summary's" +
                    (measuresForm_.header.empty()
-                        ? std::string()
+                        ? std::string(measures ? " (a measures table? name the joined one with "
+                                                 "--measures, with the shards' --measure)"
+                                               : "")
                         : " nor that of the measures table --measure asks for") +
                    ": '" + Shortened(part.Line()) + "'";
         }

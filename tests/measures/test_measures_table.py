@@ -188,6 +188,11 @@ def test_the_shards_measures_join_into_the_bytes_one_machine_writes(shards, tmp_
     assert (tmp_path / "t.csv").read_bytes() == (shards / "whole.csv").read_bytes()
     package = json.loads((tmp_path / "t.csv.datapackage.json").read_text())
     assert "measures" in [r["name"] for r in package["resources"]]
+    # Without --measures the measures parts are refused, with what they look like.
+    done = batch(*SWEEP, "--join", shards / "t1.csv", shards / "t2.csv", shards / "t3.csv",
+                 shards / "m1.csv.gz", "-o", tmp_path / "t2.csv", check=False)
+    assert done.returncode == 2 and "a measures table? name the joined one with --measures" in \
+        done.stderr, done.stderr
 
 
 def lines_of(path):

@@ -267,7 +267,9 @@ void PlotFromTable(const BatchRequest& request) {
                       "' records the table as written with --every " +
                       std::to_string(recorded->every));
     }
-    if (every > 1) {
+    // The measures page alone takes of the table only its runs, which a thinned table holds.
+    const bool countsNeeded = !request.plotPath.empty() || !request.statsPath.empty();
+    if (every > 1 && countsNeeded) {
         // Every line, band, survival curve and spectrum is built from every chronon of a
         // run; drawing the kept rows as if they were all would show runs that never were.
         throw Refusal("--from: '" + request.fromPath + "' was written with --every " +
@@ -316,7 +318,7 @@ void PlotFromTable(const BatchRequest& request) {
     try {
         ReadRunTable(table->Stream(), request.fromPath,
                      checked ? static_cast<RunStream&>(*checked) : tableRuns,
-                     summary.empty() ? nullptr : &summary, request.summaryPath);
+                     summary.empty() ? nullptr : &summary, request.summaryPath, every);
         CheckWhole(*table, request.fromPath);
         if (checked) {
             checked->Finish();

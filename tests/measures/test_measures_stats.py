@@ -214,3 +214,18 @@ def test_from_refuses_measures_that_are_not_the_tables_runs(sweep, tmp_path, cha
                  cwd=tmp_path)
     assert done.returncode == 2 and words in done.stderr, done.stderr
     assert not (tmp_path / "m.svg").exists()
+
+
+def test_from_draws_the_measures_page_of_a_thinned_table_but_not_its_statistics(tmp_path):
+    # The page needs only the table's runs; the statistics need every chronon of them.
+    sweep = ["--seed", 3, "--runs", 2, "--chronons", 130, "--every", 5]
+    batch(*sweep, "-o", tmp_path / "t.csv", "--measures", tmp_path / "m.csv",
+          "--measure-every", 10, "--measures-plot", tmp_path / "p.svg")
+    batch("--from", tmp_path / "t.csv", "--measures", tmp_path / "m.csv",
+          "--measures-plot", tmp_path / "again.svg")
+    assert (tmp_path / "again.svg").read_bytes() == (tmp_path / "p.svg").read_bytes()
+    done = batch("--from", tmp_path / "t.csv", "--measures", tmp_path / "m.csv",
+                 "--measures-plot", tmp_path / "again2.svg", "--stats", tmp_path / "s.csv",
+                 check=False)
+    assert done.returncode == 2 and "need every chronon" in done.stderr, done.stderr
+    assert not (tmp_path / "again2.svg").exists()

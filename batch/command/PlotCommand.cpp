@@ -106,10 +106,12 @@ private:
 };
 
 // Reads the measures table at `path` (named by --measures) into `onHeader` and `onRow`, its
-// rows held to the order of a table written with --measure-every K (K read from its rows on
-// a first pass) and, when `runs` are known, to the table's runs: each of them once, with its
+// rows held to the order of a table written with --measure-every K (`recordedEvery` when the
+// sweep's descriptor records it, else read from its rows on a first pass, which a pipe does
+// not allow) and, when `runs` are known, to the table's runs: each of them once, with its
 // parameters. Throws a TableError naming the file and the line, or a Refusal.
 void ReadMeasures(const std::string& path, const std::string& tablePath,
+                  std::optional<std::int64_t> recordedEvery,
                   const std::map<std::int64_t, std::vector<std::int32_t>>* runs,
                   const std::function<void(const std::vector<std::string>&)>& onHeader,
                   const std::function<void(const std::vector<double>&)>& onRow) {
@@ -117,8 +119,9 @@ void ReadMeasures(const std::string& path, const std::string& tablePath,
     std::size_t runColumn = 0;
     std::size_t chrononColumn = 0;
     std::vector<double> values;
-    // Hands each row after the header to `row` with its line number.
-    auto read = [&](const std::function<void(std::int64_t)>& row) {
+    // Hands each row after the header to `row` with its line number; the header to onHeader
+    // first on the pass that delivers the rows.
+    auto read = [&](const std::function<void(std::int64_t)>& row, bool delivers) {
         std::unique_ptr<CompressedInput> in;
         OpenInput(in, path, "--measures");
         std::string line;
@@ -140,6 +143,9 @@ void ReadMeasures(const std::string& path, const std::string& tablePath,
                 };
                 runColumn = at("run");
                 chrononColumn = at("chronon");
+                if (delivers) {
+                    onHeader(header);
+                }
                 continue;
             }
             MeasuresTable::RowValues(line, values);
@@ -161,46 +167,58 @@ void ReadMeasures(const std::string& path, const std::string& tablePath,
         }
     };
     auto runAt = [&] { return static_cast<std::int64_t>(values[runColumn]); };
-    MeasuresTable::MeasuredEvery every;
-    read([&](std::int64_t) {
-        every.Row(runAt(), static_cast<std::int64_t>(values[chrononColumn]));
-    });
+    if (!recordedEvery) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) {
+            throw Refusal("--measures: '" + path +
+                          "' is not a regular file: without the sweep's data package beside the "
+                          "table its --measure-every is found by reading it twice");
+        }
+        MeasuresTable::MeasuredEvery every;
+        read(
+            [&](std::int64_t) {
+                every.Row(runAt(), static_cast<std::int64_t>(values[chrononColumn]));
+            },
+            false);
+        recordedEvery = every.Every();
+    }
 
-    RowOrder order(every.Every());
+    RowOrder order(*recordedEvery);
     std::set<std::int64_t> measured;
     std::int64_t run = 0;
-    onHeader(header);
-    read([&](std::int64_t number) {
-        if (measured.empty() || runAt() != run) {
-            run = runAt();
-            if (const auto problem = order.BeginRun(run)) {
-                throw TableError(path, number, *problem);
-            }
-            if (runs != nullptr) {
-                const auto known = runs->find(run);
-                if (known == runs->end()) {
-                    throw TableError(
-                        path, number,
-                        "run " + std::to_string(run) + " is not a run of '" + tablePath + "'");
+    read(
+        [&](std::int64_t number) {
+            if (measured.empty() || runAt() != run) {
+                run = runAt();
+                if (const auto problem = order.BeginRun(run)) {
+                    throw TableError(path, number, *problem);
                 }
-                for (std::size_t p = 0; p < known->second.size(); ++p) {
-                    const std::size_t c = runColumn + 2 + p;
-                    if (c >= chrononColumn || values[c] != known->second[p]) {
-                        throw TableError(path, number,
-                                         "run " + std::to_string(run) +
-                                             " has other parameters "
-                                             "than in '" +
-                                             tablePath + "'");
+                if (runs != nullptr) {
+                    const auto known = runs->find(run);
+                    if (known == runs->end()) {
+                        throw TableError(
+                            path, number,
+                            "run " + std::to_string(run) + " is not a run of '" + tablePath + "'");
+                    }
+                    for (std::size_t p = 0; p < known->second.size(); ++p) {
+                        const std::size_t c = runColumn + 2 + p;
+                        if (c >= chrononColumn || values[c] != known->second[p]) {
+                            throw TableError(path, number,
+                                             "run " + std::to_string(run) +
+                                                 " has other parameters than in '" + tablePath +
+                                                 "'");
+                        }
                     }
                 }
+                measured.insert(run);
             }
-            measured.insert(run);
-        }
-        if (const auto problem = order.Chronon(static_cast<std::int64_t>(values[chrononColumn]))) {
-            throw TableError(path, number, *problem);
-        }
-        onRow(values);
-    });
+            if (const auto problem =
+                    order.Chronon(static_cast<std::int64_t>(values[chrononColumn]))) {
+                throw TableError(path, number, *problem);
+            }
+            onRow(values);
+        },
+        true);
     if (runs != nullptr) {
         for (const auto& [number, parameters] : *runs) {
             if (!measured.contains(number)) {
@@ -341,7 +359,11 @@ void PlotFromTable(const BatchRequest& request) {
         const bool counted = !request.statsPath.empty();
         try {
             ReadMeasures(
-                request.measuresPath, request.fromPath, tableRuns.Runs(),
+                request.measuresPath, request.fromPath,
+                recorded && recorded->measureEvery > 0
+                    ? std::optional<std::int64_t>(recorded->measureEvery)
+                    : std::nullopt,
+                tableRuns.Runs(),
                 [&](const std::vector<std::string>& header) {
                     if (!request.measuresPlotPath.empty()) {
                         for (const char* needed : {"fish_bin_1", "g_ff_1"}) {

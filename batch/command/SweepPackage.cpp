@@ -221,7 +221,10 @@ std::optional<RecordedSweep> RecordedSweepOf(const std::string& tablePath) {
                       " (move it away to draw the table alone)");
     }
     return RecordedSweep{packagePath, p, SweepPlan(options.request, p.baseSeed),
-                         options.request.every};
+                         options.request.every,
+                         options.request.measuresPath.empty()
+                             ? 0
+                             : std::max<std::int64_t>(options.request.measureEvery, 1)};
 }
 
 void RecordedRuns::Refuse(const std::string& problem) const {

@@ -6,9 +6,9 @@ import subprocess
 import pytest
 
 
-def batch(*arguments, check=True, cwd=None):
+def batch(*arguments, check=True, cwd=None, input=None):
     path = os.environ.get("KELVANE_BATCH")
     if not path:
         pytest.skip("KELVANE_BATCH does not name the batch runner (ctest sets it)")
     return subprocess.run([path, "--quiet", *map(str, arguments)], check=check,
-                          capture_output=True, text=True, cwd=cwd)
+                          capture_output=True, text=True, cwd=cwd, input=input)

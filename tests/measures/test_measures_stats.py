@@ -229,3 +229,22 @@ def test_from_draws_the_measures_page_of_a_thinned_table_but_not_its_statistics(
                  check=False)
     assert done.returncode == 2 and "need every chronon" in done.stderr, done.stderr
     assert not (tmp_path / "again2.svg").exists()
+
+
+def test_a_piped_measures_table_is_read_once_when_the_descriptor_records_its_step(sweep,
+                                                                                  tmp_path):
+    folder, files = sweep
+    # Beside its data package the table's --measure-every is known: one pass over a pipe.
+    piped = files["measures"].read_text()
+    batch("--from", files["table"], "--measures", "/dev/stdin", "--measures-plot",
+          tmp_path / "piped.svg", input=piped)
+    assert (tmp_path / "piped.svg").read_bytes() == (folder / "measures.svg").read_bytes()
+    # Alone, the step is found by reading the table twice, which a pipe cannot give.
+    alone = tmp_path / "alone.csv"
+    alone.write_bytes(files["table"].read_bytes())
+    done = batch("--from", alone, "--measures", "/dev/stdin", "--measures-plot",
+                 tmp_path / "alone.svg", input=piped, check=False)
+    assert done.returncode == 2 and "is not a regular file" in done.stderr, done.stderr
+    batch("--from", alone, "--measures", files["measures"], "--measures-plot",
+          tmp_path / "alone.svg")
+    assert (tmp_path / "alone.svg").exists()

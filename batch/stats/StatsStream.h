@@ -3,7 +3,7 @@
 // The statistics of a sweep fed as a stream of runs, in run order, and written as the
 // --stats table: one row per combination of parameters, in the order of their first runs.
 // Every figure comes from the runs' cycles (a summary row handed to EndRun agrees with them,
-// but rounds its means).
+// but rounds its means), and the measures' columns from the rows of the measures table.
 
 #include <optional>
 #include <ostream>

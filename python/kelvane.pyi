@@ -332,12 +332,14 @@ class SweepTable(Table):
         """The runs' spatial measures (sweep() with measure= or measure_every=), one row per
         run and measured chronon with the columns of kelvane-batch --measures."""
     def stats(self) -> dict[str, npt.NDArray[Any]]:
-        """The statistics of the sweep's replicates: stats(self)."""
+        """The statistics of the sweep's replicates: stats(self), with measures=self.measures()
+        when the sweep measured."""
 
-def stats(table: Any) -> dict[str, npt.NDArray[Any]]:
+def stats(table: Any, *, measures: Any = None) -> dict[str, npt.NDArray[Any]]:
     """The statistics of a sweep's replicates, one row per combination: the columns of
     kelvane-batch --stats (counts and parameters as integers, the rest as floats, NaN where
-    the file has an empty cell). `table` is a SweepTable or a mapping of its columns."""
+    the file has an empty cell). `table` is a SweepTable or a mapping of its columns;
+    `measures`, the same runs' measures table, adds the columns of their settled means."""
 
 def measure_field(
     fish_ages: npt.ArrayLike, shark_ages: npt.ArrayLike, *, measure: str | None = None

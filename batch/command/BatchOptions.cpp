@@ -244,7 +244,8 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddPath(app, "--from", "TABLE",
             "run nothing: draw --plot or write --stats from a table written before (one run's "
             "three columns, a sweep's long table or joined shards); --summary then names the "
-            "summary to read with it",
+            "summary to read with it, and --measures the runs' measures table, which "
+            "--measures-plot draws and --stats adds",
             false, r.fromPath);
     app.add_flag("--long", r.longTable,
                  "write the long table (run, seed and parameters on every row) also for a "
@@ -273,7 +274,9 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddPath(app, "--measures", "FILE",
             "write the spatial measures of every run's field to FILE, one row per run and "
             "measured chronon (chronon 1, every --measure-every K-th after it and the run's "
-            "last) with the run's columns as the long table has them",
+            "last) with the run's columns as the long table has them; --stats adds their "
+            "settled means. With --from: the measures table to read; with --join: the joined "
+            "measures (give --measure and --measure-every as the shards had them)",
             false, r.measuresPath);
     AddValue(app, "--measure", "LIST",
              "the measures --measures computes, a comma-separated list of patches (groups of "
@@ -384,11 +387,16 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     if (std::string refusal; !r.moviePath.empty() && !MovieFormatForName(r.moviePath, refusal)) {
         return "--movie: " + refusal;
     }
-    if (!r.fromPath.empty() && r.plotPath.empty() && r.statsPath.empty()) {
-        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into or --stats FILE";
+    if (!r.fromPath.empty() && r.plotPath.empty() && r.statsPath.empty() &&
+        r.measuresPlotPath.empty()) {
+        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into, --stats FILE or "
+               "--measures-plot FILE";
     }
-    if (!r.fromPath.empty() && !r.measuresPath.empty()) {
-        return "--measures needs the runs' fields, which --from does not run";
+    if (!r.fromPath.empty() && !r.measuresPath.empty() && r.measuresPlotPath.empty() &&
+        r.statsPath.empty()) {
+        // With --from, --measures names a table to read: the runs are not run again.
+        return "--measures with --from names the measures table to read: give --measures-plot "
+               "FILE or --stats FILE to make of it";
     }
     if (r.shard.count > 1 && !r.seed) {
         return "--shard needs --seed, so that every shard derives the same run seeds";
@@ -443,7 +451,6 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
               std::pair{r.resume, "--resume"}, std::pair{r.dryRun, "--dry-run"},
               std::pair{!r.snapshotPath.empty(), "--snapshots"},
               std::pair{!r.moviePath.empty(), "--movie"},
-              std::pair{!r.measuresPath.empty(), "--measures"},
               std::pair{!r.measuresPlotPath.empty(), "--measures-plot"}}) {
             if (given) {
                 return std::string(flag) + " does not go with --join, which only joins parts";
@@ -588,7 +595,7 @@ ParsedArguments Parse(const std::vector<std::string>& arguments,
             const std::string name = option->get_name();
             if (option->count() > 0 && name != "--from" && name != "--plot" && name != "--stats" &&
                 name != "--summary" && name != "--quiet" && name != "--config" &&
-                name != "--every") {
+                name != "--every" && name != "--measures" && name != "--measures-plot") {
                 return fail(name +
                             " does not go with --from, which draws a table and runs "
                             "nothing");

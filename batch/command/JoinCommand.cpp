@@ -1,5 +1,6 @@
 #include "JoinCommand.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -7,6 +8,7 @@
 
 #include "BatchError.h"
 #include "DataPackage.h"
+#include "MeasuresTable.h"
 #include "Output.h"
 #include "ShardJoin.h"
 #include "SweepDesign.h"
@@ -25,7 +27,12 @@ void JoinParts(const BatchRequest& asked, std::ostream& out) {
             "--join needs the options of a sweep (a list or a range, --runs or --variant2 both) "
             "or --long: a single run's table has no run columns to check");
     }
-    ShardJoin join(plan, request.every);
+    // The measures' parts are told by the header of the measures --measure asks for.
+    const MeasureSelection measured = MeasuresOf(request);
+    ShardJoin join(plan, request.every,
+                   measured.Any() ? MeasuresForm{MeasuresTable::Header(measured),
+                                                 std::max<std::int64_t>(request.measureEvery, 1)}
+                                  : MeasuresForm{});
     if (const auto problem = join.Check(request.joinParts)) {
         throw Refusal("--join: " + *problem);
     }
@@ -38,6 +45,12 @@ void JoinParts(const BatchRequest& asked, std::ostream& out) {
     }
     if (!join.HasTable() && request.outputPath != "-") {
         throw Refusal("-o: none of the --join parts is a table");
+    }
+    // Without --measures a measures part's header is unknown to the join, which refuses it.
+    if (measured.Any() && !join.HasMeasures()) {
+        throw Refusal(
+            "--measures: none of the --join parts is a measures table of the measures "
+            "--measure asks for");
     }
 
     // A join keeps nothing: its outputs are only staged.
@@ -53,6 +66,13 @@ void JoinParts(const BatchRequest& asked, std::ostream& out) {
     if (join.HasSummary()) {
         files.push_back(Output::Open("--summary", request.summaryPath, out));
         writers.emplace_back([&join](std::ostream& o) { join.WriteSummary(o); });
+    }
+    if (join.HasMeasures()) {
+        files.push_back(Output::Open("--measures", request.measuresPath, out));
+        Output* measures = files.back().get();
+        writers.emplace_back([&join, measures](std::ostream& o) {
+            join.WriteMeasures(o, [measures] { measures->EndFrame(); });
+        });
     }
     // The joined table is described as the one machine's sweep: the options without --shard.
     const auto package = join.HasTable() ? PackagePathFor(request) : std::nullopt;

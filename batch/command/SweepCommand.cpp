@@ -431,21 +431,39 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
         const std::string header = MeasuresTable::Header(work.measures);
         outputs.measures->Stream() << header;
         outputs.measures->EndFrame();
+        std::vector<std::string> columns;
+        for (const std::string_view name :
+             SplitFields(std::string_view(header).substr(0, header.size() - 1), ',')) {
+            columns.emplace_back(name);
+        }
+        std::optional<MeasuresChart> chart;
         if (outputs.measuresPlot) {
-            std::vector<std::string> columns;
-            for (const std::string_view name :
-                 SplitFields(std::string_view(header).substr(0, header.size() - 1), ',')) {
-                columns.emplace_back(name);
-            }
-            MeasuresChart chart(std::move(columns));
-            CopyMeasures(plan, folder, *outputs.measures,
-                         [&chart](const std::vector<double>& row) { chart.Row(row); });
-            if (!chart.Draw(outputs.measuresPlot->Stream(),
-                            *PlotFormatOf(request.measuresPlotPath))) {
-                throw WriteFailure("--measures-plot: cannot draw the measures");
-            }
-        } else {
-            CopyMeasures(plan, folder, *outputs.measures);
+            chart.emplace(columns);
+            chart->SetMetadata(MeasuresPlotMetadata(plan));
+        }
+        // The statistics file adds the combination's measures; the indices take none.
+        StatsStream* stats = outputs.statsFile ? outputs.stats.get() : nullptr;
+        if (stats != nullptr) {
+            stats->BeginMeasures(columns);
+        }
+        std::function<void(const std::vector<double>&)> onRow;
+        if (chart || stats != nullptr) {
+            onRow = [&chart, stats](const std::vector<double>& row) {
+                if (chart) {
+                    chart->Row(row);
+                }
+                if (stats != nullptr) {
+                    stats->MeasuresRow(row);
+                }
+            };
+        }
+        CopyMeasures(plan, folder, *outputs.measures, onRow);
+        if (stats != nullptr) {
+            stats->EndMeasures();
+        }
+        if (chart &&
+            !chart->Draw(outputs.measuresPlot->Stream(), *PlotFormatOf(request.measuresPlotPath))) {
+            throw WriteFailure("--measures-plot: cannot draw the measures");
         }
     }
     if (outputs.plot) {

@@ -46,12 +46,22 @@ PackageResource::Kind KindOf(const std::string& flag, bool longTable) {
                                        : PackageResource::Kind::Plot;
 }
 
-std::vector<PackageColumn> StatsColumns() {
+// The statistics' columns, ending with those of the measures a sweep took.
+std::vector<PackageColumn> StatsColumns(const MeasureSelection& measures) {
     std::vector<PackageColumn> columns;
     for (const std::string& name : StatsParameterColumns()) {
         columns.push_back({name, true});
     }
-    for (const stats::StatsColumn& column : stats::StatsColumns()) {
+    std::vector<stats::StatsColumn> named = stats::StatsColumns();
+    if (measures.Any()) {
+        std::vector<std::string> header;
+        for (const MeasuresTable::MeasuresColumn& column : MeasuresTable::Columns(measures)) {
+            header.push_back(column.name);
+        }
+        const auto added = stats::MeasureStatsColumns(stats::MeasuresForStats(header));
+        named.insert(named.end(), added.begin(), added.end());
+    }
+    for (const stats::StatsColumn& column : named) {
         columns.push_back({column.name, column.count});
     }
     return columns;
@@ -161,7 +171,7 @@ std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
                                  ResourcePath(output.path, packagePath),
                                  {}};
         if (resource.kind == PackageResource::Kind::Stats) {
-            resource.columns = StatsColumns();
+            resource.columns = StatsColumns(MeasuresOf(request));
         }
         if (resource.kind == PackageResource::Kind::Measures) {
             for (const auto& column : MeasuresTable::Columns(MeasuresOf(request))) {
@@ -211,7 +221,10 @@ std::optional<RecordedSweep> RecordedSweepOf(const std::string& tablePath) {
                       " (move it away to draw the table alone)");
     }
     return RecordedSweep{packagePath, p, SweepPlan(options.request, p.baseSeed),
-                         options.request.every};
+                         options.request.every,
+                         options.request.measuresPath.empty()
+                             ? 0
+                             : std::max<std::int64_t>(options.request.measureEvery, 1)};
 }
 
 void RecordedRuns::Refuse(const std::string& problem) const {

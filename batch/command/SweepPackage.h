@@ -50,6 +50,7 @@ struct RecordedSweep {
     Provenance provenance;
     SweepPlan plan;
     std::int64_t every = 1;
+    std::int64_t measureEvery = 0;  // the --measure-every of its measures; 0: none recorded
 };
 
 // The sweep recorded beside the table at `tablePath`: nothing when no data package is

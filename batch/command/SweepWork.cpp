@@ -285,13 +285,8 @@ void CopyMeasures(const SweepPlan& plan, const SweepFolder& folder, Output& out,
                 std::size_t start = 0;
                 for (std::size_t end; (end = partial.find('\n', start)) != std::string::npos;
                      start = end + 1) {
-                    values.clear();
-                    for (const std::string_view field :
-                         SplitFields(std::string_view(partial).substr(start, end - start), ',')) {
-                        double value = std::nan("");
-                        std::from_chars(field.data(), field.data() + field.size(), value);
-                        values.push_back(value);
-                    }
+                    MeasuresTable::RowValues(std::string_view(partial).substr(start, end - start),
+                                             values);
                     onRow(values);
                 }
                 partial.erase(0, start);

@@ -131,8 +131,26 @@ const std::vector<SummaryColumn>& RunSchema::SummaryColumns() {
     return columns;
 }
 
+const std::vector<RunColumn>& RunSchema::MeasureStatsColumns() {
+    static const std::vector<RunColumn> columns = {
+        {"fish_patches", ColumnType::Number, "float64", "patches", "fish patches in a field"},
+        {"fish_patch_mean", ColumnType::Number, "float64", "cells", "mean cells of a fish patch"},
+        {"fish_patch_max", ColumnType::Number, "float64", "cells",
+         "cells of the largest fish patch"},
+        {"shark_patches", ColumnType::Number, "float64", "patches", "shark patches in a field"},
+        {"shark_patch_mean", ColumnType::Number, "float64", "cells", "mean cells of a shark patch"},
+        {"shark_patch_max", ColumnType::Number, "float64", "cells",
+         "cells of the largest shark patch"},
+        {"contacts_per_shark", ColumnType::Number, "float64", "", "fish-shark contacts per shark"},
+        {"g_ff_1", ColumnType::Number, "float64", "", "g(1) fish-fish, next to each other"},
+        {"g_ss_1", ColumnType::Number, "float64", "", "g(1) shark-shark, next to each other"},
+        {"g_fs_1", ColumnType::Number, "float64", "", "g(1) fish-shark, next to each other"},
+    };
+    return columns;
+}
+
 std::optional<std::string> RunSchema::StatsDescription(std::string_view name) {
-    static const std::array<std::pair<std::string_view, std::string_view>, 16> kDescribed = {{
+    static const std::array<std::pair<std::string_view, std::string_view>, 17> kDescribed = {{
         {"runs", "runs of the combination"},
         {"fish_extinct", "runs whose fish died out"},
         {"sharks_extinct", "runs whose sharks died out"},
@@ -149,6 +167,7 @@ std::optional<std::string> RunSchema::StatsDescription(std::string_view name) {
         {"period_sd", "standard deviation of the period"},
         {"amplitude", "mean swing of the fish, peak to trough"},
         {"lag", "mean lag of the sharks behind the fish, in chronons"},
+        {"measured_runs", "runs measured after the first 100 cycles"},
     }};
     constexpr std::string_view kCoexisting = "_coexisting";
     if (name.ends_with(kCoexisting)) {
@@ -168,6 +187,16 @@ std::optional<std::string> RunSchema::StatsDescription(std::string_view name) {
     for (const auto& [known, description] : kDescribed) {
         if (known == name) {
             return std::string(description);
+        }
+    }
+    for (const RunColumn& measure : MeasureStatsColumns()) {
+        if (measure.name == name) {
+            return "mean of the runs' settled means (measured after the first 100 cycles) of " +
+                   std::string(measure.description);
+        }
+        if (measure.name + "_sd" == name) {
+            return "standard deviation of the runs' settled means of " +
+                   std::string(measure.description);
         }
     }
     return std::nullopt;

@@ -48,9 +48,16 @@ public:
     // cycles, end, end_chronon, then the minimum, maximum and mean of each population.
     static const std::vector<SummaryColumn>& SummaryColumns();
 
+    // The measures table's columns that the statistics summarise, in their order, each
+    // described as one field's value. A sweep that measured one of them adds to the
+    // statistics, after their own columns, `measured_runs` and for each such column M: M,
+    // M_sd, M_low, M_high, the mean over the combination's runs of each run's mean of M over
+    // its measured chronons after the first 100 cycles, as the settled means are taken.
+    static const std::vector<RunColumn>& MeasureStatsColumns();
+
     // The description of a column of the statistics beyond the parameters (runs,
-    // fish_extinct, fish_mean, ...; an interval's ends are described from their value's
-    // column); nothing for a name the schema does not know.
+    // fish_extinct, fish_mean, fish_patch_max, ...; an interval's ends are described from
+    // their value's column); nothing for a name the schema does not know.
     static std::optional<std::string> StatsDescription(std::string_view name);
 
     // The place of a summary column among the summary's own columns (after the run columns).

@@ -1,5 +1,6 @@
 #include "MeasuresTable.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "SweepCsv.h"
+#include "TableFormat.h"
 
 namespace kelvane {
 
@@ -33,6 +35,24 @@ constexpr std::array<const char*, 2> kSpecies{"fish", "shark"};
 constexpr std::array<const char*, 3> kPairs{"ff", "ss", "fs"};
 
 }  // namespace
+
+void MeasuresTable::RowValues(std::string_view line, std::vector<double>& values) {
+    values.clear();
+    for (const std::string_view field : SplitFields(line, ',')) {
+        double value = std::nan("");
+        std::from_chars(field.data(), field.data() + field.size(), value);
+        values.push_back(value);
+    }
+}
+
+void MeasuresTable::MeasuredEvery::Row(std::int64_t run, std::int64_t chronon) {
+    if (started_ && run == run_ && previous_ == 1) {
+        every_ = std::max(every_, chronon - 1);
+    }
+    started_ = true;
+    run_ = run;
+    previous_ = chronon;
+}
 
 std::string MeasuresTable::PairColumn(const char* pair, int radius) {
     std::string name = "g_";

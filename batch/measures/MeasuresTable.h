@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BatchRun.h"
@@ -43,6 +44,26 @@ struct MeasuresColumn {
     std::string description = {};
 };
 std::vector<MeasuresColumn> Columns(const MeasureSelection& selection);
+
+// The fields of one row of the table (without its line end) as numbers in `values`: NaN for an
+// empty cell or one that is no number.
+void RowValues(std::string_view line, std::vector<double>& values);
+
+// The K a measures table was written with (--measure-every K), from its rows in order: a
+// run's second row is chronon 1 + K, or its last when that comes sooner, so K is the largest
+// step from chronon 1 to a run's second row (1 when no run has two rows). Readers hold the
+// rows to RowOrder(K) on a second pass.
+class MeasuredEvery {
+public:
+    void Row(std::int64_t run, std::int64_t chronon);
+    std::int64_t Every() const { return every_; }
+
+private:
+    std::int64_t every_ = 1;
+    std::int64_t run_ = 0;
+    std::int64_t previous_ = 0;  // the chronon of the run's latest row
+    bool started_ = false;
+};
 
 // The names of the pair-correlation columns of one pair of species ("ff", "ss", "fs") and of
 // the size bins of one species ("fish", "shark"), in table order.

@@ -8,6 +8,7 @@
 #include "ChartFrame.h"
 #include "PlotCanvas.h"
 #include "PlotPages.h"
+#include "RunPlot.h"
 #include "RunSummary.h"
 
 namespace kelvane {
@@ -72,90 +73,63 @@ void DrawCurve(PlotCanvas& canvas, const ChartFrame& frame, const std::vector<do
 
 }  // namespace
 
-MeasuresChart::MeasuresChart(std::vector<std::string> columns) : columns_(std::move(columns)) {
-    auto find = [this](const std::string& name) {
-        return static_cast<std::size_t>(std::find(columns_.begin(), columns_.end(), name) -
-                                        columns_.begin());
-    };
-    runColumn_ = find("run");
-    chrononColumn_ = find("chronon");
+namespace {
+
+// The columns the chart draws, in the order of its curves' points.
+std::vector<std::string> PointColumns() {
+    std::vector<std::string> names;
     for (const char* species : {"fish", "shark"}) {
         for (int b = 0; b < kBins; ++b) {
-            points_.push_back(find(std::string(species) + "_bin_" + std::to_string(1 << b)));
+            names.push_back(std::string(species) + "_bin_" + std::to_string(1 << b));
         }
     }
     for (const char* pair : {"ff", "ss", "fs"}) {
         for (int r = 1; r <= kRadii; ++r) {
-            points_.push_back(find(std::string("g_") + pair + "_" + std::to_string(r)));
+            names.push_back(std::string("g_") + pair + "_" + std::to_string(r));
         }
     }
+    return names;
 }
 
-void MeasuresChart::EndRun() {
-    if (run_ < 0) {
-        return;
-    }
-    Combination& combination = combinations_[combination_];
-    for (std::size_t p = 0; p < points_.size(); ++p) {
-        if (counts_[p] > 0) {
-            combination.values[p].Add(sums_[p] / static_cast<double>(counts_[p]));
-        }
-    }
-}
+}  // namespace
+
+MeasuresChart::MeasuresChart(std::vector<std::string> columns)
+    : columns_(std::move(columns)), points_(columns_, PointColumns()) {}
 
 void MeasuresChart::Row(const std::vector<double>& values) {
-    if (values.size() != columns_.size()) {
-        return;
-    }
-    if (values[runColumn_] != run_) {
-        EndRun();
-        run_ = values[runColumn_];
-        // The parameters: the columns between the seed and the chronon.
-        const std::vector<double> key(values.begin() + static_cast<std::ptrdiff_t>(runColumn_) + 2,
-                                      values.begin() + static_cast<std::ptrdiff_t>(chrononColumn_));
-        const auto [at, added] = index_.try_emplace(key, combinations_.size());
-        if (added) {
-            std::string label;
-            for (std::size_t c = runColumn_ + 2; c < chrononColumn_; ++c) {
-                label +=
-                    (label.empty() ? "" : ", ") + columns_[c] + " " + AxisScale::Label(values[c]);
-            }
-            combinations_.push_back({label, std::vector<stats::Moments>(points_.size())});
-        }
-        combination_ = at->second;
-        sums_.assign(points_.size(), 0);
-        counts_.assign(points_.size(), 0);
-    }
-    if (values[chrononColumn_] <= static_cast<double>(RunSummary::kSettlingCycles)) {
-        return;
-    }
-    for (std::size_t p = 0; p < points_.size(); ++p) {
-        if (points_[p] < values.size() && std::isfinite(values[points_[p]])) {
-            sums_[p] += values[points_[p]];
-            ++counts_[p];
-        }
-    }
+    points_.Row(values);
 }
 
 bool MeasuresChart::Draw(std::ostream& out, PlotFormat format) {
-    EndRun();
-    run_ = -1;
+    points_.EndRun();
+    const auto& combinations = points_.Combinations();
+    // A combination's label: its parameters' columns (between the seed and the chronon).
+    const auto first = static_cast<std::size_t>(std::find(columns_.begin(), columns_.end(), "run") -
+                                                columns_.begin() + 2);
+    auto labelOf = [&](const stats::SettledMeasures::Combination& combination) {
+        std::string label;
+        for (std::size_t p = 0; p < combination.parameters.size(); ++p) {
+            label += (label.empty() ? "" : ", ") + columns_[first + p] + " " +
+                     AxisScale::Label(combination.parameters[p]);
+        }
+        return label.empty() ? std::string("all runs") : label;
+    };
     const double width = 1000;
     const double chartHeight = 300;
     const double legendHeight =
-        18 * static_cast<double>(std::min<std::size_t>(combinations_.size(), Palette().size()));
+        18 * static_cast<double>(std::min<std::size_t>(combinations.size(), Palette().size()));
     const double height = 90 + legendHeight + 2 * chartHeight + 90;
     PlotCanvas canvas(width, height, format, out);
+    canvas.SetMetadata(metadata_);
     const Font tick{10};
     double top = DrawHeading(canvas, kPageMargin, "Spatial measures while settled",
                              {"each run's mean over its measured chronons after the first " +
                               std::to_string(RunSummary::kSettlingCycles) +
                               ", averaged over the runs of a combination; bands: 95 % "
                               "Student-t intervals across the runs"});
-    for (std::size_t k = 0; k < combinations_.size() && k < Palette().size(); ++k) {
+    for (std::size_t k = 0; k < combinations.size() && k < Palette().size(); ++k) {
         DrawLegend(canvas, kPageMargin, top, width - 2 * kPageMargin,
-                   {{LegendEntry::Mark::BoldLine, Palette()[k],
-                     combinations_[k].label.empty() ? "all runs" : combinations_[k].label}},
+                   {{LegendEntry::Mark::BoldLine, Palette()[k], labelOf(combinations[k])}},
                    Font{11});
         top += 18;
     }
@@ -192,13 +166,13 @@ bool MeasuresChart::Draw(std::ostream& out, PlotFormat format) {
         for (int i = 0; i < panel.count; ++i) {
             x.push_back(panel.logarithmic ? i : i + 1);
         }
-        for (const Combination& combination : combinations_) {
+        for (const stats::SettledMeasures::Combination& combination : combinations) {
             for (int curve = 0; curve < curves; ++curve) {
                 std::vector<double> mean, low, high;
                 for (int i = 0; i < panel.count; ++i) {
                     const stats::Moments& m =
                         combination
-                            .values[panel.first + static_cast<std::size_t>(curve * kRadii + i)];
+                            .means[panel.first + static_cast<std::size_t>(curve * kRadii + i)];
                     const auto interval = stats::StudentInterval(m);
                     auto shown = [&](double v) {
                         return panel.logarithmic
@@ -238,6 +212,12 @@ bool MeasuresChart::Draw(std::ostream& out, PlotFormat format) {
         }
     }
     return canvas.Finish();
+}
+
+PlotMetadata MeasuresPlotMetadata(const SweepPlan& plan) {
+    PlotMetadata metadata = PlotContextOf(plan).metadata;
+    metadata.title = "Spatial measures of the " + metadata.title;
+    return metadata;
 }
 
 }  // namespace kelvane

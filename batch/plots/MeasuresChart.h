@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "MeanInterval.h"
 #include "PlotFormat.h"
+#include "PlotMetadata.h"
+#include "SettledMeasures.h"
+#include "SweepPlan.h"
 
 namespace kelvane {
 
@@ -23,27 +25,20 @@ public:
 
     // One row of the table as numbers (NaN for an empty cell), the runs' rows in run order.
     void Row(const std::vector<double>& values);
+    // Where the page came from, carried in the file as every plot carries it (PlotMetadata.h).
+    void SetMetadata(PlotMetadata metadata) { metadata_ = std::move(metadata); }
     // Draws the page; false when it could not be written.
     bool Draw(std::ostream& out, PlotFormat format);
 
 private:
-    struct Combination {
-        std::string label;
-        std::vector<stats::Moments> values;  // per curve point: the runs' settled means
-    };
-    void EndRun();
-
     std::vector<std::string> columns_;
-    std::vector<std::size_t> points_;  // the columns drawn: bins of fish, of sharks, g ff, ss, fs
-    std::size_t runColumn_ = 0;
-    std::size_t chrononColumn_ = 0;
-    std::vector<Combination> combinations_;
-    std::map<std::vector<double>, std::size_t> index_;
-    // The run being read.
-    double run_ = -1;
-    std::size_t combination_ = 0;
-    std::vector<double> sums_;
-    std::vector<std::int64_t> counts_;
+    // The curves' points, each a column: bins of fish, of sharks, g ff, ss, fs.
+    stats::SettledMeasures points_;
+    PlotMetadata metadata_;
 };
+
+// The metadata of the measures page of `plan`: the sweep plot's (RunPlot's PlotContextOf),
+// titled as the page of its spatial measures.
+PlotMetadata MeasuresPlotMetadata(const SweepPlan& plan);
 
 }  // namespace kelvane

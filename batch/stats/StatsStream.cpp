@@ -60,8 +60,24 @@ void StatsStream::EndRun(const std::optional<RunOutcome>&) {
     statistics_.EndRun(StatsEnding(OutcomeOf(summary_)));
 }
 
+void StatsStream::BeginMeasures(const std::vector<std::string>& header) {
+    measures_.emplace(stats::MeasuresForStats(header));
+}
+
+void StatsStream::MeasuresRow(const std::vector<double>& values) {
+    if (measures_) {
+        measures_->Row(values);
+    }
+}
+
+void StatsStream::EndMeasures() {
+    if (measures_) {
+        measures_->EndRun();
+    }
+}
+
 void StatsStream::Write(std::ostream& out) const {
-    stats::WriteStatsTable(out, StatsParameterColumns(), statistics_);
+    stats::WriteStatsTable(out, StatsParameterColumns(), statistics_, Measures());
 }
 
 }  // namespace kelvane

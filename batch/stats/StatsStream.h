@@ -3,7 +3,7 @@
 // The statistics of a sweep fed as a stream of runs, in run order, and written as the
 // --stats table: one row per combination of parameters, in the order of their first runs.
 // Every figure comes from the runs' cycles (a summary row handed to EndRun agrees with them,
-// but rounds its means).
+// but rounds its means), and the measures' columns from the rows of the measures table.
 
 #include <optional>
 #include <ostream>
@@ -13,6 +13,7 @@
 #include "ReplicateStatistics.h"
 #include "RunStream.h"
 #include "RunSummary.h"
+#include "SettledMeasures.h"
 
 namespace kelvane {
 
@@ -36,6 +37,16 @@ public:
     // False once a run came without its parameters (a three-column table read alone): its
     // row would name parameters no one knows.
     bool Described() const { return described_; }
+    // The rows of the sweep's measures table, its `header` first and then each row as numbers
+    // (NaN for an empty cell), runs in run order: the table written ends with their columns
+    // (stats::MeasureStatsColumns) once EndMeasures took the last row. Without them it has
+    // none.
+    void BeginMeasures(const std::vector<std::string>& header);
+    void MeasuresRow(const std::vector<double>& values);
+    void EndMeasures();
+    // The gathered measures, null when the sweep measured none.
+    const stats::SettledMeasures* Measures() const { return measures_ ? &*measures_ : nullptr; }
+
     // The header and a row per combination streamed so far.
     void Write(std::ostream& out) const;
 
@@ -43,6 +54,7 @@ private:
     stats::ReplicateStatistics statistics_{RunSummary::kSettlingCycles};
     RunSummary summary_;
     bool described_ = true;
+    std::optional<stats::SettledMeasures> measures_;
 };
 
 }  // namespace kelvane

@@ -1,9 +1,11 @@
 #include "StatsTable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
 #include "ProportionInterval.h"
+#include "RunSchema.h"
 
 namespace kelvane::stats {
 
@@ -91,6 +93,36 @@ std::vector<std::optional<double>> StatsValues(const CombinationStatistics& c) {
     return values;
 }
 
+SettledMeasures MeasuresForStats(const std::vector<std::string>& header) {
+    std::vector<std::string> gathered;
+    for (const RunColumn& column : RunSchema::MeasureStatsColumns()) {
+        if (std::find(header.begin(), header.end(), column.name) != header.end()) {
+            gathered.push_back(column.name);
+        }
+    }
+    return SettledMeasures(header, std::move(gathered));
+}
+
+std::vector<StatsColumn> MeasureStatsColumns(const SettledMeasures& measures) {
+    std::vector<StatsColumn> names = {{"measured_runs", true}};
+    for (const std::string& m : measures.Columns()) {
+        names.insert(names.end(),
+                     {{m, false}, {m + "_sd", false}, {m + "_low", false}, {m + "_high", false}});
+    }
+    return names;
+}
+
+std::vector<std::optional<double>> MeasureStatsValues(const SettledMeasures& measures,
+                                                      const std::vector<std::int32_t>& parameters) {
+    const SettledMeasures::Combination* combination = measures.Find(parameters);
+    std::vector<std::optional<double>> values = {
+        static_cast<double>(combination != nullptr ? combination->runs : 0)};
+    for (std::size_t c = 0; c < measures.Columns().size(); ++c) {
+        AppendEstimate(values, combination != nullptr ? combination->means[c] : Moments{});
+    }
+    return values;
+}
+
 std::string NumberText(double value) {
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value);
@@ -101,13 +133,18 @@ std::string NumberText(double value) {
 }
 
 void WriteStatsTable(std::ostream& out, const std::vector<std::string>& parameterColumns,
-                     const ReplicateStatistics& statistics) {
+                     const ReplicateStatistics& statistics, const SettledMeasures* measures) {
     std::string line;
     for (const std::string& name : parameterColumns) {
         line += name + ',';
     }
     for (const StatsColumn& column : StatsColumns()) {
         line += column.name + ',';
+    }
+    if (measures != nullptr) {
+        for (const StatsColumn& column : MeasureStatsColumns(*measures)) {
+            line += column.name + ',';
+        }
     }
     line.back() = '\n';
     out << line;
@@ -116,7 +153,12 @@ void WriteStatsTable(std::ostream& out, const std::vector<std::string>& paramete
         for (const std::int32_t value : c.parameters) {
             line += std::to_string(value) + ',';
         }
-        for (const std::optional<double>& value : StatsValues(c)) {
+        std::vector<std::optional<double>> values = StatsValues(c);
+        if (measures != nullptr) {
+            const auto measured = MeasureStatsValues(*measures, c.parameters);
+            values.insert(values.end(), measured.begin(), measured.end());
+        }
+        for (const std::optional<double>& value : values) {
             if (value) {
                 line += NumberText(*value);
             }

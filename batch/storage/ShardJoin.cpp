@@ -9,9 +9,11 @@
 #include <memory>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "BatchError.h"
 #include "BatchRun.h"
+#include "RowOrder.h"
 #include "SweepCsv.h"
 #include "TableFormat.h"
 
@@ -96,7 +98,8 @@ private:
     std::int64_t nextOffset_ = 0;
 };
 
-ShardJoin::ShardJoin(const SweepPlan& plan, std::int64_t every) : plan_(plan), every_(every) {}
+ShardJoin::ShardJoin(const SweepPlan& plan, std::int64_t every, MeasuresForm measures)
+    : plan_(plan), every_(every), measuresForm_(std::move(measures)) {}
 
 std::optional<std::string> ShardJoin::Check(const std::vector<std::string>& parts) {
     parts_ = parts;
@@ -115,9 +118,21 @@ std::optional<std::string> ShardJoin::Check(const std::vector<std::string>& part
         } else if (part.Line() == Header(SweepCsv::SummaryHeader())) {
             ++summaryParts_;
             problem = ReadSummary(part);
+        } else if (!measuresForm_.header.empty() &&
+                   part.Line() == Header(measuresForm_.header.c_str())) {
+            ++measuresParts_;
+            problem = ReadMeasures(part);
         } else {
-            return part.Path() + ": the header is neither a sweep table's nor a summary's: '" +
-                   Shortened(part.Line()) + "'";
+            // A measures table's header starts as the long table's and goes on with measures.
+            const std::string counts = Header(SweepCsv::LongHeader()) + ',';
+            const bool measures = part.Line().starts_with(counts);
+            return part.Path() + ": the header is neither a sweep table's nor a summary's" +
+                   (measuresForm_.header.empty()
+                        ? std::string(measures ? " (a measures table? name the joined one with "
+                                                 "--measures, with the shards' --measure)"
+                                               : "")
+                        : " nor that of the measures table --measure asks for") +
+                   ": '" + Shortened(part.Line()) + "'";
         }
         if (problem) {
             return problem;
@@ -177,21 +192,7 @@ std::optional<std::string> ShardJoin::ReadTable(PartReader& part) {
     std::int64_t endLine = 0;
     std::string runColumns;
     auto isEvent = [&] { return fish == 0 || fish == cells; };
-    auto endOfRun = [&]() -> std::optional<std::string> {
-        if (run == 0 || chronon == lastChronon || (stops && isEvent())) {
-            return std::nullopt;
-        }
-        if (isEvent()) {
-            // Stopped at an event that this sweep, with --no-stop, runs past.
-            return part.Path() + " line " + std::to_string(endLine) + ": run " +
-                   std::to_string(run) + " stops at chronon " + std::to_string(chronon) +
-                   " where the fish " + (fish == 0 ? "died out" : "filled the field") +
-                   ", which this sweep's --no-stop runs past (a part run without --no-stop?)";
-        }
-        return part.Path() + " line " + std::to_string(endLine) + ": run " + std::to_string(run) +
-               " ends at chronon " + std::to_string(chronon) + " of " +
-               std::to_string(lastChronon) + " without an end event (a run cut short?)";
-    };
+    auto endOfRun = [&] { return EndProblem(part.Path(), endLine, run, chronon, fish); };
 
     std::optional<std::string> problem;
     while (part.Next(problem)) {
@@ -266,6 +267,94 @@ std::optional<std::string> ShardJoin::ReadTable(PartReader& part) {
     return problem ? problem : endOfRun();
 }
 
+std::optional<std::string> ShardJoin::EndProblem(const std::string& part, std::int64_t line,
+                                                 std::int64_t run, std::int64_t chronon,
+                                                 std::int64_t fish) const {
+    const std::int64_t lastChronon = plan_.Request().chronons;
+    const bool isEvent = fish == 0 || fish == LiveCellCount();
+    if (run == 0 || chronon == lastChronon || (!plan_.Request().noStop && isEvent)) {
+        return std::nullopt;
+    }
+    if (isEvent) {
+        // Stopped at an event that this sweep, with --no-stop, runs past.
+        return part + " line " + std::to_string(line) + ": run " + std::to_string(run) +
+               " stops at chronon " + std::to_string(chronon) + " where the fish " +
+               (fish == 0 ? "died out" : "filled the field") +
+               ", which this sweep's --no-stop runs past (a part run without --no-stop?)";
+    }
+    return part + " line " + std::to_string(line) + ": run " + std::to_string(run) +
+           " ends at chronon " + std::to_string(chronon) + " of " + std::to_string(lastChronon) +
+           " without an end event (a run cut short?)";
+}
+
+std::optional<std::string> ShardJoin::ReadMeasures(PartReader& part) {
+    if (measures_.empty()) {
+        measures_.resize(static_cast<std::size_t>(plan_.RunCount()) + 1);
+    }
+    const std::size_t width = SplitFields(Header(measuresForm_.header.c_str())).size();
+    constexpr std::size_t kChronon = SweepCsv::kRunColumnCount;
+    RowOrder order(measuresForm_.every);
+    // The run being read and its last row.
+    std::int64_t run = 0;
+    std::int64_t chronon = 0;
+    std::int64_t fish = -1;
+    std::int64_t endLine = 0;
+    std::string runColumns;
+    std::optional<std::string> problem;
+    while (part.Next(problem)) {
+        const std::string& row = part.Line();
+        const std::vector<std::string_view> fields = SplitFields(row);
+        if (fields.size() != width) {
+            return part.At() + "a row of " + std::to_string(fields.size()) + " fields, not " +
+                   std::to_string(width) + ": '" + Shortened(row) + "'";
+        }
+        std::array<std::int64_t, 3> numbers{};  // run, chronon, fish
+        const std::array<std::size_t, 3> columns = {0, kChronon, kChronon + 1};
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const auto number = Count(fields[columns[k]]);
+            if (!number) {
+                static constexpr std::array<const char*, 3> kNames = {"run", "chronon", "fish"};
+                return part.At() + "'" + std::string(fields[columns[k]]) + "' is not a " +
+                       kNames[k] + " count as the runner writes it";
+            }
+            numbers[k] = *number;
+        }
+        if (numbers[0] != run) {
+            if (auto end = EndProblem(part.Path(), endLine, run, chronon, fish)) {
+                return end;
+            }
+            run = numbers[0];
+            if (auto start = CheckRunStart(part, run, measures_, row)) {
+                return start;
+            }
+            if (auto again = order.BeginRun(run)) {
+                return part.At() + *again;
+            }
+            runColumns = SweepCsv::RunColumns(plan_.Run(run));
+            measures_[static_cast<std::size_t>(run)] =
+                Extent{part.Index(), part.LineOffset(), 0, 0, part.LineNumber()};
+        } else if (auto differs = RunColumnsProblem(part, run, row, runColumns)) {
+            return differs;
+        }
+        if (auto unordered = order.Chronon(numbers[1])) {
+            return part.At() + "run " + std::to_string(run) + ": " + *unordered;
+        }
+        if (numbers[1] > plan_.Request().chronons) {
+            return part.At() + "run " + std::to_string(run) + " goes beyond chronon " +
+                   std::to_string(plan_.Request().chronons) +
+                   " (a part run with other --chronons?)";
+        }
+        chronon = numbers[1];
+        fish = numbers[2];
+        endLine = part.LineNumber();
+        Extent& extent = measures_[static_cast<std::size_t>(run)];
+        extent.length += part.LineLength();
+        ++extent.rows;
+        extent.last = chronon;
+    }
+    return problem ? problem : EndProblem(part.Path(), endLine, run, chronon, fish);
+}
+
 std::optional<std::string> ShardJoin::ReadSummary(PartReader& part) {
     if (summary_.empty()) {
         summary_.resize(static_cast<std::size_t>(plan_.RunCount()) + 1);
@@ -318,6 +407,24 @@ std::optional<std::string> ShardJoin::CheckComplete() const {
     if (HasSummary()) {
         if (auto problem = missing(summary_, "summary parts")) {
             return problem;
+        }
+    }
+    if (HasMeasures() && plan_.Request().chronons > 0) {
+        if (auto problem = missing(measures_, "measures parts")) {
+            return problem;
+        }
+        // Each run's measures end at its last cycle, as its rows and its summary do.
+        for (std::int64_t run = 1; run <= plan_.RunCount(); ++run) {
+            const Extent& measured = measures_[static_cast<std::size_t>(run)];
+            const std::int64_t last = HasTable()     ? table_[static_cast<std::size_t>(run)].last
+                                      : HasSummary() ? summary_[static_cast<std::size_t>(run)].rows
+                                                     : measured.last;
+            if (measured.last != last) {
+                return parts_[static_cast<std::size_t>(measured.part)] + " line " +
+                       std::to_string(measured.line) + ": run " + std::to_string(run) +
+                       "'s measures end at chronon " + std::to_string(measured.last) +
+                       ", the run at chronon " + std::to_string(last) + " (parts of other runs?)";
+            }
         }
     }
     if (HasTable() && HasSummary()) {
@@ -383,6 +490,10 @@ void ShardJoin::Copy(std::ostream& out, const char* header, const std::vector<Ex
 
 void ShardJoin::WriteTable(std::ostream& out, const std::function<void()>& endFrame) const {
     Copy(out, SweepCsv::LongHeader(), table_, endFrame);
+}
+
+void ShardJoin::WriteMeasures(std::ostream& out, const std::function<void()>& endFrame) const {
+    Copy(out, measuresForm_.header.c_str(), measures_, endFrame);
 }
 
 void ShardJoin::WriteSummary(std::ostream& out) const {

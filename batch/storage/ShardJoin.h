@@ -25,9 +25,19 @@ namespace kelvane {
 // Tables written with --every K (`every` > 1) hold of each run chronon 1, every K-th after
 // it and the run's last chronon (at the plan's last or at the event that stopped it), the
 // same K in every part.
+//
+// The parts of the measures table (--measures), when their form is given, join the same way:
+// their header tells them, each run's rows start with the run columns the plan gives it and
+// keep chronon 1, every K-th after it (the form's `every`) and the run's last (RowOrder),
+// ending where the run ended.
+struct MeasuresForm {
+    std::string header;  // with its line end; empty: the parts hold no measures
+    std::int64_t every = 1;
+};
+
 class ShardJoin {
 public:
-    explicit ShardJoin(const SweepPlan& plan, std::int64_t every = 1);
+    explicit ShardJoin(const SweepPlan& plan, std::int64_t every = 1, MeasuresForm measures = {});
 
     // Reads and checks the parts. Nothing, or one line naming the first problem: the
     // missing, duplicated or foreign run and the part it came from.
@@ -36,6 +46,7 @@ public:
     // Whether the parts held sweep tables, summaries: the outputs there is something for.
     bool HasTable() const { return tableParts_ > 0; }
     bool HasSummary() const { return summaryParts_ > 0; }
+    bool HasMeasures() const { return measuresParts_ > 0; }
     // Write the joined files after a successful Check; throw a WriteFailure when a part can
     // no longer be read. A failed write stops the copy and leaves `out` failed,
     // for the caller to report with the output's name.
@@ -43,6 +54,7 @@ public:
     // table then gets the frames a sweep gives it, and so the same bytes.
     void WriteTable(std::ostream& out, const std::function<void()>& endFrame = nullptr) const;
     void WriteSummary(std::ostream& out) const;
+    void WriteMeasures(std::ostream& out, const std::function<void()>& endFrame = nullptr) const;
 
 private:
     // Where a run's rows are: in which part, from which byte, how many bytes.
@@ -58,6 +70,12 @@ private:
 
     std::optional<std::string> ReadTable(PartReader& part);
     std::optional<std::string> ReadSummary(PartReader& part);
+    std::optional<std::string> ReadMeasures(PartReader& part);
+    // Whether a run whose last row (at `line` of `part`) is `chronon` with `fish` ended
+    // there: at the plan's last chronon or at an event that stops it; names the problem.
+    std::optional<std::string> EndProblem(const std::string& part, std::int64_t line,
+                                          std::int64_t run, std::int64_t chronon,
+                                          std::int64_t fish) const;
     // Checks the first row of a run: a run of the plan, seen once, with its run columns.
     std::optional<std::string> CheckRunStart(const PartReader& part, std::int64_t run,
                                              const std::vector<Extent>& seen,
@@ -76,8 +94,11 @@ private:
     std::vector<std::string> parts_;
     std::vector<Extent> table_;
     std::vector<Extent> summary_;
+    MeasuresForm measuresForm_;
+    std::vector<Extent> measures_;
     int tableParts_ = 0;
     int summaryParts_ = 0;
+    int measuresParts_ = 0;
 };
 
 }  // namespace kelvane

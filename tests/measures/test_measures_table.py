@@ -6,21 +6,12 @@ import csv
 import gzip
 import json
 import math
-import os
-import subprocess
 
 import numpy as np
 import pytest
 
 import kelvane
-
-
-def batch(*arguments, check=True):
-    path = os.environ.get("KELVANE_BATCH")
-    if not path:
-        pytest.skip("KELVANE_BATCH does not name the batch runner (ctest sets it)")
-    return subprocess.run([path, "--quiet", *map(str, arguments)], check=check,
-                          capture_output=True, text=True)
+from batch_runner import batch
 
 
 def read_table(path):
@@ -105,7 +96,8 @@ def test_the_last_chronon_of_a_run_ended_by_extinction_is_measured(tmp_path):
     (("--measures", "m.csv", "--measure", "patches,shoals"), "'shoals' is no measure"),
     (("--measures", "m.csv", "--measure-every", 0), "--measure-every"),
     (("--measures", "m.csv.bz2"), "--measures"),
-    (("--measures", "m.csv", "--join", "a.csv", "--seed", 1), "--measures does not go with"),
+    (("--measures", "m.csv", "--measures-plot", "m.png", "--join", "a.csv", "--seed", 1),
+     "--measures-plot does not go with"),
 ])
 def test_measures_that_cannot_be_written_are_refused_naming_the_flag(tmp_path, arguments, words):
     done = batch("--chronons", 10, *arguments, "-o", tmp_path / "t.csv", check=False)
@@ -168,3 +160,61 @@ def test_the_measures_plot_draws_every_combination_or_is_refused_without_its_mea
         done = batch("--chronons", 10, *refused, "--measures-plot", plot, "-o",
                      tmp_path / "t2.csv", check=False)
         assert done.returncode == 2 and words in done.stderr, done.stderr
+
+
+# Two combinations of two runs, the few-fish one ending early, measured every 25th chronon.
+SWEEP = ["--seed", 21, "--chronons", 150, "--runs", 2, "--fish-percent", "3,40",
+         "--shark-percent", 25]
+MEASURING = {"--measure": "patches,interface", "--measure-every": 25}
+SHARDED = SWEEP + [str(v) for item in MEASURING.items() for v in item]
+
+
+@pytest.fixture(scope="module")
+def shards(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("shards")
+    batch(*SHARDED, "-o", folder / "whole.csv", "--measures", folder / "whole-m.csv.gz")
+    for i in (1, 2, 3):
+        batch(*SHARDED, "--shard", f"{i}/3", "-o", folder / f"t{i}.csv",
+              "--measures", folder / f"m{i}.csv.gz")
+    return folder
+
+
+def test_the_shards_measures_join_into_the_bytes_one_machine_writes(shards, tmp_path):
+    # Parts in any order, the measures' among the tables'.
+    batch(*SHARDED, "--join", shards / "m2.csv.gz", shards / "t3.csv", shards / "t1.csv",
+          shards / "m3.csv.gz", shards / "t2.csv", shards / "m1.csv.gz",
+          "-o", tmp_path / "t.csv", "--measures", tmp_path / "m.csv.gz")
+    assert (tmp_path / "m.csv.gz").read_bytes() == (shards / "whole-m.csv.gz").read_bytes()
+    assert (tmp_path / "t.csv").read_bytes() == (shards / "whole.csv").read_bytes()
+    package = json.loads((tmp_path / "t.csv.datapackage.json").read_text())
+    assert "measures" in [r["name"] for r in package["resources"]]
+    # Without --measures the measures parts are refused, with what they look like.
+    done = batch(*SWEEP, "--join", shards / "t1.csv", shards / "t2.csv", shards / "t3.csv",
+                 shards / "m1.csv.gz", "-o", tmp_path / "t2.csv", check=False)
+    assert done.returncode == 2 and "a measures table? name the joined one with --measures" in \
+        done.stderr, done.stderr
+
+
+def lines_of(path):
+    with gzip.open(path, "rt") as f:
+        return f.read().splitlines(keepends=True)
+
+
+@pytest.mark.parametrize("change, options, words", [
+    (lambda lines: lines, ["--measure", "patches"], "nor that of the measures table --measure"),
+    (lambda lines: lines[:1] + lines[2:], [], "expected 1 (a run starts at chronon 1)"),
+    (lambda lines: lines[:-1], [], "without an end event"),
+    (lambda lines: lines + lines[-1:], [], "chronon 150 after chronon 150"),
+    (lambda lines: lines, ["--measure-every", 30], "chronon 51 after chronon 26"),
+])
+def test_measures_parts_that_are_not_the_sweeps_are_refused(shards, tmp_path, change, options,
+                                                            words):
+    part = tmp_path / "m1.csv"
+    part.write_text("".join(change(lines_of(shards / "m1.csv.gz"))))
+    measuring = {**MEASURING, **dict(zip(options[::2], options[1::2]))}
+    arguments = SWEEP + [str(v) for item in measuring.items() for v in item]
+    done = batch(*arguments, "--join", shards / "t1.csv", shards / "t2.csv", shards / "t3.csv",
+                 part, shards / "m2.csv.gz", shards / "m3.csv.gz", "-o", tmp_path / "t.csv",
+                 "--measures", tmp_path / "m.csv", check=False)
+    assert done.returncode == 2 and words in done.stderr, done.stderr
+    assert not (tmp_path / "m.csv").exists()

@@ -1,0 +1,145 @@
+#include "RecordedRuns.h"
+
+#include <pybind11/numpy.h>
+
+#include <memory>
+#include <utility>
+
+#include "FieldLayers.h"
+#include "LiveOcean.h"
+#include "MeasuresTable.h"
+#include "PythonOcean.h"
+#include "RunColumns.h"
+#include "RunSchema.h"
+#include "SettingValues.h"
+
+namespace py = pybind11;
+
+namespace kelvane {
+
+namespace {
+
+constexpr SettingRange kRecordEveryRange{"record_every", 1, kInt32Max};
+
+std::string TypeName(const py::handle& value) {
+    return std::string(py::str(py::type::handle_of(value).attr("__name__")));
+}
+
+}  // namespace
+
+RecordRequest ReadRecording(const py::object& record, const py::object& every, const char* call) {
+    RecordRequest request;
+    if (record.is_none()) {
+        if (!every.is_none()) {
+            throw py::type_error(std::string(call) + "(record_every=...) goes with record=...");
+        }
+        return request;
+    }
+    if (!PyCallable_Check(record.ptr())) {
+        throw py::type_error("record must be a function of the ocean, not " + TypeName(record));
+    }
+    request.function = record;
+    request.every = every.is_none() ? 1 : ReadWhole(every, kRecordEveryRange);
+    return request;
+}
+
+py::dict RecordedRow(const py::object& values, const py::object& before, const std::string& where) {
+    // A mapping as dict() takes one: with keys() (a list would pass PyMapping_Check).
+    if (!py::hasattr(values, "keys") || py::isinstance<py::str>(values)) {
+        throw py::type_error(
+            "record must return a mapping of column names to numbers, such as "
+            "{\"old_fish\": ...}, not " +
+            TypeName(values));
+    }
+    py::dict row(values);
+    if (!before.is_none() && !row.attr("keys")().equal(before.attr("keys")())) {
+        throw py::value_error("record returned other names" + where + ": " +
+                              std::string(py::repr(py::list(row))) + " instead of " +
+                              std::string(py::repr(py::list(before))));
+    }
+    return row;
+}
+
+void AppendRecordedColumns(std::vector<NamedColumn>& columns, const py::list& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    const py::object asarray = py::module_::import("numpy").attr("asarray");
+    for (const auto& name : rows[0].cast<py::dict>()) {
+        const std::string text = py::str(name.first);
+        for (const NamedColumn& column : columns) {
+            if (column.first == text) {
+                throw py::value_error("record returned the name '" + text +
+                                      "', a column the table has already: name it otherwise");
+            }
+        }
+        py::list values;
+        for (const py::handle row : rows) {
+            values.append(row[name.first]);
+        }
+        columns.emplace_back(text, asarray(values));
+    }
+}
+
+SweepRecords::SweepRecords(const RecordRequest& request, std::int64_t first, std::int64_t count)
+    : request_(request), first_(first) {
+    for (std::int64_t k = 0; k < count; ++k) {
+        runs_.append(py::list());
+    }
+}
+
+std::function<void(const Ocean&, const MersenneRandom&)> SweepRecords::Watch(
+    const PlannedRun& run) {
+    const auto index = static_cast<std::size_t>(run.number - first_);
+    return [this, run, index, cycles = RecordedCycles(request_.every, run.settings)](
+               const Ocean& ocean, const MersenneRandom& random) mutable {
+        if (!cycles.Next(ocean)) {
+            return;
+        }
+        // The snapshot's way to an ocean that goes on as the run does, made before the lock
+        // is taken: the copy costs about what the record function's first array does.
+        const FieldLayers field = LayersOf(ocean, random);
+        auto copy = std::make_unique<PythonOcean>(std::make_unique<LiveOcean>(
+            OceanLayers{field.chronon, field.fishAge, field.sharkAge, field.fasting}, run.settings,
+            run.seed, field.generator));
+        py::gil_scoped_acquire acquire;
+        const py::object values = request_.function(py::cast(std::move(copy)));
+        runs_[index].cast<py::list>().append(
+            py::make_tuple(field.chronon, RecordedRow(values, py::none(), "")));
+    };
+}
+
+py::object MakeRecordsTable(const SweepPlan& plan, const py::list& runs, const py::dict& record) {
+    std::size_t total = 0;
+    for (const py::handle run : runs) {
+        total += py::len(run);
+    }
+    RunColumnArrays arrays(total);
+    auto [chronon, c] = NewColumn<std::int32_t>(total);
+    py::list rows;
+    py::object first = py::none();
+    std::string firstAt;  // " than in run 1 at chronon 1"
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const PlannedRun planned = plan.Run(static_cast<std::int64_t>(k) + 1);
+        const py::list pairs = runs[k];
+        arrays.Fill(at, at + pairs.size(), planned);
+        for (const py::handle pair : pairs) {
+            const auto chrononOf = pair[py::int_(0)].cast<std::int32_t>();
+            const std::string where = " in run " + std::to_string(planned.number) + " at chronon " +
+                                      std::to_string(chrononOf);
+            rows.append(RecordedRow(pair[py::int_(1)], first, where + " than" + firstAt));
+            if (first.is_none()) {
+                first = rows[0];
+                firstAt = where;
+            }
+            c[at++] = chrononOf;
+        }
+    }
+    std::vector<NamedColumn> columns = arrays.Columns();
+    columns.emplace_back(RunSchema::CycleColumns()[0].name, chronon);
+    AppendRecordedColumns(columns, rows);
+    return MakeTable(TableKind::Columns, columns, record);
+}
+
+}  // namespace kelvane

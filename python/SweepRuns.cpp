@@ -76,7 +76,12 @@ std::optional<std::vector<RunRows>> RunSweepPlan(
     };
     auto deliver = [&](RunResult&& run) {
         if (watch.delivered) {
-            watch.delivered(first + static_cast<std::int64_t>(rows.size()), run.rows);
+            try {
+                watch.delivered(first + static_cast<std::int64_t>(rows.size()), run.rows);
+            } catch (...) {
+                stop = true;  // the runs under way end too
+                throw;
+            }
         }
         rows.push_back(std::move(run.rows));
         if (measuring.measured != nullptr) {

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -262,14 +264,41 @@ private:
     RecordRequest recording_;
 };
 
+// The measures of one run as bytes, how an executor's task sends them back, and the way
+// back. The workers run this same module (the package's version is checked by the
+// executor's user, as for the rows), so the values' layout is the same at both ends.
+static_assert(std::is_trivially_copyable_v<MeasuredChronon>);
+
+py::bytes MeasuredBytes(const std::vector<MeasuredChronon>& measured) {
+    return {reinterpret_cast<const char*>(measured.data()),
+            measured.size() * sizeof(MeasuredChronon)};
+}
+
+std::vector<MeasuredChronon> MeasuredOf(const py::handle& sent) {
+    if (!py::isinstance<py::bytes>(sent)) {
+        throw py::type_error("an executor's task returned something else than a run's measures");
+    }
+    const std::string bytes = sent.cast<std::string>();
+    if (bytes.size() % sizeof(MeasuredChronon) != 0) {
+        throw py::value_error(
+            "an executor's task returned measures of another layout: do its workers run "
+            "kelvane " KELVANE_VERSION "?");
+    }
+    std::vector<MeasuredChronon> measured(bytes.size() / sizeof(MeasuredChronon));
+    std::memcpy(measured.data(), bytes.data(), bytes.size());
+    return measured;
+}
+
 // Runs the plan as tasks on a concurrent.futures executor (kelvane._executors says how);
 // each task re-plans the sweep from `arguments` (sweep()'s, seed drawn) and computes its
-// part of the runs with SweepPart, recording them as `stream` asks; their records are
-// appended to `recorded`, one list per run.
+// part of the runs with SweepPart, recording them as `stream` asks and measuring them as
+// `arguments` do; their records are appended to `recorded` and their measures to
+// `measured`, one list per run.
 std::vector<RunRows> RunOnExecutor(const py::object& executor, const py::dict& arguments,
                                    std::int64_t runCount, SweepProgress& progress,
                                    const py::object& stop, const SweepStream& stream,
-                                   py::list& recorded) {
+                                   py::list& recorded,
+                                   std::vector<std::vector<MeasuredChronon>>& measured) {
     const RecordRequest& recording = stream.Recording();
     const py::module_ executors = py::module_::import("kelvane._executors");
     if (recording.Any()) {
@@ -281,7 +310,7 @@ std::vector<RunRows> RunOnExecutor(const py::object& executor, const py::dict& a
     std::vector<RunRows> rows;
     rows.reserve(static_cast<std::size_t>(runCount));
     const py::cpp_function receive([&](const py::handle& part) {
-        if (!py::isinstance<py::tuple>(part) || py::len(part) != 2) {
+        if (!py::isinstance<py::tuple>(part) || py::len(part) != 3) {
             throw py::type_error("an executor's task returned something else than a sweep's part");
         }
         for (const py::handle run : part[py::int_(0)]) {
@@ -291,6 +320,11 @@ std::vector<RunRows> RunOnExecutor(const py::object& executor, const py::dict& a
         if (recording.Any()) {
             for (const py::handle run : part[py::int_(1)]) {
                 recorded.append(run);
+            }
+        }
+        if (!part[py::int_(2)].is_none()) {
+            for (const py::handle run : part[py::int_(2)]) {
+                measured.push_back(MeasuredOf(run));
             }
         }
     });
@@ -483,6 +517,15 @@ py::dict PlanArguments(const SweepRequest& r, std::uint32_t baseSeed) {
     return arguments;
 }
 
+// What an executor's task is given of a sweep's arguments: those of its plan, and its
+// measure and measure_every as given.
+py::dict PartArguments(const SweepRequest& r, std::uint32_t baseSeed, const CallArguments& a) {
+    py::dict arguments = PlanArguments(r, baseSeed);
+    arguments["measure"] = a["measure"];
+    arguments["measure_every"] = a["measure_every"];
+    return arguments;
+}
+
 py::object Sweep(const CallArguments& a) {
     const auto [request, baseSeed] = ReadSweepRequest(a);
     const unsigned threadCount = ReadThreads(a["threads"]);
@@ -508,10 +551,6 @@ py::object Sweep(const CallArguments& a) {
     std::vector<std::vector<MeasuredChronon>> measured;
     SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "sweep");
     measuring.measured = &measured;
-    if (!executor.is_none() && measuring.selection.Any()) {
-        throw py::value_error(
-            "measure is computed on local threads only: give it without executor");
-    }
     const RecordRequest recording = ReadRecording(a["record"], a["record_every"], "sweep");
     const SweepStream stream(plan, a["on_run"], recording);
     SweepRecords records(recording, 1, recording.Any() && executor.is_none() ? plan.RunCount() : 0);
@@ -520,8 +559,8 @@ py::object Sweep(const CallArguments& a) {
         executor.is_none()
             ? RunWithoutLock(plan, 1, plan.RunCount(), threadCount, progress, stop, measuring,
                              stream.Watch(recording.Any() ? &records : nullptr))
-            : RunOnExecutor(executor, PlanArguments(request, baseSeed), plan.RunCount(), progress,
-                            stop, stream, recorded);
+            : RunOnExecutor(executor, PartArguments(request, baseSeed, a), plan.RunCount(),
+                            progress, stop, stream, recorded, measured);
     py::dict record("base_seed"_a = baseSeed, "runs"_a = request.runs,
                     "chronons"_a = request.chronons, "stop_at_extinction"_a = !request.noStop,
                     "settings"_a = settings, "plan"_a = PlanColumns(plan, 1, plan.RunCount()));
@@ -535,21 +574,22 @@ py::object Sweep(const CallArguments& a) {
 }
 
 // An executor's task: the rows of `count` runs from run `first` on of the sweep that
-// `arguments` (PlanArguments) make, each run an array of (chronon, fish, sharks), and what
+// `arguments` (PartArguments) make, each run an array of (chronon, fish, sharks); what
 // `record` (None or a record function) recorded of each run every `recordEvery` chronons
-// (a list of (chronon, row) pairs per run, or None), computed on one thread: the executor
-// runs its tasks side by side.
+// (a list of (chronon, row) pairs per run, or None); and each run's measures as bytes (or
+// None without measure), computed on one thread: the executor runs its tasks side by side.
 py::tuple SweepPart(const py::dict& arguments, std::int64_t first, std::int64_t count,
                     const py::object& record, const py::object& recordEvery) {
     static const CallForm partForm{
         "sweep part",
         {},
         0,
-        Joined({"seed", "chronons", "runs", "stop_at_extinction"}, RuleKeywords()),
+        Joined({"seed", "chronons", "runs", "stop_at_extinction", "measure", "measure_every"},
+               RuleKeywords()),
         0};
-    const auto [request, baseSeed] =
-        ReadSweepRequest(CallArguments(partForm, py::reinterpret_borrow<py::args>(py::tuple()),
-                                       py::reinterpret_borrow<py::kwargs>(arguments)));
+    const CallArguments a(partForm, py::reinterpret_borrow<py::args>(py::tuple()),
+                          py::reinterpret_borrow<py::kwargs>(arguments));
+    const auto [request, baseSeed] = ReadSweepRequest(a);
     const SweepPlan plan(request, baseSeed);
     if (first < 1 || count < 0 || first + count - 1 > plan.RunCount()) {
         throw py::value_error("the sweep has no runs " + std::to_string(first) + " to " +
@@ -558,13 +598,25 @@ py::tuple SweepPart(const py::dict& arguments, std::int64_t first, std::int64_t 
     const RecordRequest recording = ReadRecording(record, recordEvery, "sweep");
     SweepRecords records(recording, first, count);
     const SweepStream stream(plan, py::none(), recording);
+    std::vector<std::vector<MeasuredChronon>> measured;
+    SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "sweep");
+    measuring.measured = &measured;
     SweepProgress quiet{py::none()};
     py::list runs;
-    for (const RunRows& rows : RunWithoutLock(plan, first, count, 1, quiet, py::none(), {},
+    for (const RunRows& rows : RunWithoutLock(plan, first, count, 1, quiet, py::none(), measuring,
                                               stream.Watch(recording.Any() ? &records : nullptr))) {
         runs.append(RowsArray(rows));
     }
-    return py::make_tuple(runs, recording.Any() ? py::object(records.Runs()) : py::none());
+    py::object measures = py::none();
+    if (measuring.selection.Any()) {
+        py::list sent;
+        for (const std::vector<MeasuredChronon>& run : measured) {
+            sent.append(MeasuredBytes(run));
+        }
+        measures = sent;
+    }
+    return py::make_tuple(runs, recording.Any() ? py::object(records.Runs()) : py::none(),
+                          measures);
 }
 
 // ---- Docstrings -----------------------------------------------------------------------
@@ -640,7 +692,7 @@ computes the runs not yet done on a fresh process pool of the same size (up to t
 times), which it shuts down at its end; the pool given stays broken.
 
 measure and measure_every measure every run's field as kelvane.run does:
-table.measures(); they are computed on local threads, so not with an executor.
+table.measures(), the same on local threads and on an executor.
 
 record and record_every record measures of one's own of every run, as kelvane.run does:
 table.records() has one row per run and recorded chronon. The record function runs on the
@@ -733,5 +785,6 @@ PYBIND11_MODULE(_kelvane, m) {
           "record_every"_a = py::none(),
           "_sweep_part(arguments, first, count, record=None, record_every=None)\n\nAn "
           "executor's task of sweep(executor=...): the rows of runs first .. first + count - 1, "
-          "one (chronon, fish, sharks) array each, and their records (None without record).");
+          "one (chronon, fish, sharks) array each, their records (None without record) and "
+          "their measures (None without measure).");
 }

@@ -407,7 +407,8 @@ def sweep(
     it promptly with KeyboardInterrupt, and setting the stop token (a threading.Event) from
     any thread with Cancelled. With executor (a concurrent.futures.Executor, such as a
     dask.distributed Client's get_executor()) the runs are tasks on it, and the table is the
-    same; a run lost with its worker (a killed process) is run again. record=f records
+    same, measures (measure=) included; a run lost with its worker (a killed process) is
+    run again. record=f records
     measures of one's own of every run as run() does (table.records()); with an executor f
     must be picklable as it pickles, else TypeError before any run. on_run(run, table) gets
     each run's RunTable in run order as soon as it and the runs before it are done, locally

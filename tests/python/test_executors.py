@@ -185,3 +185,19 @@ def test_a_process_pool_whose_worker_is_killed_mid_sweep_runs_its_runs_again():
     assert killed and killed[0] < 12
     same_sweep(table, local)
     assert table.records() == local.records()
+
+
+@pytest.mark.parametrize("executor", ["cluster", "process_pool"])
+@pytest.mark.parametrize("measures", [dict(measure="all", measure_every=100),
+                                      dict(measure="interface")])
+def test_an_executors_measures_equal_the_local_ones(executor, measures, request):
+    local = kelvane.sweep(**SWEEP, **measures).measures()
+    if executor == "cluster":
+        with request.getfixturevalue("cluster").get_executor() as ex:
+            table = kelvane.sweep(**SWEEP, **measures, executor=ex)
+    else:
+        table = kelvane.sweep(**SWEEP, **measures, executor=request.getfixturevalue(executor))
+    theirs = table.measures()
+    assert list(theirs) == list(local) and len(theirs) == len(local) > 12
+    for name in local:
+        assert theirs[name].tobytes() == local[name].tobytes(), name

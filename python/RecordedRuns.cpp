@@ -52,6 +52,12 @@ py::dict RecordedRow(const py::object& values, const py::object& before, const s
             TypeName(values));
     }
     py::dict row(values);
+    for (const auto& name : row) {
+        if (!py::isinstance<py::str>(name.first)) {
+            throw py::type_error("record must return names that are str, not " +
+                                 std::string(py::repr(name.first)));
+        }
+    }
     if (!before.is_none() && !row.attr("keys")().equal(before.attr("keys")())) {
         throw py::value_error("record returned other names" + where + ": " +
                               std::string(py::repr(py::list(row))) + " instead of " +

@@ -103,6 +103,8 @@ def test_the_record_function_gets_a_copy_of_the_runs_ocean(local):
     (dict(record_every=5), TypeError, r"sweep\(record_every=...\) goes with record"),
     (dict(record=old_fish, record_every=0), ValueError, "record_every"),
     (dict(record=lambda ocean: [1]), TypeError, "record must return a mapping"),
+    (dict(record=lambda ocean: {3: 1}), TypeError, "record must return names that are str, "
+                                                   "not 3"),
     (dict(record=lambda ocean: {"x": 1} if ocean.chronon < 10 else {"y": 1}), ValueError,
      r"other names in run 1 at chronon 10 than in run 1 at chronon 1: \['y'\] instead of "
      r"\['x'\]"),

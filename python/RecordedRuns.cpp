@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
-#include "FieldLayers.h"
 #include "LiveOcean.h"
 #include "MeasuresTable.h"
+#include "Ocean.h"
 #include "PythonOcean.h"
 #include "RunColumns.h"
 #include "RunSchema.h"
@@ -94,24 +94,83 @@ SweepRecords::SweepRecords(const RecordRequest& request, std::int64_t first, std
     }
 }
 
+namespace {
+
+// The interpreter lock on one of a sweep's worker threads (threads Python did not start).
+// The thread's Python state is made at its first call and kept until the thread ends (its
+// sweep waits for that with the lock released): made and dropped for each call, as a plain
+// acquire does on such a thread, it maps and unmaps memory every time, which costs several
+// times a small record function.
+class WorkerLock {
+public:
+    WorkerLock() { PyEval_RestoreThread(Kept().state); }
+    ~WorkerLock() { PyEval_SaveThread(); }
+    WorkerLock(const WorkerLock&) = delete;
+    WorkerLock& operator=(const WorkerLock&) = delete;
+
+private:
+    struct KeptState {
+        PyGILState_STATE gil = PyGILState_Ensure();
+        PyThreadState* state = PyEval_SaveThread();
+        ~KeptState() {
+            PyEval_RestoreThread(state);
+            PyGILState_Release(gil);
+        }
+    };
+    static KeptState& Kept() {
+        thread_local KeptState kept;
+        return kept;
+    }
+};
+
+// The kelvane.Ocean a run's record function is shown, kept from one call to the next (and
+// made to show the run anew each time) while nobody else holds it: a record function that
+// keeps the ocean it was given gets a new one next time. Dropped with the run, on its worker.
+struct ShownOcean {
+    PyObject* object = nullptr;  // a reference of ours, or none yet
+
+    ShownOcean() = default;
+    ShownOcean(const ShownOcean&) = delete;
+    ShownOcean& operator=(const ShownOcean&) = delete;
+    ~ShownOcean() {
+        if (object != nullptr) {
+            py::gil_scoped_acquire acquire;
+            Py_DECREF(object);
+        }
+    }
+
+    // With the interpreter lock: the ocean to show the run's `ocean` in.
+    py::handle Showing(const PlannedRun& run, const Ocean& ocean, const MersenneRandom& random) {
+        if (object != nullptr && Py_REFCNT(object) > 1) {
+            Py_DECREF(object);
+            object = nullptr;
+        }
+        if (object == nullptr) {
+            object = py::cast(std::make_unique<PythonOcean>(
+                                  std::make_unique<LiveOcean>(run.seed, run.settings)))
+                         .release()
+                         .ptr();
+        }
+        py::handle(object).cast<PythonOcean&>().Use().ShowRun(ocean, random, run.seed);
+        return object;
+    }
+};
+
+}  // namespace
+
 std::function<void(const Ocean&, const MersenneRandom&)> SweepRecords::Watch(
     const PlannedRun& run) {
     const auto index = static_cast<std::size_t>(run.number - first_);
-    return [this, run, index, cycles = RecordedCycles(request_.every, run.settings)](
-               const Ocean& ocean, const MersenneRandom& random) mutable {
+    return [this, run, index, cycles = RecordedCycles(request_.every, run.settings),
+            shown = std::make_shared<ShownOcean>()](const Ocean& ocean,
+                                                    const MersenneRandom& random) mutable {
         if (!cycles.Next(ocean)) {
             return;
         }
-        // The snapshot's way to an ocean that goes on as the run does, made before the lock
-        // is taken: the copy costs about what the record function's first array does.
-        const FieldLayers field = LayersOf(ocean, random);
-        auto copy = std::make_unique<PythonOcean>(std::make_unique<LiveOcean>(
-            OceanLayers{field.chronon, field.fishAge, field.sharkAge, field.fasting}, run.settings,
-            run.seed, field.generator));
-        py::gil_scoped_acquire acquire;
-        const py::object values = request_.function(py::cast(std::move(copy)));
+        const WorkerLock lock;
+        const py::object values = request_.function(shown->Showing(run, ocean, random));
         runs_[index].cast<py::list>().append(
-            py::make_tuple(field.chronon, RecordedRow(values, py::none(), "")));
+            py::make_tuple(ocean.Chronon(), RecordedRow(values, py::none(), "")));
     };
 }
 

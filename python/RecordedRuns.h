@@ -51,8 +51,8 @@ public:
 
     // The function that records `run` from its settled worlds (SweepWatch::settled). It is
     // called on the worker computing the run without the interpreter lock, which it takes
-    // while the record function runs; the function gets a copy of the run's ocean, so that
-    // whatever it does to it leaves the run as it is.
+    // while the record function runs; the function gets a kelvane.Ocean showing a copy of
+    // the run's ocean, so that whatever it does to it leaves the run as it is.
     std::function<void(const Ocean&, const MersenneRandom&)> Watch(const PlannedRun& run);
 
     // Run first + k's pairs at index k.

@@ -98,6 +98,19 @@ def test_the_record_function_gets_a_copy_of_the_runs_ocean(local):
     assert sorted(seen) == sorted(zip(records.seed.tolist(), records.chronon.tolist()))
 
 
+def test_an_ocean_the_record_function_keeps_stays_as_it_was_given():
+    kept = []
+
+    def keeping(ocean):
+        kept.append(ocean)
+        return {"fish_seen": ocean.fish_count}
+
+    records = kelvane.sweep(**SWEEP, record=keeping, record_every=40).records()
+    # Kept from two worker threads, so in no particular order.
+    assert sorted((o.seed, o.chronon, o.fish_count) for o in kept) == \
+        sorted(zip(records.seed.tolist(), records.chronon.tolist(), records.fish_seen.tolist()))
+
+
 @pytest.mark.parametrize("arguments, error, message", [
     (dict(record=5), TypeError, "record must be a function of the ocean, not int"),
     (dict(record_every=5), TypeError, r"sweep\(record_every=...\) goes with record"),

@@ -210,14 +210,19 @@ RunRows RowsOf(const py::handle& sent) {
     return rows;
 }
 
-// One run of a sweep as a RunTable: what kelvane.run gives for its seed and settings.
-py::object RunTableOf(const SweepPlan& plan, std::int64_t run, const RunRows& rows) {
+// One run of a sweep as a RunTable: what kelvane.run gives for its seed and settings, with
+// the run's records (its (chronon, row) pairs, or None) as its records().
+py::object RunTableOf(const SweepPlan& plan, std::int64_t run, const RunRows& rows,
+                      const py::object& records) {
     const PlannedRun planned = plan.Run(run);
-    return MakeRunTable(rows,
-                        py::dict("seed"_a = planned.seed, "chronons"_a = planned.settings.chronons,
-                                 "stop_at_extinction"_a = planned.settings.stopAtExtinction,
-                                 "settings"_a = SettingsOf(planned.settings),
-                                 "plan"_a = PlanColumns(plan, run, 1)));
+    py::dict record("seed"_a = planned.seed, "chronons"_a = planned.settings.chronons,
+                    "stop_at_extinction"_a = planned.settings.stopAtExtinction,
+                    "settings"_a = SettingsOf(planned.settings),
+                    "plan"_a = PlanColumns(plan, run, 1));
+    if (!records.is_none()) {
+        record["records"] = MakeRecordsTable(plan, py::make_tuple(records), record, run);
+    }
+    return MakeRunTable(rows, record);
 }
 
 // What a sweep hands out while it runs (sweep()'s record= and on_run=): the record
@@ -243,18 +248,19 @@ public:
             watch.settled = [records](const PlannedRun& run) { return records->Watch(run); };
         }
         if (!onRun_.is_none()) {
-            watch.delivered = [this](std::int64_t run, const RunRows& rows) {
+            watch.delivered = [this, records](std::int64_t run, const RunRows& rows) {
                 py::gil_scoped_acquire acquire;
-                Delivered(run, rows);
+                Delivered(run, rows, records != nullptr ? records->Run(run) : py::none());
             };
         }
         return watch;
     }
 
-    // Hands a finished run's rows to on_run; with the interpreter lock.
-    void Delivered(std::int64_t run, const RunRows& rows) const {
+    // Hands a finished run's rows to on_run, with its records (its (chronon, row) pairs, or
+    // None) as the table's records(); with the interpreter lock.
+    void Delivered(std::int64_t run, const RunRows& rows, const py::object& records) const {
         if (!onRun_.is_none()) {
-            onRun_(run, RunTableOf(plan_, run, rows));
+            onRun_(run, RunTableOf(plan_, run, rows, records));
         }
     }
 
@@ -313,14 +319,17 @@ std::vector<RunRows> RunOnExecutor(const py::object& executor, const py::dict& a
         if (!py::isinstance<py::tuple>(part) || py::len(part) != 3) {
             throw py::type_error("an executor's task returned something else than a sweep's part");
         }
+        const py::list records = recording.Any() ? py::list(part[py::int_(1)]) : py::list();
+        std::size_t k = 0;
         for (const py::handle run : part[py::int_(0)]) {
             rows.push_back(RowsOf(run));
-            stream.Delivered(static_cast<std::int64_t>(rows.size()), rows.back());
-        }
-        if (recording.Any()) {
-            for (const py::handle run : part[py::int_(1)]) {
-                recorded.append(run);
+            py::object runRecords = py::none();
+            if (recording.Any()) {
+                runRecords = records[k];
+                recorded.append(runRecords);
             }
+            stream.Delivered(static_cast<std::int64_t>(rows.size()), rows.back(), runRecords);
+            ++k;
         }
         if (!part[py::int_(2)].is_none()) {
             for (const py::handle run : part[py::int_(2)]) {
@@ -702,7 +711,8 @@ must be picklable as the executor pickles (a function defined with def at the to
 a module for a process pool; dask also takes lambdas), else TypeError before any run.
 
 on_run, a function of (run, table), is called with each run's number and its RunTable
-(what kelvane.run gives for that run's seed and settings) in run order, as soon as the run
+(what kelvane.run gives for that run's seed and settings, with its records() when record
+is given) in run order, as soon as the run
 and every run before it are done, from the thread that called the sweep, with local
 threads and with an executor alike: the results arrive while the sweep goes on. An
 exception it raises ends the sweep with it.

@@ -174,7 +174,8 @@ std::function<void(const Ocean&, const MersenneRandom&)> SweepRecords::Watch(
     };
 }
 
-py::object MakeRecordsTable(const SweepPlan& plan, const py::list& runs, const py::dict& record) {
+py::object MakeRecordsTable(const SweepPlan& plan, const py::sequence& runs, const py::dict& record,
+                            std::int64_t first) {
     std::size_t total = 0;
     for (const py::handle run : runs) {
         total += py::len(run);
@@ -182,20 +183,20 @@ py::object MakeRecordsTable(const SweepPlan& plan, const py::list& runs, const p
     RunColumnArrays arrays(total);
     auto [chronon, c] = NewColumn<std::int32_t>(total);
     py::list rows;
-    py::object first = py::none();
-    std::string firstAt;  // " than in run 1 at chronon 1"
+    py::object firstRow = py::none();
+    std::string firstAt;  // " in run 1 at chronon 1"
     std::size_t at = 0;
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        const PlannedRun planned = plan.Run(static_cast<std::int64_t>(k) + 1);
-        const py::list pairs = runs[k];
+        const PlannedRun planned = plan.Run(first + static_cast<std::int64_t>(k));
+        const py::list pairs = runs[k];  // a list made here or sent back by a task
         arrays.Fill(at, at + pairs.size(), planned);
         for (const py::handle pair : pairs) {
             const auto chrononOf = pair[py::int_(0)].cast<std::int32_t>();
             const std::string where = " in run " + std::to_string(planned.number) + " at chronon " +
                                       std::to_string(chrononOf);
-            rows.append(RecordedRow(pair[py::int_(1)], first, where + " than" + firstAt));
-            if (first.is_none()) {
-                first = rows[0];
+            rows.append(RecordedRow(pair[py::int_(1)], firstRow, where + " than" + firstAt));
+            if (firstRow.is_none()) {
+                firstRow = rows[0];
                 firstAt = where;
             }
             c[at++] = chrononOf;

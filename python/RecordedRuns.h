@@ -57,6 +57,8 @@ public:
 
     // Run first + k's pairs at index k.
     const pybind11::list& Runs() const { return runs_; }
+    // The pairs of one run of them.
+    pybind11::object Run(std::int64_t run) const { return runs_[run - first_]; }
 
 private:
     RecordRequest request_;
@@ -66,9 +68,9 @@ private:
 
 // The records table of a sweep or a run: one row per run and recorded chronon, the run's
 // columns as the long table has them (run, seed, the parameters), the chronon and the
-// recorded columns. `runs` holds each run's (chronon, row) pairs, in run order, all of the
-// same names (else ValueError naming the run and the chronon).
-pybind11::object MakeRecordsTable(const SweepPlan& plan, const pybind11::list& runs,
-                                  const pybind11::dict& record);
+// recorded columns. `runs` holds the (chronon, row) pairs of the plan's runs from `first`
+// on, in run order, all of the same names (else ValueError naming the run and the chronon).
+pybind11::object MakeRecordsTable(const SweepPlan& plan, const pybind11::sequence& runs,
+                                  const pybind11::dict& record, std::int64_t first = 1);
 
 }  // namespace kelvane

@@ -411,7 +411,7 @@ def sweep(
     run again. record=f records
     measures of one's own of every run as run() does (table.records()); with an executor f
     must be picklable as it pickles, else TypeError before any run. on_run(run, table) gets
-    each run's RunTable in run order as soon as it and the runs before it are done, locally
+    each run's RunTable (with its records()) in run order as soon as it and the runs before it are done, locally
     and on an executor. seed None draws one (the table's base_seed). runs, threads and
     stop_at_extinction by position still work, with a DeprecationWarning, until the next
     release."""

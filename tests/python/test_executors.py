@@ -144,6 +144,8 @@ def test_an_executors_records_and_run_tables_equal_the_local_ones(executor, requ
         assert type(t) is kelvane.RunTable and t.seed == local_records.seeds[run - 1]
         assert t.chronon.tolist() == local_records.chronon[local_records.run == run].tolist()
         assert t == kelvane.run(t.seed, 300, stop_at_extinction=False, **t.settings)
+        records = local_records.records()
+        assert t.records() == records[records.run == run]
 
 
 def test_a_dask_executor_takes_a_lambda_as_record_function(cluster, local_records):

@@ -133,12 +133,15 @@ def test_a_bad_record_or_on_run_is_refused_by_name(arguments, error, message):
 
 def test_on_run_gets_each_runs_table_in_run_order_on_local_threads(local):
     handed = []
-    kelvane.sweep(**{**SWEEP, "threads": 3}, on_run=lambda run, table: handed.append((run, table)))
+    kelvane.sweep(**{**SWEEP, "threads": 3}, record=old_fish, record_every=10,
+                  on_run=lambda run, table: handed.append((run, table)))
     assert [run for run, _ in handed] == list(range(1, 17))
+    records = local.records()
     for run, table in handed:
         assert type(table) is kelvane.RunTable and table.seed == local.seeds[run - 1]
         assert table == kelvane.run(table.seed, 120, **table.settings)
         assert table.chronon.tolist() == local.chronon[local.run == run].tolist()
+        assert table.records() == records[records.run == run]
 
 
 class CountingPool(concurrent.futures.ProcessPoolExecutor):

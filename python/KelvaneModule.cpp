@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,9 @@
 #include "MeasureBinding.h"
 #include "OceanBinding.h"
 #include "PlacementWarning.h"
+#include "RecordedRuns.h"
 #include "RuleKeywords.h"
+#include "RunColumns.h"
 #include "RunScheduler.h"
 #include "RunSchema.h"
 #include "SeedArgument.h"
@@ -42,13 +46,6 @@ namespace {
 
 // ---- Tables ---------------------------------------------------------------------------
 
-template <typename T>
-std::pair<py::array, T*> NewColumn(std::size_t rows) {
-    py::array_t<T> column(static_cast<py::ssize_t>(rows));
-    T* data = column.mutable_data();
-    return {std::move(column), data};
-}
-
 py::object MakeRunTable(const RunRows& rows, const py::dict& record) {
     auto [chronon, c] = NewColumn<std::int32_t>(rows.size());
     auto [fish, f] = NewColumn<std::int32_t>(rows.size());
@@ -64,68 +61,13 @@ py::object MakeRunTable(const RunRows& rows, const py::dict& record) {
                      record);
 }
 
-// The run columns of a table (RunSchema: run, seed, the parameters), each run's values
-// over a range of rows, filled with the interpreter lock released: the arrays are ours
-// alone until returned.
-class RunColumnArrays {
-public:
-    explicit RunColumnArrays(std::size_t rows) {
-        std::tie(run_, runs_) = NewColumn<std::int64_t>(rows);
-        std::tie(seed_, seeds_) = NewColumn<std::uint32_t>(rows);
-        for (const RuleParameter& p : kRuleParameters) {
-            if (p.variation == Variation::Switch) {
-                auto [column, data] = NewColumn<bool>(rows);
-                parameters_.push_back({std::move(column), nullptr, data});
-            } else {
-                auto [column, data] = NewColumn<std::int32_t>(rows);
-                parameters_.push_back({std::move(column), data, nullptr});
-            }
-        }
-    }
-    void Fill(std::size_t begin, std::size_t end, const PlannedRun& run) {
-        std::fill(runs_ + begin, runs_ + end, run.number);
-        std::fill(seeds_ + begin, seeds_ + end, run.seed);
-        for (std::size_t i = 0; i < kParameterCount; ++i) {
-            const std::int32_t value = kRuleParameters[i].get(run.settings);
-            ParameterColumn& p = parameters_[i];
-            if (p.switches != nullptr) {
-                std::fill(p.switches + begin, p.switches + end, value != 0);
-            } else {
-                std::fill(p.numbers + begin, p.numbers + end, value);
-            }
-        }
-    }
-    // The columns by name, in the schema's order.
-    std::vector<NamedColumn> Columns() const {
-        std::vector<NamedColumn> columns;
-        const std::vector<RunColumn>& names = RunSchema::RunColumns();
-        columns.emplace_back(names[0].name, run_);
-        columns.emplace_back(names[1].name, seed_);
-        for (std::size_t i = 0; i < kParameterCount; ++i) {
-            columns.emplace_back(names[2 + i].name, parameters_[i].array);
-        }
-        return columns;
-    }
-
-private:
-    struct ParameterColumn {
-        py::array array;
-        std::int32_t* numbers;
-        bool* switches;
-    };
-    py::array run_;
-    std::int64_t* runs_ = nullptr;
-    py::array seed_;
-    std::uint32_t* seeds_ = nullptr;
-    std::vector<ParameterColumn> parameters_;
-};
-
-// One row per planned run: its number, seed and settings, as the long table repeats them.
-py::dict PlanColumns(const SweepPlan& plan) {
-    const auto runs = static_cast<std::size_t>(plan.RunCount());
-    RunColumnArrays arrays(runs);
-    for (std::size_t k = 0; k < runs; ++k) {
-        arrays.Fill(k, k + 1, plan.Run(static_cast<std::int64_t>(k) + 1));
+// One row per planned run from `first` on (all of them: 1 and plan.RunCount()): its number,
+// seed and settings, as the long table repeats them.
+py::dict PlanColumns(const SweepPlan& plan, std::int64_t first, std::int64_t count) {
+    RunColumnArrays arrays(static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k) {
+        const auto row = static_cast<std::size_t>(k);
+        arrays.Fill(row, row + 1, plan.Run(first + k));
     }
     py::dict columns;
     for (const auto& [name, column] : arrays.Columns()) {
@@ -193,10 +135,12 @@ bool StopAsked(const py::object& stop) {
 // the interpreter lock released. The calling thread takes the lock back briefly to look for
 // signals, so that Ctrl-C (KeyboardInterrupt) or any other exception a signal handler raises
 // ends the sweep promptly and is raised here, for the stop token (Cancelled), and to show
-// the progress (whose errors end the sweep too). `measuring` measures the runs' fields too.
+// the progress (whose errors end the sweep too). `measuring` measures the runs' fields too;
+// `watch` sees them as they go.
 std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, std::int64_t first, std::int64_t count,
                                     unsigned threads, SweepProgress& progress,
-                                    const py::object& stop, const SweepMeasuring& measuring = {}) {
+                                    const py::object& stop, const SweepMeasuring& measuring = {},
+                                    const SweepWatch& watch = {}) {
     progress.Start(count);
     std::optional<std::vector<RunRows>> rows;
     bool cancelled = false;
@@ -223,7 +167,7 @@ std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, std::int64_t first, s
                 }
                 return false;
             },
-            measuring);
+            measuring, watch);
     }
     if (!rows) {
         progress.Finish();
@@ -266,30 +210,144 @@ RunRows RowsOf(const py::handle& sent) {
     return rows;
 }
 
+// One run of a sweep as a RunTable: what kelvane.run gives for its seed and settings, with
+// the run's records (its (chronon, row) pairs, or None) as its records().
+py::object RunTableOf(const SweepPlan& plan, std::int64_t run, const RunRows& rows,
+                      const py::object& records) {
+    const PlannedRun planned = plan.Run(run);
+    py::dict record("seed"_a = planned.seed, "chronons"_a = planned.settings.chronons,
+                    "stop_at_extinction"_a = planned.settings.stopAtExtinction,
+                    "settings"_a = SettingsOf(planned.settings),
+                    "plan"_a = PlanColumns(plan, run, 1));
+    if (!records.is_none()) {
+        record["records"] = MakeRecordsTable(plan, py::make_tuple(records), record, run);
+    }
+    return MakeRunTable(rows, record);
+}
+
+// What a sweep hands out while it runs (sweep()'s record= and on_run=): the record
+// function's rows of each run, and each run's table to on_run in run order.
+class SweepStream {
+public:
+    SweepStream(const SweepPlan& plan, const py::object& onRun, const RecordRequest& recording)
+        : plan_(plan), onRun_(onRun), recording_(recording) {
+        if (!onRun_.is_none() && !PyCallable_Check(onRun_.ptr())) {
+            throw py::type_error(
+                "on_run must be None or a function of (run, table), not " +
+                std::string(py::str(py::type::handle_of(onRun_).attr("__name__"))));
+        }
+    }
+
+    const RecordRequest& Recording() const { return recording_; }
+
+    // The watch of the runs from `first` on computed on local threads (the records go to
+    // records, made for those runs).
+    SweepWatch Watch(SweepRecords* records) const {
+        SweepWatch watch;
+        if (records != nullptr) {
+            watch.settled = [records](const PlannedRun& run) { return records->Watch(run); };
+        }
+        if (!onRun_.is_none()) {
+            watch.delivered = [this, records](std::int64_t run, const RunRows& rows) {
+                py::gil_scoped_acquire acquire;
+                Delivered(run, rows, records != nullptr ? records->Run(run) : py::none());
+            };
+        }
+        return watch;
+    }
+
+    // Hands a finished run's rows to on_run, with its records (its (chronon, row) pairs, or
+    // None) as the table's records(); with the interpreter lock.
+    void Delivered(std::int64_t run, const RunRows& rows, const py::object& records) const {
+        if (!onRun_.is_none()) {
+            onRun_(run, RunTableOf(plan_, run, rows, records));
+        }
+    }
+
+private:
+    const SweepPlan& plan_;
+    py::object onRun_;
+    RecordRequest recording_;
+};
+
+// The measures of one run as bytes, how an executor's task sends them back, and the way
+// back. The workers run this same module (the package's version is checked by the
+// executor's user, as for the rows), so the values' layout is the same at both ends.
+static_assert(std::is_trivially_copyable_v<MeasuredChronon>);
+
+py::bytes MeasuredBytes(const std::vector<MeasuredChronon>& measured) {
+    return {reinterpret_cast<const char*>(measured.data()),
+            measured.size() * sizeof(MeasuredChronon)};
+}
+
+std::vector<MeasuredChronon> MeasuredOf(const py::handle& sent) {
+    if (!py::isinstance<py::bytes>(sent)) {
+        throw py::type_error("an executor's task returned something else than a run's measures");
+    }
+    const std::string bytes = sent.cast<std::string>();
+    if (bytes.size() % sizeof(MeasuredChronon) != 0) {
+        throw py::value_error(
+            "an executor's task returned measures of another layout: do its workers run "
+            "kelvane " KELVANE_VERSION "?");
+    }
+    std::vector<MeasuredChronon> measured(bytes.size() / sizeof(MeasuredChronon));
+    std::memcpy(measured.data(), bytes.data(), bytes.size());
+    return measured;
+}
+
 // Runs the plan as tasks on a concurrent.futures executor (kelvane._executors says how);
 // each task re-plans the sweep from `arguments` (sweep()'s, seed drawn) and computes its
-// part of the runs with SweepPart.
+// part of the runs with SweepPart, recording them as `stream` asks and measuring them as
+// `arguments` do; their records are appended to `recorded` and their measures to
+// `measured`, one list per run.
 std::vector<RunRows> RunOnExecutor(const py::object& executor, const py::dict& arguments,
                                    std::int64_t runCount, SweepProgress& progress,
-                                   const py::object& stop) {
+                                   const py::object& stop, const SweepStream& stream,
+                                   py::list& recorded,
+                                   std::vector<std::vector<MeasuredChronon>>& measured) {
+    const RecordRequest& recording = stream.Recording();
+    const py::module_ executors = py::module_::import("kelvane._executors");
+    if (recording.Any()) {
+        executors.attr("check_picklable")(executor, recording.function);
+    }
     progress.Start(runCount);
     const py::cpp_function show([&progress](std::int64_t finished) { progress.Show(finished); });
     const py::cpp_function stopAsked([&stop] { return StopAsked(stop); });
-    py::list sent;
+    std::vector<RunRows> rows;
+    rows.reserve(static_cast<std::size_t>(runCount));
+    const py::cpp_function receive([&](const py::handle& part) {
+        if (!py::isinstance<py::tuple>(part) || py::len(part) != 3) {
+            throw py::type_error("an executor's task returned something else than a sweep's part");
+        }
+        const py::list records = recording.Any() ? py::list(part[py::int_(1)]) : py::list();
+        std::size_t k = 0;
+        for (const py::handle run : part[py::int_(0)]) {
+            rows.push_back(RowsOf(run));
+            py::object runRecords = py::none();
+            if (recording.Any()) {
+                runRecords = records[k];
+                recorded.append(runRecords);
+            }
+            stream.Delivered(static_cast<std::int64_t>(rows.size()), rows.back(), runRecords);
+            ++k;
+        }
+        if (!part[py::int_(2)].is_none()) {
+            for (const py::handle run : part[py::int_(2)]) {
+                measured.push_back(MeasuredOf(run));
+            }
+        }
+    });
     try {
-        sent = py::module_::import("kelvane._executors")
-                   .attr("run_on")(executor, arguments, runCount, show, stopAsked);
+        executors.attr("run_on")(
+            executor, arguments, runCount, recording.function,
+            recording.Any() ? py::object(py::int_(recording.every)) : py::none(), receive, show,
+            stopAsked);
     } catch (py::error_already_set& error) {
         progress.Finish();
-        if (error.matches(py::module_::import("kelvane._executors").attr("Stopped"))) {
+        if (error.matches(executors.attr("Stopped"))) {
             ThrowCancelled(error.value().attr("finished").cast<std::int64_t>(), runCount);
         }
         throw;
-    }
-    std::vector<RunRows> rows;
-    rows.reserve(sent.size());
-    for (const py::handle run : sent) {
-        rows.push_back(RowsOf(run));
     }
     progress.Show(runCount);
     progress.Finish();
@@ -386,12 +444,20 @@ py::object Run(const CallArguments& a) {
     std::vector<std::vector<MeasuredChronon>> measured;
     SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "run");
     measuring.measured = &measured;
-    const std::vector<RunRows> rows = RunWithoutLock(plan, 1, 1, 1, quiet, py::none(), measuring);
+    const RecordRequest recording = ReadRecording(a["record"], a["record_every"], "run");
+    SweepRecords records(recording, 1, 1);
+    const SweepStream stream(plan, py::none(), recording);
+    const std::vector<RunRows> rows =
+        RunWithoutLock(plan, 1, 1, 1, quiet, py::none(), measuring,
+                       stream.Watch(recording.Any() ? &records : nullptr));
     py::dict record("seed"_a = baseSeed, "chronons"_a = request.chronons,
                     "stop_at_extinction"_a = stop, "settings"_a = SettingsOf(rules),
-                    "plan"_a = PlanColumns(plan));
+                    "plan"_a = PlanColumns(plan, 1, plan.RunCount()));
     if (measuring.selection.Any()) {
         record["measures"] = MakeMeasuresTable(plan, measured, measuring.selection, record);
+    }
+    if (recording.Any()) {
+        record["records"] = MakeRecordsTable(plan, records.Runs(), record);
     }
     return MakeRunTable(rows.front(), record);
 }
@@ -460,6 +526,15 @@ py::dict PlanArguments(const SweepRequest& r, std::uint32_t baseSeed) {
     return arguments;
 }
 
+// What an executor's task is given of a sweep's arguments: those of its plan, and its
+// measure and measure_every as given.
+py::dict PartArguments(const SweepRequest& r, std::uint32_t baseSeed, const CallArguments& a) {
+    py::dict arguments = PlanArguments(r, baseSeed);
+    arguments["measure"] = a["measure"];
+    arguments["measure_every"] = a["measure_every"];
+    return arguments;
+}
+
 py::object Sweep(const CallArguments& a) {
     const auto [request, baseSeed] = ReadSweepRequest(a);
     const unsigned threadCount = ReadThreads(a["threads"]);
@@ -485,48 +560,72 @@ py::object Sweep(const CallArguments& a) {
     std::vector<std::vector<MeasuredChronon>> measured;
     SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "sweep");
     measuring.measured = &measured;
-    if (!executor.is_none() && measuring.selection.Any()) {
-        throw py::value_error(
-            "measure is computed on local threads only: give it without executor");
-    }
+    const RecordRequest recording = ReadRecording(a["record"], a["record_every"], "sweep");
+    const SweepStream stream(plan, a["on_run"], recording);
+    SweepRecords records(recording, 1, recording.Any() && executor.is_none() ? plan.RunCount() : 0);
+    py::list recorded = records.Runs();  // an executor's parts add theirs
     const std::vector<RunRows> rows =
         executor.is_none()
-            ? RunWithoutLock(plan, 1, plan.RunCount(), threadCount, progress, stop, measuring)
-            : RunOnExecutor(executor, PlanArguments(request, baseSeed), plan.RunCount(), progress,
-                            stop);
+            ? RunWithoutLock(plan, 1, plan.RunCount(), threadCount, progress, stop, measuring,
+                             stream.Watch(recording.Any() ? &records : nullptr))
+            : RunOnExecutor(executor, PartArguments(request, baseSeed, a), plan.RunCount(),
+                            progress, stop, stream, recorded, measured);
     py::dict record("base_seed"_a = baseSeed, "runs"_a = request.runs,
                     "chronons"_a = request.chronons, "stop_at_extinction"_a = !request.noStop,
-                    "settings"_a = settings, "plan"_a = PlanColumns(plan));
+                    "settings"_a = settings, "plan"_a = PlanColumns(plan, 1, plan.RunCount()));
     if (measuring.selection.Any()) {
         record["measures"] = MakeMeasuresTable(plan, measured, measuring.selection, record);
+    }
+    if (recording.Any()) {
+        record["records"] = MakeRecordsTable(plan, recorded, record);
     }
     return MakeSweepTable(plan, rows, record);
 }
 
 // An executor's task: the rows of `count` runs from run `first` on of the sweep that
-// `arguments` (PlanArguments) make, each run an array of (chronon, fish, sharks), computed
-// on one thread: the executor runs its tasks side by side.
-py::list SweepPart(const py::dict& arguments, std::int64_t first, std::int64_t count) {
+// `arguments` (PartArguments) make, each run an array of (chronon, fish, sharks); what
+// `record` (None or a record function) recorded of each run every `recordEvery` chronons
+// (a list of (chronon, row) pairs per run, or None); and each run's measures as bytes (or
+// None without measure), computed on one thread: the executor runs its tasks side by side.
+py::tuple SweepPart(const py::dict& arguments, std::int64_t first, std::int64_t count,
+                    const py::object& record, const py::object& recordEvery) {
     static const CallForm partForm{
         "sweep part",
         {},
         0,
-        Joined({"seed", "chronons", "runs", "stop_at_extinction"}, RuleKeywords()),
+        Joined({"seed", "chronons", "runs", "stop_at_extinction", "measure", "measure_every"},
+               RuleKeywords()),
         0};
-    const auto [request, baseSeed] =
-        ReadSweepRequest(CallArguments(partForm, py::reinterpret_borrow<py::args>(py::tuple()),
-                                       py::reinterpret_borrow<py::kwargs>(arguments)));
+    const CallArguments a(partForm, py::reinterpret_borrow<py::args>(py::tuple()),
+                          py::reinterpret_borrow<py::kwargs>(arguments));
+    const auto [request, baseSeed] = ReadSweepRequest(a);
     const SweepPlan plan(request, baseSeed);
     if (first < 1 || count < 0 || first + count - 1 > plan.RunCount()) {
         throw py::value_error("the sweep has no runs " + std::to_string(first) + " to " +
                               std::to_string(first + count - 1));
     }
+    const RecordRequest recording = ReadRecording(record, recordEvery, "sweep");
+    SweepRecords records(recording, first, count);
+    const SweepStream stream(plan, py::none(), recording);
+    std::vector<std::vector<MeasuredChronon>> measured;
+    SweepMeasuring measuring = ReadMeasuring(a["measure"], a["measure_every"], "sweep");
+    measuring.measured = &measured;
     SweepProgress quiet{py::none()};
     py::list runs;
-    for (const RunRows& rows : RunWithoutLock(plan, first, count, 1, quiet, py::none())) {
+    for (const RunRows& rows : RunWithoutLock(plan, first, count, 1, quiet, py::none(), measuring,
+                                              stream.Watch(recording.Any() ? &records : nullptr))) {
         runs.append(RowsArray(rows));
     }
-    return runs;
+    py::object measures = py::none();
+    if (measuring.selection.Any()) {
+        py::list sent;
+        for (const std::vector<MeasuredChronon>& run : measured) {
+            sent.append(MeasuredBytes(run));
+        }
+        measures = sent;
+    }
+    return py::make_tuple(runs, recording.Any() ? py::object(records.Runs()) : py::none(),
+                          measures);
 }
 
 // ---- Docstrings -----------------------------------------------------------------------
@@ -562,6 +661,11 @@ measure ('patches', 'pairs', 'interface', a comma-separated list of them or 'all
 measure_every (K, default 1) also measure the field at chronon 1, every K-th after it and
 the last: table.measures() returns them, as kelvane-batch --measures writes them (all
 measures when only measure_every is given).
+record=f records measures of one's own: f(ocean) is called with a copy of the run's ocean
+(a kelvane.Ocean) at chronon 1, every record_every-th chronon after it (default 1) and the
+last, and returns a dict of names to numbers, the same names each time, e.g.
+{"old_fish": (ocean.fish_ages > 3).sum()}; table.records() gives them as a table of the
+run's columns (run, seed, the settings), the chronon and those names.
 )doc";
 
 constexpr const char* kSweepDoc =
@@ -591,8 +695,27 @@ a task that plans the sweep again and computes its runs; the rows are put togeth
 order, so the table equals the local sweep's. A task lost with its worker is the
 executor's to run again (dask.distributed does); a task's error ends the sweep with it.
 
+executor runs whose worker died are run again: dask.distributed runs a lost task again by
+itself; a ProcessPoolExecutor breaks for good when one of its processes dies, so the sweep
+computes the runs not yet done on a fresh process pool of the same size (up to three
+times), which it shuts down at its end; the pool given stays broken.
+
 measure and measure_every measure every run's field as kelvane.run does:
-table.measures(); they are computed on local threads, so not with an executor.
+table.measures(), the same on local threads and on an executor.
+
+record and record_every record measures of one's own of every run, as kelvane.run does:
+table.records() has one row per run and recorded chronon. The record function runs on the
+worker computing the run, with the interpreter lock (the run computes without it between
+two calls), on a copy of the run's ocean. With an executor it is sent to the workers: it
+must be picklable as the executor pickles (a function defined with def at the top level of
+a module for a process pool; dask also takes lambdas), else TypeError before any run.
+
+on_run, a function of (run, table), is called with each run's number and its RunTable
+(what kelvane.run gives for that run's seed and settings, with its records() when record
+is given) in run order, as soon as the run
+and every run before it are done, from the thread that called the sweep, with local
+threads and with an executor alike: the results arrive while the sweep goes on. An
+exception it raises ends the sweep with it.
 )doc";
 
 }  // namespace
@@ -635,7 +758,8 @@ PYBIND11_MODULE(_kelvane, m) {
         "run",
         {"seed", "chronons"},
         2,
-        Joined(RuleKeywords(), {"stop_at_extinction", "measure", "measure_every"}),
+        Joined(RuleKeywords(),
+               {"stop_at_extinction", "measure", "measure_every", "record", "record_every"}),
         0};
     m.def(
         "run",
@@ -643,7 +767,7 @@ PYBIND11_MODULE(_kelvane, m) {
             return Run(CallArguments(runForm, args, kwargs));
         },
         WithSignature("run(seed, chronons, *, " + ruleParameters + ", " + stop +
-                          ", measure=None, measure_every=None)",
+                          ", measure=None, measure_every=None, record=None, record_every=None)",
                       kRunDoc)
             .c_str());
 
@@ -653,7 +777,8 @@ PYBIND11_MODULE(_kelvane, m) {
         {"seed", "chronons"},
         2,
         Joined(Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()),
-               {"progress", "stop", "executor", "measure", "measure_every"}),
+               {"progress", "stop", "executor", "measure", "measure_every", "record",
+                "record_every", "on_run"}),
         3};
     m.def(
         "sweep",
@@ -663,10 +788,13 @@ PYBIND11_MODULE(_kelvane, m) {
         WithSignature("sweep(seed, chronons, *, runs=1, threads=None, " + stop + ", " +
                           ruleParameters +
                           ", progress=None, stop=None, executor=None, measure=None, "
-                          "measure_every=None)",
+                          "measure_every=None, record=None, record_every=None, on_run=None)",
                       kSweepDoc)
             .c_str());
-    m.def("_sweep_part", &SweepPart, "arguments"_a, "first"_a, "count"_a,
-          "_sweep_part(arguments, first, count)\n\nAn executor's task of sweep(executor=...): "
-          "the rows of runs first .. first + count - 1, one (chronon, fish, sharks) array each.");
+    m.def("_sweep_part", &SweepPart, "arguments"_a, "first"_a, "count"_a, "record"_a = py::none(),
+          "record_every"_a = py::none(),
+          "_sweep_part(arguments, first, count, record=None, record_every=None)\n\nAn "
+          "executor's task of sweep(executor=...): the rows of runs first .. first + count - 1, "
+          "one (chronon, fish, sharks) array each, their records (None without record) and "
+          "their measures (None without measure).");
 }

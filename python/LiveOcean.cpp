@@ -116,6 +116,14 @@ std::string LiveOcean::LayersFault(const OceanLayers& layers, const Rules& rules
     return {};
 }
 
+void LiveOcean::ShowRun(const Ocean& ocean, const MersenneRandom& random, std::uint32_t seed) {
+    parts_->random = random;
+    parts_->seed = seed;
+    SetRules(ocean.rules());
+    parts_->ocean.world() = ocean.world();
+    parts_->ocean.Settle();  // settled already: this only makes the next layers agree
+}
+
 void LiveOcean::Place() {
     parts_->ocean.Populate();
     parts_->ocean.Settle();

@@ -10,6 +10,8 @@
 
 namespace kelvane {
 
+class Ocean;
+
 // The live cells of an ocean's current layers, row by row (index y * Edge + x, y
 // downwards): what a host keeps or is given to go on from a world (a pickled ocean, a
 // snapshot, a field drawn by hand). Ages are 0 where there is no animal of that species.
@@ -44,6 +46,12 @@ public:
     ~LiveOcean();
     LiveOcean(const LiveOcean& other);
     LiveOcean& operator=(const LiveOcean&) = delete;
+
+    // Becomes a copy of a run's settled `ocean` with its generator at `random`'s state and
+    // its rules (this ocean's extinction switch kept), started from `seed`: what the ocean
+    // shows and how it goes on are the run's, and the run's own objects are not touched.
+    // Far cheaper than making a new LiveOcean, for showing a run's ocean again and again.
+    void ShowRun(const Ocean& ocean, const MersenneRandom& random, std::uint32_t seed);
 
     // What the rules allow of a field given to start from: Cells values in every layer,
     // one animal per cell, ages from 1 to the species' breeding age (the placement's

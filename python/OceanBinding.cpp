@@ -17,6 +17,7 @@
 #include "LiveOcean.h"
 #include "PlacementWarning.h"
 #include "PythonOcean.h"
+#include "RecordedRuns.h"
 #include "RuleKeywords.h"
 #include "SeedArgument.h"
 #include "SettingValues.h"
@@ -34,7 +35,7 @@ namespace {
 // Every setting may still be given by position after the seed, as before keywords only.
 const CallForm kOceanForm{"Ocean", {"seed"}, 1, RuleKeywords(), RuleKeywords().size()};
 const CallForm kSetForm{"Ocean.set", {}, 0, RuleKeywords(), 0};
-const CallForm kStepForm{"Ocean.step", {"count"}, 0, {"record", "every"}, 0};
+const CallForm kStepForm{"Ocean.step", {"count"}, 0, {"record", "record_every"}, 0};
 const CallForm kPlaceForm{"Ocean.place", {"seed"}, 0, {}, 0};
 const CallForm kPictureForm{"Ocean.picture", {}, 0, {"cell_size"}, 0};
 const CallForm kAnimateForm{
@@ -47,7 +48,7 @@ const CallForm kFromLayersForm{"Ocean.from_layers",
 
 constexpr SettingRange kChrononRange{"chronon", 1, kInt32Max};
 constexpr SettingRange kCellSizeRange{"cell_size", 2, 32};
-// How often animate() draws a frame and step(record=...) records.
+// How often animate() draws a frame.
 constexpr SettingRange kEveryRange{"every", 1, kInt32Max};
 constexpr SettingRange kIntervalRange{"interval", 1, 60000};
 
@@ -390,53 +391,38 @@ bool Step(PythonOcean& self, std::int64_t steps, bool newStep = true) {
     return done == steps;
 }
 
-// step(count, record=f, every=K): f(ocean) on the ocean as it is, then after every K-th
-// chronon and at the last one, with the ocean free to be read (and the interpreter lock
-// held) while f runs. f returns a mapping of names to numbers, the same names each time;
-// the result is a Table of the chronon and those columns. A cancelled step keeps what
-// was recorded up to where it stopped.
+// step(count, record=f, record_every=K): f(ocean) on the ocean as it is, then after every
+// K-th chronon and at the last one, with the ocean free to be read (and the interpreter lock
+// held) while f runs; the result is a Table of the chronon and the columns of what f
+// returned (RecordedRow). A cancelled step keeps what was recorded up to where it stopped.
 py::object StepRecording(const py::object& oceanObject, std::int64_t steps,
-                         const py::object& record, std::int64_t every) {
+                         const RecordRequest& record) {
     auto& self = oceanObject.cast<PythonOcean&>();
     std::vector<std::int32_t> chronons;
     py::list measured;
     auto call = [&] {
-        py::object values = record(oceanObject);
-        if (!PyMapping_Check(values.ptr()) || py::isinstance<py::str>(values)) {
-            throw py::type_error(
-                "record must return a mapping of column names to numbers, "
-                "such as {\"old_fish\": ...}, not " +
-                std::string(py::str(py::type::handle_of(values).attr("__name__"))));
-        }
-        const py::dict row(values);
-        if (!measured.empty() && !row.attr("keys")().equal(measured[0].attr("keys")())) {
-            throw py::value_error("record returned other names at chronon " +
-                                  std::to_string(self.Use().Chronon()) +
-                                  " than before: " + std::string(py::repr(py::list(row))));
-        }
-        chronons.push_back(self.Use().Chronon());
-        measured.append(row);
+        const std::int32_t chronon = self.Use().Chronon();
+        const py::object values = record.function(oceanObject);
+        measured.append(chronons.empty() ? RecordedRow(values, py::none(), "")
+                                         : RecordedRow(values, measured[0],
+                                                       " at chronon " + std::to_string(chronon) +
+                                                           " than at chronon " +
+                                                           std::to_string(chronons.front())));
+        chronons.push_back(chronon);
     };
     call();
     for (std::int64_t done = 0; done < steps;) {
-        const std::int64_t part = std::min(every, steps - done);
+        const std::int64_t part = std::min(record.every, steps - done);
         if (!Step(self, part, done == 0)) {
             break;
         }
         done += part;
         call();
     }
-    const py::object numpy = py::module_::import("numpy");
     std::vector<NamedColumn> columns{
         {"chronon",
          py::array_t<std::int32_t>(static_cast<py::ssize_t>(chronons.size()), chronons.data())}};
-    for (const auto& name : measured[0].cast<py::dict>()) {
-        py::list values;
-        for (const py::handle row : measured) {
-            values.append(row[name.first]);
-        }
-        columns.emplace_back(py::str(name.first), numpy.attr("asarray")(values));
-    }
+    AppendRecordedColumns(columns, measured);
     return MakeTable(TableKind::Columns, columns,
                      py::dict("chronons"_a = steps, "stop_at_extinction"_a = false));
 }
@@ -463,8 +449,8 @@ KeyboardInterrupt; the ocean stays at the chronon it reached. cancel(), called f
 thread, ends it between two chronons too, and it returns normally (chronon says how far it
 got); so does the interpreter exiting, which does not wait for a step in another thread.
 
-record=f calls f(ocean) on the ocean as it is, then after every `every`-th chronon and at
-the last one; f returns a dict of names to numbers (the same names each time), e.g.
+record=f calls f(ocean) on the ocean as it is, then after every `record_every`-th chronon
+and at the last one; f returns a dict of names to numbers (the same names each time), e.g.
 {"old_fish": (ocean.fish_ages > 3).sum()}, and step returns a Table of the chronon and
 those columns (up to where a cancelled step stopped). The ocean may be read in f.
 )doc";
@@ -518,22 +504,14 @@ void BindOcean(py::module_& m) {
                const py::kwargs& kwargs) -> py::object {
                 const CallArguments a(kStepForm, args, kwargs);
                 const std::int64_t count = WholeOr(a["count"], kStepCountRange, 1);
-                const py::object record = a["record"];
-                if (record.is_none()) {
-                    if (!a["every"].is_none()) {
-                        throw py::type_error("step(every=...) goes with record=...");
-                    }
+                const RecordRequest record = ReadRecording(a["record"], a["record_every"], "step");
+                if (!record.Any()) {
                     Step(self.cast<PythonOcean&>(), count);
                     return py::none();
                 }
-                if (!PyCallable_Check(record.ptr())) {
-                    throw py::type_error(
-                        "record must be a function of the ocean, not " +
-                        std::string(py::str(py::type::handle_of(record).attr("__name__"))));
-                }
-                return StepRecording(self, count, record, WholeOr(a["every"], kEveryRange, 1));
+                return StepRecording(self, count, record);
             },
-            WithSignature("step($self, count=1, *, record=None, every=1)", kStepDoc).c_str())
+            WithSignature("step($self, count=1, *, record=None, record_every=1)", kStepDoc).c_str())
         .def(
             "cancel", [](PythonOcean& self) { self.Cancel(); },
             "cancel($self)\n\nEnds the step() under way on this ocean, in whichever thread, "

@@ -17,15 +17,15 @@ struct SweepStopped {};
 
 std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, unsigned threads,
-    const std::function<bool(std::int64_t runsFinished)>& waiting,
-    const SweepMeasuring& measuring) {
-    return RunSweepPlan(plan, 1, plan.RunCount(), threads, waiting, measuring);
+    const std::function<bool(std::int64_t runsFinished)>& waiting, const SweepMeasuring& measuring,
+    const SweepWatch& watch) {
+    return RunSweepPlan(plan, 1, plan.RunCount(), threads, waiting, measuring, watch);
 }
 
 std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, std::int64_t first, std::int64_t runCount, unsigned threads,
-    const std::function<bool(std::int64_t runsFinished)>& waiting,
-    const SweepMeasuring& measuring) {
+    const std::function<bool(std::int64_t runsFinished)>& waiting, const SweepMeasuring& measuring,
+    const SweepWatch& watch) {
     std::vector<RunRows> rows;
     struct RunResult {
         RunRows rows;
@@ -43,6 +43,10 @@ std::optional<std::vector<RunRows>> RunSweepPlan(
             if (measuring.selection.Any()) {
                 measurer.emplace(measuring.selection, measuring.every, run.settings);
             }
+            std::function<void(const Ocean&, const MersenneRandom&)> seen;
+            if (watch.settled) {
+                seen = watch.settled(run);
+            }
             RunOcean(
                 run.settings, run.seed,
                 [&](const CycleCounts& counts) {
@@ -51,13 +55,18 @@ std::optional<std::vector<RunRows>> RunSweepPlan(
                     }
                     out.rows.push_back(counts);
                 },
-                measurer ? [&](const Ocean& ocean,
-                               const MersenneRandom& random) {
-                    if (auto m = measurer->Settled(ocean, random)) {
-                        out.measured.push_back(std::move(*m));
+                measurer || seen ? [&](const Ocean& ocean,
+                                       const MersenneRandom& random) {
+                    if (measurer) {
+                        if (auto m = measurer->Settled(ocean, random)) {
+                            out.measured.push_back(std::move(*m));
+                        }
+                    }
+                    if (seen) {
+                        seen(ocean, random);
                     }
                 }
-                         : std::function<void(const Ocean&, const MersenneRandom&)>());
+                                 : std::function<void(const Ocean&, const MersenneRandom&)>());
             ++finished;
             return out;
         } catch (...) {
@@ -65,7 +74,15 @@ std::optional<std::vector<RunRows>> RunSweepPlan(
             throw;
         }
     };
-    auto deliver = [&rows, &measuring](RunResult&& run) {
+    auto deliver = [&](RunResult&& run) {
+        if (watch.delivered) {
+            try {
+                watch.delivered(first + static_cast<std::int64_t>(rows.size()), run.rows);
+            } catch (...) {
+                stop = true;  // the runs under way end too
+                throw;
+            }
+        }
         rows.push_back(std::move(run.rows));
         if (measuring.measured != nullptr) {
             measuring.measured->push_back(std::move(run.measured));

@@ -29,16 +29,27 @@ struct SweepMeasuring {
     std::int64_t every = 1;
     std::vector<std::vector<MeasuredChronon>>* measured = nullptr;
 };
+// What else a host sees of the runs as they go (both optional):
+// - settled(run) gives the function that sees each settled world of that run, with its
+//   generator, on the worker computing it (as RunOcean's onSettled), after its measures;
+// - delivered(run, rows) sees each run's rows on the calling thread in run order, as soon as
+//   the run and every run before it are done.
+// An exception of either stops the sweep as one of a worker does.
+struct SweepWatch {
+    std::function<std::function<void(const Ocean&, const MersenneRandom&)>(const PlannedRun&)>
+        settled;
+    std::function<void(std::int64_t run, const RunRows& rows)> delivered;
+};
 std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, unsigned threads,
     const std::function<bool(std::int64_t runsFinished)>& waiting,
-    const SweepMeasuring& measuring = {});
+    const SweepMeasuring& measuring = {}, const SweepWatch& watch = {});
 
 // The same for the `count` runs from run number `first` on only (a part of the sweep that
 // an executor's task computes): their rows, in run order.
 std::optional<std::vector<RunRows>> RunSweepPlan(
     const SweepPlan& plan, std::int64_t first, std::int64_t count, unsigned threads,
     const std::function<bool(std::int64_t runsFinished)>& waiting,
-    const SweepMeasuring& measuring = {});
+    const SweepMeasuring& measuring = {}, const SweepWatch& watch = {});
 
 }  // namespace kelvane

@@ -514,21 +514,40 @@ void BindTables(py::module_& m) {
             "the first 100 cycles (NaN for shorter runs). The means are exact floats; "
             "kelvane-batch writes them with two decimals (round(mean, 2) equals its column).");
     }
-    for (const py::object* kind : {&run, &sweep}) {
-        Method(
-            *kind, "measures",
-            [](const py::dict& self) -> py::object {
-                const py::dict record = RecordOf(self);
-                if (!record.contains("measures")) {
-                    throw py::value_error(
-                        "this table was made without measures: give measure= (and "
-                        "measure_every=) to kelvane.run or kelvane.sweep");
-                }
-                return record["measures"];
-            },
-            "The spatial measures of the runs (made with measure= or measure_every=): one row "
-            "per run and measured chronon (chronon 1, every measure_every-th after it and each "
-            "run's last) with the columns of kelvane-batch --measures; NaN for an empty cell.");
+    // The tables a run or sweep made beside its rows, kept in its record under their name.
+    struct Attached {
+        const char* name;
+        const char* missing;  // the error without it
+        const char* doc;
+    };
+    for (const Attached& attached : {
+             Attached{"measures",
+                      "this table was made without measures: give measure= (and "
+                      "measure_every=) to kelvane.run or kelvane.sweep",
+                      "The spatial measures of the runs (made with measure= or measure_every=): "
+                      "one row per run and measured chronon (chronon 1, every measure_every-th "
+                      "after it and each run's last) with the columns of kelvane-batch "
+                      "--measures; NaN for an empty cell."},
+             Attached{"records",
+                      "this table was made without a record function: give record= (and "
+                      "record_every=) to kelvane.run or kelvane.sweep",
+                      "What the record function returned (made with record=): one row per run "
+                      "and recorded chronon (chronon 1, every record_every-th after it and each "
+                      "run's last) with the run's columns, the chronon and the names the "
+                      "function returned."},
+         }) {
+        for (const py::object* kind : {&run, &sweep}) {
+            Method(
+                *kind, attached.name,
+                [attached](const py::dict& self) -> py::object {
+                    const py::dict record = RecordOf(self);
+                    if (!record.contains(attached.name)) {
+                        throw py::value_error(attached.missing);
+                    }
+                    return record[attached.name];
+                },
+                attached.doc);
+        }
     }
     m.attr("Table") = table;
     m.attr("RunTable") = run;

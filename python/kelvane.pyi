@@ -98,25 +98,27 @@ class Ocean:
         """The spatial measures of the field the ocean shows, with its chronon: see
         measure_field; the values of kelvane-batch --measures at that chronon."""
     @overload
-    def step(self, count: _Whole = 1, *, record: None = None, every: None = None) -> None: ...
+    def step(
+        self, count: _Whole = 1, *, record: None = None, record_every: None = None
+    ) -> None: ...
     @overload
     def step(
         self,
         count: _Whole = 1,
         *,
         record: Callable[[Ocean], Mapping[str, Any]],
-        every: _Whole | None = 1,
+        record_every: _Whole | None = 1,
     ) -> Table: ...
     def step(
         self,
         count: _Whole = 1,
         *,
         record: Callable[[Ocean], Mapping[str, Any]] | None = None,
-        every: _Whole | None = None,
+        record_every: _Whole | None = None,
     ) -> Table | None:
         """Computes `count` chronons (0..2147483647) with the interpreter lock released.
 
-        record=f calls f(ocean) now, after every `every`-th chronon and at the last one; f
+        record=f calls f(ocean) now, after every `record_every`-th chronon and at the last one; f
         returns a mapping of names to numbers, and step returns a Table of the chronon and
         those columns.
 
@@ -286,6 +288,9 @@ class RunTable(Table):
     def measures(self) -> Table:
         """The run's spatial measures (run() with measure= or measure_every=), one row per
         measured chronon with the columns of kelvane-batch --measures; ValueError without."""
+    def records(self) -> Table:
+        """What run()'s record function returned, one row per recorded chronon: the run's
+        columns (run, seed, the settings), the chronon and its names; ValueError without."""
 
 class SweepTable(Table):
     """A sweep's long table, one row per run and cycle."""
@@ -331,6 +336,9 @@ class SweepTable(Table):
     def measures(self) -> Table:
         """The runs' spatial measures (sweep() with measure= or measure_every=), one row per
         run and measured chronon with the columns of kelvane-batch --measures."""
+    def records(self) -> Table:
+        """What sweep()'s record function returned, one row per run and recorded chronon:
+        the run's columns (run, seed, the settings), the chronon and its names."""
     def stats(self) -> dict[str, npt.NDArray[Any]]:
         """The statistics of the sweep's replicates: stats(self), with measures=self.measures()
         when the sweep measured."""
@@ -363,10 +371,14 @@ def run(
     stop_at_extinction: _Switch = True,
     measure: str | None = None,
     measure_every: _Whole | None = None,
+    record: Callable[[Ocean], Mapping[str, Any]] | None = None,
+    record_every: _Whole | None = None,
 ) -> RunTable:
     """Runs one ocean and returns its counts per cycle, as `kelvane-batch --seed SEED
     --chronons CHRONONS ...` prints them. With stop_at_extinction the run ends at the first
-    cycle that shows no fish or a field full of fish. seed None draws one (the table's seed)."""
+    cycle that shows no fish or a field full of fish. seed None draws one (the table's seed).
+    record=f calls f on a copy of the run's ocean at chronon 1, every record_every-th after
+    it and the last; the dicts it returns are the columns of table.records()."""
 
 def sweep(
     seed: _Whole | None,
@@ -386,6 +398,9 @@ def sweep(
     executor: concurrent.futures.Executor | None = None,
     measure: str | None = None,
     measure_every: _Whole | None = None,
+    record: Callable[[Ocean], Mapping[str, Any]] | None = None,
+    record_every: _Whole | None = None,
+    on_run: Callable[[int, RunTable], object] | None = None,
 ) -> SweepTable:
     """Runs every combination of the settings, each `runs` times, on `threads` threads
     (None or 0: every core), and returns the rows of `kelvane-batch --long` with the same
@@ -394,6 +409,11 @@ def sweep(
     it promptly with KeyboardInterrupt, and setting the stop token (a threading.Event) from
     any thread with Cancelled. With executor (a concurrent.futures.Executor, such as a
     dask.distributed Client's get_executor()) the runs are tasks on it, and the table is the
-    same. seed None draws one (the table's base_seed). runs, threads and
+    same, measures (measure=) included; a run lost with its worker (a killed process) is
+    run again. record=f records
+    measures of one's own of every run as run() does (table.records()); with an executor f
+    must be picklable as it pickles, else TypeError before any run. on_run(run, table) gets
+    each run's RunTable (with its records()) in run order as soon as it and the runs before it are done, locally
+    and on an executor. seed None draws one (the table's base_seed). runs, threads and
     stop_at_extinction by position still work, with a DeprecationWarning, until the next
     release."""

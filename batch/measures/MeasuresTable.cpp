@@ -204,12 +204,16 @@ double SecondsPerMeasuring(const BatchSettings& settings, std::uint32_t seed,
 
 RunMeasurer::RunMeasurer(const MeasureSelection& selection, std::int64_t every,
                          const BatchSettings& settings)
-    : selection_(selection), every_(every), settings_(settings) {}
+    : selection_(selection), cycles_(every, settings) {}
+
+bool RecordedCycles::Next(const Ocean& ocean) {
+    ++cycles_;
+    return KeptChronon(ocean.Chronon(), every_) || IsLastCycle(settings_, cycles_, ocean);
+}
 
 std::optional<MeasuredChronon> RunMeasurer::Settled(const Ocean& ocean,
                                                     const MersenneRandom& random) {
-    ++cycles_;
-    if (!KeptChronon(ocean.Chronon(), every_) && !IsLastCycle(settings_, cycles_, ocean)) {
+    if (!cycles_.Next(ocean)) {
         return std::nullopt;
     }
     const FieldLayers layers = LayersOf(ocean, random);

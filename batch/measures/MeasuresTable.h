@@ -86,9 +86,24 @@ struct MeasuredChronon {
     FieldMeasures measures;
 };
 
+// The settled worlds of a run that are measured, or recorded by a Python record function:
+// chronon 1, every K-th after it and the run's last. Given each settled world of the run in
+// order (RunOcean's onSettled), it says whether that one is.
+class RecordedCycles {
+public:
+    RecordedCycles(std::int64_t every, const BatchSettings& settings)
+        : every_(every), settings_(settings) {}
+
+    bool Next(const Ocean& ocean);
+
+private:
+    std::int64_t every_;
+    BatchSettings settings_;
+    std::int64_t cycles_ = 0;
+};
+
 // Measures one run as it goes: given each settled world of the run in order (RunOcean's
-// onSettled), it measures every chronon the run measures: chronon 1, every K-th after it and
-// the run's last.
+// onSettled), it measures every chronon RecordedCycles names.
 class RunMeasurer {
 public:
     RunMeasurer(const MeasureSelection& selection, std::int64_t every,
@@ -100,9 +115,7 @@ public:
 
 private:
     MeasureSelection selection_;
-    std::int64_t every_;
-    BatchSettings settings_;
-    std::int64_t cycles_ = 0;
+    RecordedCycles cycles_;
 };
 
 }  // namespace kelvane

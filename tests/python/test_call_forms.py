@@ -25,7 +25,8 @@ MISTAKES = [
     (kelvane.sweep, (1, 5), {"colour": "red"},
      "sweep() got an unexpected keyword argument 'colour' (it takes seed, chronons, runs, "
      "threads, stop_at_extinction, fish_percent, shark_percent, fish_breed, shark_breed, "
-     "fasting, variant2, progress, stop, executor, measure, measure_every)"),
+     "fasting, variant2, progress, stop, executor, measure, measure_every, record, "
+     "record_every, on_run)"),
     (kelvane.run, (1,), {}, "run() missing required argument 'chronons'"),
     (kelvane.sweep, (), {"chronons": 5}, "sweep() missing required argument 'seed'"),
     (kelvane.run, (1, 5, 40), {}, "run() takes 2 positional arguments but 3 were given"),
@@ -39,7 +40,8 @@ MISTAKES = [
     (lambda *a: kelvane.Ocean(1).set(*a), (4,), {},
      "Ocean.set() takes 0 positional arguments but 1 was given"),
     (lambda **kw: kelvane.Ocean(1).step(**kw), (), {"chronons": 4},
-     "Ocean.step() got an unexpected keyword argument 'chronons' (it takes count, record, every)"),
+     "Ocean.step() got an unexpected keyword argument 'chronons' (it takes count, record, "
+     "record_every)"),
 ]
 
 

@@ -1,6 +1,7 @@
 """Sweeps on a concurrent.futures executor (a dask.distributed cluster of two worker
-processes, a process pool) give the local sweep's table and statistics, show progress,
-stop at their stop token, and survive a worker killed mid-sweep."""
+processes, a process pool) give the local sweep's table, statistics and records, hand on
+each run's table in run order, show progress, stop at their stop token, and survive a
+worker killed mid-sweep."""
 
 import concurrent.futures
 import os
@@ -112,3 +113,93 @@ def test_a_failing_task_fails_the_sweep_with_its_error(monkeypatch):
     with concurrent.futures.ThreadPoolExecutor(1) as ex:
         with pytest.raises(OSError, match="disk gone"):
             kelvane.sweep(**SWEEP, executor=ex)
+
+
+def old_fish(ocean):
+    """A record function of module level, as a process pool can pickle it."""
+    return {"old_fish": int((ocean.fish_ages > 3).sum()), "density": ocean.fish_count / 72 ** 2}
+
+
+@pytest.fixture(scope="module")
+def local_records():
+    return kelvane.sweep(**SWEEP, record=old_fish, record_every=50)
+
+
+@pytest.mark.parametrize("executor", ["cluster", "process_pool", "threads"])
+def test_an_executors_records_and_run_tables_equal_the_local_ones(executor, request,
+                                                                  local_records):
+    handed = []
+    if executor == "cluster":
+        ex = request.getfixturevalue("cluster").get_executor()
+    elif executor == "process_pool":
+        ex = request.getfixturevalue("process_pool")
+    else:
+        ex = concurrent.futures.ThreadPoolExecutor(2)
+    table = kelvane.sweep(**SWEEP, executor=ex, record=old_fish, record_every=50,
+                          on_run=lambda run, t: handed.append((run, t)))
+    assert table == local_records and table.records() == local_records.records()
+    assert table.records().columns[-3:] == ("chronon", "old_fish", "density")
+    assert [run for run, _ in handed] == list(range(1, 13))
+    for run, t in handed:
+        assert type(t) is kelvane.RunTable and t.seed == local_records.seeds[run - 1]
+        assert t.chronon.tolist() == local_records.chronon[local_records.run == run].tolist()
+        assert t == kelvane.run(t.seed, 300, stop_at_extinction=False, **t.settings)
+        records = local_records.records()
+        assert t.records() == records[records.run == run]
+
+
+def test_a_dask_executor_takes_a_lambda_as_record_function(cluster, local_records):
+    with cluster.get_executor() as ex:
+        table = kelvane.sweep(**SWEEP, executor=ex, record_every=50,
+                              record=lambda ocean: {"sharks_seen": ocean.shark_count})
+    assert table.records().sharks_seen.tolist() == \
+        [int(local_records.sharks[(local_records.run == r) & (local_records.chronon == c)][0])
+         for r, c in zip(table.records().run, table.records().chronon)]
+
+
+def test_an_exception_of_on_run_ends_the_sweep_with_it(process_pool):
+    handed = []
+
+    def failing(run, table):
+        handed.append(run)
+        if run == 3:
+            raise RuntimeError("no room for run 3")
+
+    for where in [{}, {"executor": process_pool}]:
+        handed.clear()
+        with pytest.raises(RuntimeError, match="no room for run 3"):
+            kelvane.sweep(**SWEEP, on_run=failing, **where)
+        assert handed == [1, 2, 3]
+
+
+def test_a_process_pool_whose_worker_is_killed_mid_sweep_runs_its_runs_again():
+    longer = {**SWEEP, "chronons": 2000}  # long enough to kill a worker in the middle
+    local = kelvane.sweep(**longer, record=old_fish, record_every=100)
+    killed = []
+    with concurrent.futures.ProcessPoolExecutor(max_workers=2) as pool:
+        def kill_one(done, runs):
+            if not killed and pool._processes:
+                os.kill(next(iter(pool._processes)), signal.SIGKILL)
+                killed.append(done)
+
+        table = kelvane.sweep(**longer, executor=pool, progress=kill_one, record=old_fish,
+                              record_every=100)
+    assert killed and killed[0] < 12
+    same_sweep(table, local)
+    assert table.records() == local.records()
+
+
+@pytest.mark.parametrize("executor", ["cluster", "process_pool"])
+@pytest.mark.parametrize("measures", [dict(measure="all", measure_every=100),
+                                      dict(measure="interface")])
+def test_an_executors_measures_equal_the_local_ones(executor, measures, request):
+    local = kelvane.sweep(**SWEEP, **measures).measures()
+    if executor == "cluster":
+        with request.getfixturevalue("cluster").get_executor() as ex:
+            table = kelvane.sweep(**SWEEP, **measures, executor=ex)
+    else:
+        table = kelvane.sweep(**SWEEP, **measures, executor=request.getfixturevalue(executor))
+    theirs = table.measures()
+    assert list(theirs) == list(local) and len(theirs) == len(local) > 12
+    for name in local:
+        assert theirs[name].tobytes() == local[name].tobytes(), name

@@ -190,7 +190,7 @@ def old_fish(ocean):
 ])
 def test_step_records_a_measure_of_ones_own_as_a_loop_would(count, every, chronons):
     ocean, looped = kelvane.Ocean(5), kelvane.Ocean(5)
-    table = ocean.step(count, record=old_fish, every=every)
+    table = ocean.step(count, record=old_fish, record_every=every)
     expected = []
     for chronon in chronons:
         looped.step(chronon - looped.chronon)

@@ -1,5 +1,6 @@
 #include "LiveOcean.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -17,6 +18,11 @@ struct LiveOcean::Parts {
     MersenneRandom random;
     Ocean ocean;         // draws from `random`
     std::uint32_t seed;  // the seed `random` was last started from
+    // The rules the shown chronon was settled with when a step led to it: the window has
+    // advanced past that chronon with them before any change, so the next step advances
+    // with them. Empty after placing or restoring: the window has not advanced yet, and its
+    // next cycle settles the shown chronon again with the rules as they are then.
+    std::optional<Rules> settledWith;
 };
 
 namespace {
@@ -77,6 +83,7 @@ LiveOcean::LiveOcean(const LiveOcean& other)
     : parts_(
           std::make_unique<Parts>(other.parts_->random, other.CurrentRules(), other.parts_->seed)) {
     parts_->ocean.world() = other.parts_->ocean.world();
+    parts_->settledWith = other.parts_->settledWith;
 }
 
 LiveOcean::~LiveOcean() = default;
@@ -119,6 +126,7 @@ std::string LiveOcean::LayersFault(const OceanLayers& layers, const Rules& rules
 void LiveOcean::Place() {
     parts_->ocean.Populate();
     parts_->ocean.Settle();
+    parts_->settledWith.reset();
 }
 
 void LiveOcean::Place(std::uint32_t seed) {
@@ -127,9 +135,22 @@ void LiveOcean::Place(std::uint32_t seed) {
     Place();
 }
 
+// The window's cycle, seen from the chronon it shows: the advance past it was made with
+// the rules it was settled with, and a change acts from the next chronon's Settle on.
 void LiveOcean::Step() {
-    parts_->ocean.Advance();
-    parts_->ocean.Settle();
+    Ocean& ocean = parts_->ocean;
+    Rules& rules = ocean.rules();
+    const Rules current = rules;
+    if (parts_->settledWith) {
+        rules = *parts_->settledWith;
+        rules.stopAtExtinction = current.stopAtExtinction;
+    } else {
+        ocean.Settle();
+    }
+    ocean.Advance();
+    rules = current;
+    ocean.Settle();
+    parts_->settledWith = current;
 }
 
 const Rules& LiveOcean::CurrentRules() const {
@@ -141,6 +162,14 @@ void LiveOcean::SetRules(const Rules& rules) {
     const bool stop = current.stopAtExtinction;  // `extinct` asks the rule, which needs it
     current = rules;
     current.stopAtExtinction = stop;
+}
+
+std::optional<Rules> LiveOcean::SettledWith() const {
+    return parts_->settledWith;
+}
+
+void LiveOcean::SetSettledWith(const std::optional<Rules>& rules) {
+    parts_->settledWith = rules;
 }
 
 std::uint32_t LiveOcean::Seed() const {

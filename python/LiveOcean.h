@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,23 @@ public:
     // it stands (the window's "Initial situation") or, given a seed, from a new one.
     void Place();
     void Place(std::uint32_t seed);
-    // Computes one chronon; the counts and layers then show the next one.
+    // Computes one chronon; the counts and layers then show the next one. A rule changed
+    // since the last step acts as in the window's cycle (Ocean::rules): the next chronon is
+    // advanced to with the rules the shown one was settled with and settled with the
+    // current ones, which then advance it. After placing or restoring, the shown chronon is
+    // first settled again with the current rules, so a rule set before the first step acts
+    // from chronon 1, as in a run that starts with it.
     void Step();
 
     const Rules& CurrentRules() const;
-    // The rules of the next step; the percentages act at the next placement.
+    // The rules of the next Settle and every step after it (see Step); the percentages act
+    // at the next placement.
     void SetRules(const Rules& rules);
+    // The rules the shown chronon was settled with by the latest step, which the next step
+    // advances with; empty after placing or restoring. Part of the whole state: a pickled
+    // ocean keeps it to go on as this one would.
+    std::optional<Rules> SettledWith() const;
+    void SetSettledWith(const std::optional<Rules>& rules);
 
     // The seed the generator was last started from (at construction or Place(seed)).
     std::uint32_t Seed() const;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -147,13 +148,17 @@ std::unique_ptr<PythonOcean> FromLayers(const CallArguments& a) {
 // ---- Pickling -------------------------------------------------------------------------
 
 // The whole state as plain Python values and numpy arrays: the layers as they are (a fish
-// and a shark in one cell included), the rules, the seed and the generator's place.
+// and a shark in one cell included), the rules, those the shown chronon was settled with,
+// the seed and the generator's place.
 py::dict StateOf(const LiveOcean& ocean) {
     const OceanLayers layers = ocean.Layers();
     const MersenneRandom::State generator = ocean.GeneratorState();
     py::array_t<std::uint32_t> recurrence(static_cast<py::ssize_t>(generator.recurrence.size()));
     std::copy(generator.recurrence.begin(), generator.recurrence.end(), recurrence.mutable_data());
+    const std::optional<Rules> settledWith = ocean.SettledWith();
     return py::dict("seed"_a = ocean.Seed(), "settings"_a = SettingsOf(ocean.CurrentRules()),
+                    "settled_with"_a =
+                        settledWith ? py::object(SettingsOf(*settledWith)) : py::object(py::none()),
                     "chronon"_a = layers.chronon, "fish_ages"_a = LayerArray(layers.fishAges),
                     "shark_ages"_a = LayerArray(layers.sharkAges),
                     "fasting_counters"_a = LayerArray(layers.fasting), "generator"_a = recurrence,
@@ -199,6 +204,16 @@ std::unique_ptr<PythonOcean> FromState(const py::dict& state) {
         return ReadRules(given, Rules{});
     };
     const Rules rules = read(settings);
+    // A state pickled before the ocean kept the rules of its shown chronon has none: it
+    // goes on as one just restored.
+    std::optional<Rules> settledWith;
+    if (state.contains("settled_with") && !state["settled_with"].is_none()) {
+        const py::object settled = state["settled_with"];
+        if (!py::isinstance<py::dict>(settled)) {
+            RefuseState("settled_with is neither a dict nor None");
+        }
+        settledWith = read(settled);
+    }
     OceanLayers layers;
     layers.chronon = static_cast<std::int32_t>(ReadWhole(
         state["chronon"], {"chronon", std::numeric_limits<std::int32_t>::min(), kInt32Max}));
@@ -212,8 +227,9 @@ std::unique_ptr<PythonOcean> FromState(const py::dict& state) {
     generator.used =
         static_cast<std::uint32_t>(ReadWhole(state["generator_used"], {"generator_used", 0, 624}));
     const auto seed = static_cast<std::uint32_t>(ReadWhole(state["seed"], kSeedRange));
-    return std::make_unique<PythonOcean>(
-        std::make_unique<LiveOcean>(layers, rules, seed, generator));
+    auto live = std::make_unique<LiveOcean>(layers, rules, seed, generator);
+    live->SetSettledWith(settledWith);
+    return std::make_unique<PythonOcean>(std::move(live));
 }
 
 // ---- Pictures -------------------------------------------------------------------------
@@ -569,8 +585,11 @@ void BindOcean(py::module_& m) {
             },
             "set($self, *, fish_percent=None, shark_percent=None, fish_breed=None, "
             "shark_breed=None, fasting=None, variant2=None)\n--\n\n"
-            "Changes the settings given (the others stay); they act from the next step on, "
-            "the percentages at the next place(). All are checked before any changes.")
+            "Changes the settings given (the others stay); they act as in the window, from "
+            "the next chronon's settling on: the next step computes that chronon with the "
+            "settings the shown one was computed with (a change after place() acts from the "
+            "first step), the percentages at the next place(). All are checked before any "
+            "changes.")
         .def(
             "picture",
             [](const PythonOcean& self, const py::args& args, const py::kwargs& kwargs) {

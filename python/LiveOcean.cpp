@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "FieldPainter.h"
 #include "Ocean.h"
 
 namespace kelvane {
@@ -228,6 +229,15 @@ void LiveOcean::CopyFasting(std::int32_t* into) const {
     for (std::size_t at = 0; at < Cells; ++at) {
         const std::size_t i = WorldIndex(at);
         *into++ = (w.FishNow[i] == 0 && w.SharkNow[i] != 0) ? w.FastingNow[i] : 0;
+    }
+}
+
+void LiveOcean::CopyKinds(std::uint8_t* into) const {
+    const World& w = std::as_const(parts_->ocean).world();
+    for (int y = 1; y <= Edge; ++y) {
+        for (int x = 1; x <= Edge; ++x) {
+            *into++ = static_cast<std::uint8_t>(ShownKind(w, x, y));
+        }
     }
 }
 

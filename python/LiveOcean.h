@@ -94,6 +94,9 @@ public:
     void CopyFishAges(std::uint8_t* into) const;
     void CopySharkAges(std::uint8_t* into) const;
     void CopyFasting(std::int32_t* into) const;
+    // What each live cell shows, as the field painter's CellKind values (a fish wins a
+    // shared cell), row by row like the layers.
+    void CopyKinds(std::uint8_t* into) const;
 
 private:
     struct Parts;

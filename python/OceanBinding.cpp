@@ -15,6 +15,7 @@
 
 #include "CallArguments.h"
 #include "Cancellation.h"
+#include "FieldPainter.h"
 #include "LiveOcean.h"
 #include "PlacementWarning.h"
 #include "PythonOcean.h"
@@ -234,37 +235,22 @@ std::unique_ptr<PythonOcean> FromState(const py::dict& state) {
 
 // ---- Pictures -------------------------------------------------------------------------
 
-// The window's colours (its field renderer's): fish blue, sharks dark red, white between.
-using Rgb = std::array<std::uint8_t, 3>;
-constexpr Rgb kFishRgb{64, 64, 255};
-constexpr Rgb kSharkRgb{208, 0, 0};
-constexpr Rgb kEmptyRgb{255, 255, 255};
 constexpr int kDefaultCellSize = 6;
 
-// The field as the window draws it without guide lines: each cell a square of `cell` pixels
-// whose one-pixel white outline it shares with its neighbours, filled in its animal's
-// colour (a fish wins a cell it shares with a shark). Rows of RGB pixels, (edge * cell + 1)
-// pixels on each side.
+// The field as the window draws it without guide lines (the field painter's), in RGB:
+// (edge * cell + 1) pixels on each side.
 py::array_t<std::uint8_t> Picture(const LiveOcean& ocean, int cell) {
+    static_assert(sizeof(RgbBytes) == 3, "an RGB pixel is three bytes of the array");
     const int side = LiveOcean::Edge * cell + 1;
     py::array_t<std::uint8_t> picture({side, side, 3});
-    std::uint8_t* pixels = picture.mutable_data();
-    std::fill(pixels, pixels + static_cast<std::ptrdiff_t>(side) * side * 3, std::uint8_t{255});
-    std::vector<std::uint8_t> fish(LiveOcean::Cells);
-    std::vector<std::uint8_t> sharks(LiveOcean::Cells);
-    ocean.CopyFishAges(fish.data());
-    ocean.CopySharkAges(sharks.data());
-    for (std::size_t at = 0; at < LiveOcean::Cells; ++at) {
-        const Rgb& colour = fish[at] != 0 ? kFishRgb : sharks[at] != 0 ? kSharkRgb : kEmptyRgb;
-        const int left = static_cast<int>(at % LiveOcean::Edge) * cell;
-        const int top = static_cast<int>(at / LiveOcean::Edge) * cell;
-        for (int y = top + 1; y < top + cell; ++y) {
-            std::uint8_t* row = pixels + (static_cast<std::ptrdiff_t>(y) * side + left + 1) * 3;
-            for (int x = 1; x < cell; ++x, row += 3) {
-                std::copy(colour.begin(), colour.end(), row);
-            }
-        }
-    }
+    std::vector<std::uint8_t> kinds(LiveOcean::Cells);
+    ocean.CopyKinds(kinds.data());
+    PaintField(
+        PixelRows<RgbBytes>{reinterpret_cast<RgbBytes*>(picture.mutable_data()), side, side, side},
+        LiveOcean::Edge, cell, WindowInks<RgbBytes>(false, RgbOf), [&](int x, int y) {
+            return static_cast<CellKind>(
+                kinds[static_cast<std::size_t>((y - 1) * LiveOcean::Edge + x - 1)]);
+        });
     return picture;
 }
 

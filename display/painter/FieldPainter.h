@@ -14,13 +14,14 @@ namespace kelvane {
 // What a cell shows; the numbers are those of the field layers' `kind` (0, 1, 2).
 enum class CellKind : std::uint8_t { Empty = 0, Fish = 1, Shark = 2 };
 
-// A cell of a settled world as every host shows it: a fish wins a cell it shares with a
-// shark. x and y from 1.
-inline CellKind ShownKind(const World& world, int x, int y) {
+// A cell as every host shows it, from the current age planes of a settled world (or a
+// copy of them): a fish wins a cell it shares with a shark. x and y from 1.
+inline CellKind ShownKind(const AgePlane& fish, const AgePlane& sharks, int x, int y) {
     const auto i = static_cast<std::size_t>(CellIndex(x, y));
-    return world.FishNow[i] != 0    ? CellKind::Fish
-           : world.SharkNow[i] != 0 ? CellKind::Shark
-                                    : CellKind::Empty;
+    return fish[i] != 0 ? CellKind::Fish : sharks[i] != 0 ? CellKind::Shark : CellKind::Empty;
+}
+inline CellKind ShownKind(const World& world, int x, int y) {
+    return ShownKind(world.FishNow, world.SharkNow, x, y);
 }
 
 // The pixels a painter writes: `height` rows of `width` values, `stride` values apart.

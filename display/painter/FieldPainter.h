@@ -14,11 +14,16 @@ namespace kelvane {
 // What a cell shows; the numbers are those of the field layers' `kind` (0, 1, 2).
 enum class CellKind : std::uint8_t { Empty = 0, Fish = 1, Shark = 2 };
 
-// A cell as every host shows it, from the current age planes of a settled world (or a
-// copy of them): a fish wins a cell it shares with a shark. x and y from 1.
+// A cell as every host shows it, from the ages in it (0: none): a fish wins a cell it
+// shares with a shark.
+constexpr CellKind ShownKind(std::uint8_t fishAge, std::uint8_t sharkAge) {
+    return fishAge != 0 ? CellKind::Fish : sharkAge != 0 ? CellKind::Shark : CellKind::Empty;
+}
+// The same from the current age planes of a settled world (or a copy of them), x and y
+// from 1.
 inline CellKind ShownKind(const AgePlane& fish, const AgePlane& sharks, int x, int y) {
     const auto i = static_cast<std::size_t>(CellIndex(x, y));
-    return fish[i] != 0 ? CellKind::Fish : sharks[i] != 0 ? CellKind::Shark : CellKind::Empty;
+    return ShownKind(fish[i], sharks[i]);
 }
 inline CellKind ShownKind(const World& world, int x, int y) {
     return ShownKind(world.FishNow, world.SharkNow, x, y);

@@ -41,7 +41,7 @@ std::string CellName(const char* layer, std::size_t at) {
            std::to_string(at % LiveOcean::Edge) + "]";
 }
 
-std::string SizeFault(const OceanLayers& layers) {
+std::optional<std::string> SizeFault(const OceanLayers& layers) {
     for (const auto& [name, size] : {std::pair{"fish_ages", layers.fishAges.size()},
                                      std::pair{"shark_ages", layers.sharkAges.size()},
                                      std::pair{"fasting_counters", layers.fasting.size()}}) {
@@ -50,7 +50,7 @@ std::string SizeFault(const OceanLayers& layers) {
                    std::to_string(LiveOcean::Cells);
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ LiveOcean::LiveOcean(std::uint32_t seed, const Rules& rules)
 
 LiveOcean::LiveOcean(const OceanLayers& layers, const Rules& rules, std::uint32_t seed,
                      const MersenneRandom::State& generator) {
-    if (const std::string fault = SizeFault(layers); !fault.empty()) {
-        throw std::invalid_argument(fault);
+    if (const std::optional<std::string> fault = SizeFault(layers)) {
+        throw std::invalid_argument(*fault);
     }
     parts_ = std::make_unique<Parts>(MersenneRandom::FromState(generator), rules, seed);
     Ocean& ocean = parts_->ocean;
@@ -89,8 +89,8 @@ LiveOcean::LiveOcean(const LiveOcean& other)
 
 LiveOcean::~LiveOcean() = default;
 
-std::string LiveOcean::LayersFault(const OceanLayers& layers, const Rules& rules) {
-    if (std::string fault = SizeFault(layers); !fault.empty()) {
+std::optional<std::string> LiveOcean::LayersFault(const OceanLayers& layers, const Rules& rules) {
+    if (std::optional<std::string> fault = SizeFault(layers)) {
         return fault;
     }
     for (std::size_t at = 0; at < Cells; ++at) {
@@ -121,7 +121,7 @@ std::string LiveOcean::LayersFault(const OceanLayers& layers, const Rules& rules
                    ") has starved";
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 void LiveOcean::Place() {

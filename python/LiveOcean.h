@@ -49,8 +49,8 @@ public:
     // What the rules allow of a field given to start from: Cells values in every layer,
     // one animal per cell, ages from 1 to the species' breeding age (the placement's
     // range), fasting counters only under sharks and below the fasting time (a shark at it
-    // would have starved). Empty when the layers are fine, else the first fault in words.
-    static std::string LayersFault(const OceanLayers& layers, const Rules& rules);
+    // would have starved). Nothing when the layers are fine, else the first fault in words.
+    static std::optional<std::string> LayersFault(const OceanLayers& layers, const Rules& rules);
 
     // A fresh population with the current rules at chronon 1, drawn from the generator as
     // it stands (the window's "Initial situation") or, given a seed, from a new one.

@@ -138,8 +138,8 @@ std::unique_ptr<PythonOcean> FromLayers(const CallArguments& a) {
     } else {
         layers.fasting = ReadLayer<std::int32_t>(a["fasting_counters"], "fasting_counters");
     }
-    if (std::string fault = LiveOcean::LayersFault(layers, rules); !fault.empty()) {
-        throw py::value_error(fault);
+    if (const std::optional<std::string> fault = LiveOcean::LayersFault(layers, rules)) {
+        throw py::value_error(*fault);
     }
     const MersenneRandom::State generator = MersenneRandom(seed).SavedState();
     return std::make_unique<PythonOcean>(

@@ -173,7 +173,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t PagePictureVersion() {
     return Page().PictureVersion();
 }
 // The picture's cells, one RGBA pixel each, row by row, in the window's colours: the page
-// scales it up under the outlines. A blank picture gives the cells of the last drawn one.
+// scales it up under the outlines. Asked for only while the picture is not blank.
 EMSCRIPTEN_KEEPALIVE const kelvane::RgbaBytes* PagePictureCells() {
     static std::array<kelvane::RgbaBytes, kelvane::StandardFieldEdge * kelvane::StandardFieldEdge>
         cells;

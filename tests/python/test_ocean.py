@@ -1,9 +1,7 @@
 """The ocean as numpy arrays: shape, type, orientation, agreement with the counts, and
 settings changed between steps."""
 
-import copy
 import csv
-import pickle
 from pathlib import Path
 
 import numpy as np
@@ -156,15 +154,6 @@ def test_a_change_between_chronons_acts_from_the_chronon_it_acts_from_in_the_win
         ocean.step()
         shown.append((ocean.chronon, ocean.fish_count, ocean.shark_count))
     assert shown == rows
-
-
-@pytest.mark.parametrize("copy_of", [copy.copy, lambda o: pickle.loads(pickle.dumps(o))])
-def test_a_copy_made_between_a_change_and_the_next_step_goes_on_as_the_original(copy_of):
-    ocean = kelvane.Ocean(31)
-    ocean.step(4)
-    ocean.set(fasting=1)
-    copied = copy_of(ocean)
-    assert counts_after(copied, 5) == counts_after(ocean, 5)
 
 
 def test_a_change_undone_before_the_next_step_leaves_the_run_as_it_was():

@@ -1,6 +1,7 @@
 // A rule changed between two chronons acts from the same chronon in every host: the rows
 // of tests/support/rule_changes.csv are what the window's cycle and the model's own
-// settle-show-advance loop show, and the Python module's test holds its ocean to them too.
+// settle-show-advance loop show; the Python module's and the page's tests hold their
+// oceans to them too.
 #include <gtest/gtest.h>
 
 #include <cstdint>

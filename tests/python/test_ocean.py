@@ -128,8 +128,8 @@ def test_a_change_between_steps_acts_from_the_next_step(change):
 
 
 def rule_changes():
-    """The cases of tests/support/rule_changes.csv, which the window's cycle and the model's
-    own loop show too: a seed, a setting changed once chronon `after` is shown (after the
+    """The cases of tests/support/rule_changes.csv, which the window's cycle, the model's
+    own loop and the page show too: a seed, a setting changed once chronon `after` is shown (after the
     placement when it is 1), and the rows shown."""
     cases = {}
     with open(Path(__file__).parent.parent / "support" / "rule_changes.csv",

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FieldColours.h"
+#include "FieldPainter.h"
 #include "Grid.h"
 #include "World.h"
 
@@ -18,14 +19,10 @@ struct DrawingSettings {
     bool DrawThisChronon = false;  // the picture of the current cycle is drawn
 };
 
-// Draws the live field into the off-screen picture FieldBitmap. Before a picture has
-// been made every drawing operation does nothing.
-//
-// Geometry: with L = FieldLeft + (x - 1) * CellSize and T = FieldTop + (y - 1) * CellSize
-// the square of cell (x, y) covers L .. L + CellSize and T .. T + CellSize inclusive; its
-// outline is in the pen colour (grey with guide lines, else white) and its inside in the
-// fill colour of the cell. Neighbouring squares share their outline pixels. Whatever lies
-// outside the picture is clipped: FieldLeft and FieldTop may be negative.
+// Draws the live field into the off-screen picture FieldBitmap, through the field painter
+// (FieldPainter.h, whose FieldPlacement states the geometry: FieldLeft and FieldTop are its
+// left and top, and may be negative). Before a picture has been made every drawing
+// operation does nothing.
 class FieldRenderer {
 public:
     static constexpr QRgb FishColour = FieldColours::Fish;
@@ -56,7 +53,7 @@ public:
     int FieldTop() const { return fieldTop_; }
 
 private:
-    void FillSpan(int row, int from, int to, QRgb colour);  // columns from .. to - 1
+    PixelRows<QRgb> Pixels();  // the picture's rows; only while HasPicture()
 
     std::optional<QImage> fieldBitmap_;
     int fieldLeft_ = 0;

@@ -36,8 +36,8 @@ public:
 
     // The rules; a host may change them between two calls, and each call reads them anew.
     // A rule changed between two chronons acts as in the window's cycle: the chronon after
-    // the one shown was advanced to with the rules before the change, and the change acts
-    // from its Settle on.
+    // the one shown was advanced to with the rules before the change (if not yet advanced
+    // to, as after a placement, the shown one is settled again), the change from its Settle on.
     Rules& rules() { return rules_; }
     const Rules& rules() const { return rules_; }
 

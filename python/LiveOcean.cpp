@@ -1,8 +1,10 @@
 #include "LiveOcean.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "FieldPainter.h"
 #include "Ocean.h"
 
 namespace kelvane {
@@ -17,6 +19,11 @@ struct LiveOcean::Parts {
     MersenneRandom random;
     Ocean ocean;         // draws from `random`
     std::uint32_t seed;  // the seed `random` was last started from
+    // The rules the shown chronon was settled with when a step led to it: the window has
+    // advanced past that chronon with them before any change, so the next step advances
+    // with them. Empty after placing or restoring: the window has not advanced yet, and its
+    // next cycle settles the shown chronon again with the rules as they are then.
+    std::optional<Rules> settledWith;
 };
 
 namespace {
@@ -34,7 +41,7 @@ std::string CellName(const char* layer, std::size_t at) {
            std::to_string(at % LiveOcean::Edge) + "]";
 }
 
-std::string SizeFault(const OceanLayers& layers) {
+std::optional<std::string> SizeFault(const OceanLayers& layers) {
     for (const auto& [name, size] : {std::pair{"fish_ages", layers.fishAges.size()},
                                      std::pair{"shark_ages", layers.sharkAges.size()},
                                      std::pair{"fasting_counters", layers.fasting.size()}}) {
@@ -43,7 +50,7 @@ std::string SizeFault(const OceanLayers& layers) {
                    std::to_string(LiveOcean::Cells);
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -55,8 +62,8 @@ LiveOcean::LiveOcean(std::uint32_t seed, const Rules& rules)
 
 LiveOcean::LiveOcean(const OceanLayers& layers, const Rules& rules, std::uint32_t seed,
                      const MersenneRandom::State& generator) {
-    if (const std::string fault = SizeFault(layers); !fault.empty()) {
-        throw std::invalid_argument(fault);
+    if (const std::optional<std::string> fault = SizeFault(layers)) {
+        throw std::invalid_argument(*fault);
     }
     parts_ = std::make_unique<Parts>(MersenneRandom::FromState(generator), rules, seed);
     Ocean& ocean = parts_->ocean;
@@ -77,12 +84,13 @@ LiveOcean::LiveOcean(const LiveOcean& other)
     : parts_(
           std::make_unique<Parts>(other.parts_->random, other.CurrentRules(), other.parts_->seed)) {
     parts_->ocean.world() = other.parts_->ocean.world();
+    parts_->settledWith = other.parts_->settledWith;
 }
 
 LiveOcean::~LiveOcean() = default;
 
-std::string LiveOcean::LayersFault(const OceanLayers& layers, const Rules& rules) {
-    if (std::string fault = SizeFault(layers); !fault.empty()) {
+std::optional<std::string> LiveOcean::LayersFault(const OceanLayers& layers, const Rules& rules) {
+    if (std::optional<std::string> fault = SizeFault(layers)) {
         return fault;
     }
     for (std::size_t at = 0; at < Cells; ++at) {
@@ -113,7 +121,7 @@ std::string LiveOcean::LayersFault(const OceanLayers& layers, const Rules& rules
                    ") has starved";
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 void LiveOcean::ShowRun(const Ocean& ocean, const MersenneRandom& random, std::uint32_t seed) {
@@ -127,6 +135,7 @@ void LiveOcean::ShowRun(const Ocean& ocean, const MersenneRandom& random, std::u
 void LiveOcean::Place() {
     parts_->ocean.Populate();
     parts_->ocean.Settle();
+    parts_->settledWith.reset();
 }
 
 void LiveOcean::Place(std::uint32_t seed) {
@@ -135,9 +144,22 @@ void LiveOcean::Place(std::uint32_t seed) {
     Place();
 }
 
+// The window's cycle, seen from the chronon it shows: the advance past it was made with
+// the rules it was settled with, and a change acts from the next chronon's Settle on.
 void LiveOcean::Step() {
-    parts_->ocean.Advance();
-    parts_->ocean.Settle();
+    Ocean& ocean = parts_->ocean;
+    Rules& rules = ocean.rules();
+    const Rules current = rules;
+    if (parts_->settledWith) {
+        rules = *parts_->settledWith;
+        rules.stopAtExtinction = current.stopAtExtinction;
+    } else {
+        ocean.Settle();
+    }
+    ocean.Advance();
+    rules = current;
+    ocean.Settle();
+    parts_->settledWith = current;
 }
 
 const Rules& LiveOcean::CurrentRules() const {
@@ -149,6 +171,14 @@ void LiveOcean::SetRules(const Rules& rules) {
     const bool stop = current.stopAtExtinction;  // `extinct` asks the rule, which needs it
     current = rules;
     current.stopAtExtinction = stop;
+}
+
+std::optional<Rules> LiveOcean::SettledWith() const {
+    return parts_->settledWith;
+}
+
+void LiveOcean::SetSettledWith(const std::optional<Rules>& rules) {
+    parts_->settledWith = rules;
 }
 
 std::uint32_t LiveOcean::Seed() const {
@@ -207,6 +237,15 @@ void LiveOcean::CopyFasting(std::int32_t* into) const {
     for (std::size_t at = 0; at < Cells; ++at) {
         const std::size_t i = WorldIndex(at);
         *into++ = (w.FishNow[i] == 0 && w.SharkNow[i] != 0) ? w.FastingNow[i] : 0;
+    }
+}
+
+void LiveOcean::CopyKinds(std::uint8_t* into) const {
+    const World& w = std::as_const(parts_->ocean).world();
+    for (int y = 1; y <= Edge; ++y) {
+        for (int x = 1; x <= Edge; ++x) {
+            *into++ = static_cast<std::uint8_t>(ShownKind(w, x, y));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,19 +57,30 @@ public:
     // What the rules allow of a field given to start from: Cells values in every layer,
     // one animal per cell, ages from 1 to the species' breeding age (the placement's
     // range), fasting counters only under sharks and below the fasting time (a shark at it
-    // would have starved). Empty when the layers are fine, else the first fault in words.
-    static std::string LayersFault(const OceanLayers& layers, const Rules& rules);
+    // would have starved). Nothing when the layers are fine, else the first fault in words.
+    static std::optional<std::string> LayersFault(const OceanLayers& layers, const Rules& rules);
 
     // A fresh population with the current rules at chronon 1, drawn from the generator as
     // it stands (the window's "Initial situation") or, given a seed, from a new one.
     void Place();
     void Place(std::uint32_t seed);
-    // Computes one chronon; the counts and layers then show the next one.
+    // Computes one chronon; the counts and layers then show the next one. A rule changed
+    // since the last step acts as in the window's cycle (Ocean::rules): the next chronon is
+    // advanced to with the rules the shown one was settled with and settled with the
+    // current ones, which then advance it. After placing or restoring, the shown chronon is
+    // first settled again with the current rules, so a rule set before the first step acts
+    // from chronon 1, as in a run that starts with it.
     void Step();
 
     const Rules& CurrentRules() const;
-    // The rules of the next step; the percentages act at the next placement.
+    // The rules of the next Settle and every step after it (see Step); the percentages act
+    // at the next placement.
     void SetRules(const Rules& rules);
+    // The rules the shown chronon was settled with by the latest step, which the next step
+    // advances with; empty after placing or restoring. Part of the whole state: a pickled
+    // ocean keeps it to go on as this one would.
+    std::optional<Rules> SettledWith() const;
+    void SetSettledWith(const std::optional<Rules>& rules);
 
     // The seed the generator was last started from (at construction or Place(seed)).
     std::uint32_t Seed() const;
@@ -90,6 +102,9 @@ public:
     void CopyFishAges(std::uint8_t* into) const;
     void CopySharkAges(std::uint8_t* into) const;
     void CopyFasting(std::int32_t* into) const;
+    // What each live cell shows, as the field painter's CellKind values (a fish wins a
+    // shared cell), row by row like the layers.
+    void CopyKinds(std::uint8_t* into) const;
 
 private:
     struct Parts;

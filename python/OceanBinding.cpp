@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "CallArguments.h"
 #include "Cancellation.h"
+#include "FieldPainter.h"
 #include "LiveOcean.h"
 #include "PlacementWarning.h"
 #include "PythonOcean.h"
@@ -137,8 +139,8 @@ std::unique_ptr<PythonOcean> FromLayers(const CallArguments& a) {
     } else {
         layers.fasting = ReadLayer<std::int32_t>(a["fasting_counters"], "fasting_counters");
     }
-    if (std::string fault = LiveOcean::LayersFault(layers, rules); !fault.empty()) {
-        throw py::value_error(fault);
+    if (const std::optional<std::string> fault = LiveOcean::LayersFault(layers, rules)) {
+        throw py::value_error(*fault);
     }
     const MersenneRandom::State generator = MersenneRandom(seed).SavedState();
     return std::make_unique<PythonOcean>(
@@ -148,13 +150,17 @@ std::unique_ptr<PythonOcean> FromLayers(const CallArguments& a) {
 // ---- Pickling -------------------------------------------------------------------------
 
 // The whole state as plain Python values and numpy arrays: the layers as they are (a fish
-// and a shark in one cell included), the rules, the seed and the generator's place.
+// and a shark in one cell included), the rules, those the shown chronon was settled with,
+// the seed and the generator's place.
 py::dict StateOf(const LiveOcean& ocean) {
     const OceanLayers layers = ocean.Layers();
     const MersenneRandom::State generator = ocean.GeneratorState();
     py::array_t<std::uint32_t> recurrence(static_cast<py::ssize_t>(generator.recurrence.size()));
     std::copy(generator.recurrence.begin(), generator.recurrence.end(), recurrence.mutable_data());
+    const std::optional<Rules> settledWith = ocean.SettledWith();
     return py::dict("seed"_a = ocean.Seed(), "settings"_a = SettingsOf(ocean.CurrentRules()),
+                    "settled_with"_a =
+                        settledWith ? py::object(SettingsOf(*settledWith)) : py::object(py::none()),
                     "chronon"_a = layers.chronon, "fish_ages"_a = LayerArray(layers.fishAges),
                     "shark_ages"_a = LayerArray(layers.sharkAges),
                     "fasting_counters"_a = LayerArray(layers.fasting), "generator"_a = recurrence,
@@ -200,6 +206,16 @@ std::unique_ptr<PythonOcean> FromState(const py::dict& state) {
         return ReadRules(given, Rules{});
     };
     const Rules rules = read(settings);
+    // A state pickled before the ocean kept the rules of its shown chronon has none: it
+    // goes on as one just restored.
+    std::optional<Rules> settledWith;
+    if (state.contains("settled_with") && !state["settled_with"].is_none()) {
+        const py::object settled = state["settled_with"];
+        if (!py::isinstance<py::dict>(settled)) {
+            RefuseState("settled_with is neither a dict nor None");
+        }
+        settledWith = read(settled);
+    }
     OceanLayers layers;
     layers.chronon = static_cast<std::int32_t>(ReadWhole(
         state["chronon"], {"chronon", std::numeric_limits<std::int32_t>::min(), kInt32Max}));
@@ -213,43 +229,29 @@ std::unique_ptr<PythonOcean> FromState(const py::dict& state) {
     generator.used =
         static_cast<std::uint32_t>(ReadWhole(state["generator_used"], {"generator_used", 0, 624}));
     const auto seed = static_cast<std::uint32_t>(ReadWhole(state["seed"], kSeedRange));
-    return std::make_unique<PythonOcean>(
-        std::make_unique<LiveOcean>(layers, rules, seed, generator));
+    auto live = std::make_unique<LiveOcean>(layers, rules, seed, generator);
+    live->SetSettledWith(settledWith);
+    return std::make_unique<PythonOcean>(std::move(live));
 }
 
 // ---- Pictures -------------------------------------------------------------------------
 
-// The window's colours (its field renderer's): fish blue, sharks dark red, white between.
-using Rgb = std::array<std::uint8_t, 3>;
-constexpr Rgb kFishRgb{64, 64, 255};
-constexpr Rgb kSharkRgb{208, 0, 0};
-constexpr Rgb kEmptyRgb{255, 255, 255};
 constexpr int kDefaultCellSize = 6;
 
-// The field as the window draws it without guide lines: each cell a square of `cell` pixels
-// whose one-pixel white outline it shares with its neighbours, filled in its animal's
-// colour (a fish wins a cell it shares with a shark). Rows of RGB pixels, (edge * cell + 1)
-// pixels on each side.
+// The field as the window draws it without guide lines (the field painter's), in RGB:
+// (edge * cell + 1) pixels on each side.
 py::array_t<std::uint8_t> Picture(const LiveOcean& ocean, int cell) {
+    static_assert(sizeof(RgbBytes) == 3, "an RGB pixel is three bytes of the array");
     const int side = LiveOcean::Edge * cell + 1;
     py::array_t<std::uint8_t> picture({side, side, 3});
-    std::uint8_t* pixels = picture.mutable_data();
-    std::fill(pixels, pixels + static_cast<std::ptrdiff_t>(side) * side * 3, std::uint8_t{255});
-    std::vector<std::uint8_t> fish(LiveOcean::Cells);
-    std::vector<std::uint8_t> sharks(LiveOcean::Cells);
-    ocean.CopyFishAges(fish.data());
-    ocean.CopySharkAges(sharks.data());
-    for (std::size_t at = 0; at < LiveOcean::Cells; ++at) {
-        const Rgb& colour = fish[at] != 0 ? kFishRgb : sharks[at] != 0 ? kSharkRgb : kEmptyRgb;
-        const int left = static_cast<int>(at % LiveOcean::Edge) * cell;
-        const int top = static_cast<int>(at / LiveOcean::Edge) * cell;
-        for (int y = top + 1; y < top + cell; ++y) {
-            std::uint8_t* row = pixels + (static_cast<std::ptrdiff_t>(y) * side + left + 1) * 3;
-            for (int x = 1; x < cell; ++x, row += 3) {
-                std::copy(colour.begin(), colour.end(), row);
-            }
-        }
-    }
+    std::vector<std::uint8_t> kinds(LiveOcean::Cells);
+    ocean.CopyKinds(kinds.data());
+    PaintField(
+        PixelRows<RgbBytes>{reinterpret_cast<RgbBytes*>(picture.mutable_data()), side, side, side},
+        LiveOcean::Edge, cell, WindowInks<RgbBytes>(false, RgbOf), [&](int x, int y) {
+            return static_cast<CellKind>(
+                kinds[static_cast<std::size_t>((y - 1) * LiveOcean::Edge + x - 1)]);
+        });
     return picture;
 }
 
@@ -547,8 +549,11 @@ void BindOcean(py::module_& m) {
             },
             "set($self, *, fish_percent=None, shark_percent=None, fish_breed=None, "
             "shark_breed=None, fasting=None, variant2=None)\n--\n\n"
-            "Changes the settings given (the others stay); they act from the next step on, "
-            "the percentages at the next place(). All are checked before any changes.")
+            "Changes the settings given (the others stay); they act as in the window, from "
+            "the next chronon's settling on: the next step computes that chronon with the "
+            "settings the shown one was computed with (a change after place() acts from the "
+            "first step), the percentages at the next place(). All are checked before any "
+            "changes.")
         .def(
             "picture",
             [](const PythonOcean& self, const py::args& args, const py::kwargs& kwargs) {

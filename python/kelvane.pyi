@@ -146,7 +146,9 @@ class Ocean:
         fasting: _Whole | None = None,
         variant2: _Switch | None = None,
     ) -> None:
-        """Changes the settings given (the others stay); they act from the next step on,
+        """Changes the settings given (the others stay); they act as in the window, from the
+        next chronon's settling on: the next step computes that chronon with the settings
+        the shown one was computed with (a change after place() acts from the first step),
         the percentages at the next place(). All are checked before any changes."""
     def picture(self, *, cell_size: _Whole = 6) -> npt.NDArray[np.uint8]:
         """The field as the window draws it (fish blue, sharks dark red, white between), each

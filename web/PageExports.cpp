@@ -2,14 +2,17 @@
 // into the module's memory in and out, so that no binding library is needed.
 #include <emscripten/emscripten.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "FieldPainter.h"
 #include "Grid.h"
 #include "IntegerText.h"
 #include "PageOcean.h"
+#include "RuleParameters.h"
 
 using kelvane::PageOcean;
 
@@ -168,6 +171,50 @@ EMSCRIPTEN_KEEPALIVE std::int32_t PagePictureChronon() {
 }
 EMSCRIPTEN_KEEPALIVE std::uint32_t PagePictureVersion() {
     return Page().PictureVersion();
+}
+// The picture's cells, one RGBA pixel each, row by row, in the window's colours: the page
+// scales it up under the outlines. Asked for only while the picture is not blank.
+EMSCRIPTEN_KEEPALIVE const kelvane::RgbaBytes* PagePictureCells() {
+    static std::array<kelvane::RgbaBytes, kelvane::StandardFieldEdge * kelvane::StandardFieldEdge>
+        cells;
+    const auto inks = kelvane::WindowInks<kelvane::RgbaBytes>(false, kelvane::RgbaOf);
+    auto* cell = cells.data();
+    for (int y = 1; y <= kelvane::StandardFieldEdge; ++y) {
+        for (int x = 1; x <= kelvane::StandardFieldEdge; ++x) {
+            *cell++ =
+                inks.Of(kelvane::ShownKind(Page().PictureFish(), Page().PictureSharks(), x, y));
+        }
+    }
+    return cells.data();
+}
+// The field's colours as 0xAARRGGBB: 0 fish, 1 shark, 2 empty, 3 guide line.
+EMSCRIPTEN_KEEPALIVE std::uint32_t PageColour(std::int32_t which) {
+    using kelvane::FieldColours;
+    constexpr std::array<std::uint32_t, 4> colours{FieldColours::Fish, FieldColours::Shark,
+                                                   FieldColours::Empty, FieldColours::Guide};
+    return colours[static_cast<std::size_t>(which) % colours.size()];
+}
+
+// The rules' parameters as the address names and bounds them (the batch runner's flags
+// and ranges): how many, and each one's flag (a NUL-terminated string), lowest and highest
+// value, and whether it is a switch.
+EMSCRIPTEN_KEEPALIVE std::int32_t PageParameterCount() {
+    return static_cast<std::int32_t>(kelvane::kParameterCount);
+}
+EMSCRIPTEN_KEEPALIVE const char* PageParameterFlag(std::int32_t which) {
+    return kelvane::kRuleParameters[static_cast<std::size_t>(which)].flag.data();
+}
+EMSCRIPTEN_KEEPALIVE double PageParameterLowest(std::int32_t which) {
+    return static_cast<double>(kelvane::kRuleParameters[static_cast<std::size_t>(which)].low);
+}
+EMSCRIPTEN_KEEPALIVE double PageParameterHighest(std::int32_t which) {
+    return static_cast<double>(kelvane::kRuleParameters[static_cast<std::size_t>(which)].high);
+}
+EMSCRIPTEN_KEEPALIVE std::int32_t PageParameterIsSwitch(std::int32_t which) {
+    return kelvane::kRuleParameters[static_cast<std::size_t>(which)].variation ==
+                   kelvane::Variation::Switch
+               ? 1
+               : 0;
 }
 
 }  // extern "C"

@@ -10,30 +10,31 @@
 // edit changed since then is carried as `edited-NAME`: opening the address places the
 // same population and then shows the edit as it was changed.
 const INT32_MAX = 2 ** 31 - 1;
-
-// Numbers: [lowest, highest]. The breeding ages and the fasting time live in one byte.
-const NUMBERS = {
-  "seed": [0, 2 ** 32 - 1],
-  "fish-percent": [1, INT32_MAX],
-  "shark-percent": [1, INT32_MAX],
-  "fish-breed": [2, 255],
-  "shark-breed": [2, 255],
-  "fasting": [1, 255],
-  "step-width": [1, INT32_MAX],
-  "delay": [-(2 ** 31), INT32_MAX],
-};
-// Switches: given alone or as 1/true to turn on, 0/false to turn off.
-const SWITCHES = ["variant2", "no-stop"];
-// The settings of the placement that can be changed afterwards; the page's own pace
-// settings (delay, step width) are carried as they are.
-export const PLACED_NAMES = ["fish-percent", "shark-percent", "fish-breed", "shark-breed",
-                             "fasting", "variant2", "no-stop"];
 const EDITED = "edited-";
 // The page's own switches: the page without its panel for a course page.
 const PAGE_SWITCHES = ["embed"];
 
-export const ADDRESS_NAMES = [...Object.keys(NUMBERS), ...SWITCHES,
-                              ...PLACED_NAMES.map((name) => EDITED + name), ...PAGE_SWITCHES];
+// The names the address knows and how each is read, from the rules' parameters as the
+// module gives them (PageModel.parameters: flag, lowest, highest, isSwitch; the batch
+// runner's names and ranges) and the settings of the run and the page beside them.
+// numbers: {name: [lowest, highest]}; switches: given alone or as 1/true to turn on,
+// 0/false to turn off; placed: the settings of the placement that can be changed
+// afterwards (the page's pace settings, delay and step width, are carried as they are).
+export function addressNames(parameters) {
+  const rules = parameters.filter((parameter) => !parameter.isSwitch);
+  const numbers = {
+    "seed": [0, 2 ** 32 - 1],
+    ...Object.fromEntries(rules.map(({flag, lowest, highest}) => [flag, [lowest, highest]])),
+    "step-width": [1, INT32_MAX],
+    "delay": [-(2 ** 31), INT32_MAX],
+  };
+  const switches = [...parameters.filter((parameter) => parameter.isSwitch).map(({flag}) => flag),
+                    "no-stop"];
+  const placed = [...parameters.map(({flag}) => flag), "no-stop"];
+  const all = [...Object.keys(numbers), ...switches, ...placed.map((name) => EDITED + name),
+               ...PAGE_SWITCHES];
+  return {numbers, switches, placed, all};
+}
 
 // A name or a value as a message shows it: a long one is cut, so that an address of
 // thousands of characters neither widens the page nor hides the rest of the message.
@@ -43,8 +44,8 @@ function shown(text) {
                                     : text;
 }
 
-function readNumber(name, text) {
-  const [lowest, highest] = NUMBERS[name];
+function readNumber(names, name, text) {
+  const [lowest, highest] = names.numbers[name];
   if (!/^-?[0-9]+$/.test(text)) {
     return {problem: `'${shown(text)}' is not a whole number`};
   }
@@ -69,10 +70,10 @@ function baseName(name) {
   return name.startsWith(EDITED) ? name.slice(EDITED.length) : name;
 }
 
-function read(name, text) {
+function read(names, name, text) {
   const base = baseName(name);
-  return SWITCHES.includes(base) || PAGE_SWITCHES.includes(base) ? readSwitch(text)
-                                                                 : readNumber(base, text);
+  return names.switches.includes(base) || PAGE_SWITCHES.includes(base) ? readSwitch(text)
+                                                                       : readNumber(names, base, text);
 }
 
 // The pairs of a query string as typed: a '+' stays a '+' (it is no space in a number), and
@@ -93,7 +94,8 @@ function pairs(search) {
 
 // The settings given by a query string: {settings: {name: value}, edited: {name: value},
 // problems: [text]}; one message for each name at fault, however often it is given.
-export function readAddress(search) {
+// names: from addressNames.
+export function readAddress(search, names) {
   const settings = {};
   const edited = {};
   const problems = [];
@@ -104,11 +106,11 @@ export function readAddress(search) {
   }
   for (const [name, text] of pairs(search)) {
     const kept = name === "seed" ? "a seed is drawn at random" : "the default is kept";
-    if (!ADDRESS_NAMES.includes(name)) {
+    if (!names.all.includes(name)) {
       if (!unknown.has(name)) {
         unknown.add(name);
         problems.push(`The address names '${shown(name)}', which is no setting here ` +
-                      `(known: ${ADDRESS_NAMES.filter((known) => !known.startsWith(EDITED)).join(", ")}).`);
+                      `(known: ${names.all.filter((known) => !known.startsWith(EDITED)).join(", ")}).`);
       }
       continue;
     }
@@ -119,7 +121,7 @@ export function readAddress(search) {
       }
       continue;
     }
-    const reading = read(name, text);
+    const reading = read(names, name, text);
     if (reading.problem) {
       problems.push(`${name} in the address: ${reading.problem}; ${kept}.`);
     } else if (name.startsWith(EDITED)) {
@@ -134,10 +136,10 @@ export function readAddress(search) {
 // The address of a run: its seed, the settings it was placed with that differ from their
 // defaults, the edits changed since (`edited`, by name) and the page's own settings
 // (`page`: delay, step width and the embed switch, left out at their defaults).
-export function runAddress(base, seed, placed, edited, page, defaults) {
+export function runAddress(names, base, seed, placed, edited, page, defaults) {
   const query = new URLSearchParams({seed: String(seed)});
   const add = (name, value) => {
-    if (SWITCHES.includes(baseName(name)) || PAGE_SWITCHES.includes(name)) {
+    if (names.switches.includes(baseName(name)) || PAGE_SWITCHES.includes(name)) {
       if (value || name.startsWith(EDITED)) {
         query.set(name, value ? "1" : "0");
       }
@@ -145,10 +147,10 @@ export function runAddress(base, seed, placed, edited, page, defaults) {
       query.set(name, String(value));
     }
   };
-  for (const name of PLACED_NAMES) {
+  for (const name of names.placed) {
     add(name, placed[name]);
   }
-  for (const name of PLACED_NAMES) {
+  for (const name of names.placed) {
     if (name in edited) {
       add(EDITED + name, edited[name]);
     }

@@ -5,14 +5,9 @@
 // where it can be (a box of a fractional size is scaled by a hair): every one of the 73 lines
 // stays one sharp pixel at any scale of the screen (a phone at 3×, a laptop at 125 %). With the
 // sharks marked, each shark's square has a black centre, so fish and sharks differ
-// without colour too (on a poor projector, in greyscale).
-export const COLOURS = {
-  fish: [64, 64, 255],
-  shark: [208, 0, 0],
-  empty: [255, 255, 255],
-  guideLine: [128, 128, 128],
-  sharkMark: [0, 0, 0],
-};
+// without colour too (on a poor projector, in greyscale). The colours and the cells' pixels
+// are the module's (its field painter's); the marks are the page's own.
+const SHARK_MARK = [0, 0, 0];
 
 // Layout lengths are multiples of 1/64 CSS pixel in the browsers we know.
 const LAYOUT_UNIT = 64;
@@ -20,7 +15,12 @@ const LAYOUT_UNIT = 64;
 const css = ([r, g, b]) => `rgb(${r}, ${g}, ${b})`;
 
 export class FieldPicture {
-  constructor(canvas, fieldEdge, gridExtent) {
+  // model: the PageModel, which gives the colours and paints the cells.
+  constructor(canvas, model) {
+    this.model = model;
+    this.colours = model.colours;
+    const fieldEdge = model.fieldEdge;
+    const gridExtent = model.gridExtent;
     this.canvas = canvas;
     this.context = canvas.getContext("2d", {alpha: false});
     this.fieldEdge = fieldEdge;
@@ -89,7 +89,7 @@ export class FieldPicture {
     const context = this.outlines.getContext("2d");
     const size = this.size;
     context.clearRect(0, 0, size, size);
-    context.fillStyle = css(this.guideLines ? COLOURS.guideLine : COLOURS.empty);
+    context.fillStyle = css(this.guideLines ? this.colours.guideLine : this.colours.empty);
     for (let i = 0; i <= this.fieldEdge; ++i) {
       context.fillRect(i * this.cellSize, 0, 1, size);
       context.fillRect(0, i * this.cellSize, size, 1);
@@ -100,26 +100,13 @@ export class FieldPicture {
   // is all white, as the window's drawing area is then.
   draw(picture) {
     const context = this.context;
-    context.fillStyle = css(COLOURS.empty);
+    context.fillStyle = css(this.colours.empty);
     context.fillRect(0, 0, this.canvas.width, this.canvas.height);
     if (picture.blank) {
       return;
     }
-    const pixels = this.cellImage.data;
     const edge = this.fieldEdge;
-    for (let x = 1; x <= edge; ++x) {
-      for (let y = 1; y <= edge; ++y) {
-        const cell = x * this.gridExtent + y;  // the planes are stored column by column
-        // A fish wins a cell it shares with a shark.
-        const colour = picture.fish[cell] !== 0 ? COLOURS.fish
-                     : picture.sharks[cell] !== 0 ? COLOURS.shark : COLOURS.empty;
-        const p = ((y - 1) * edge + (x - 1)) * 4;
-        pixels[p] = colour[0];
-        pixels[p + 1] = colour[1];
-        pixels[p + 2] = colour[2];
-        pixels[p + 3] = 255;
-      }
-    }
+    this.cellImage.data.set(this.model.pictureCells());
     this.cellContext.putImageData(this.cellImage, 0, 0);
     context.imageSmoothingEnabled = false;
     // Cell x fills columns 1 + (x - 1) * c .. x * c; the outline at x * c then covers the
@@ -138,7 +125,7 @@ export class FieldPicture {
     const mark = fill >= 3 ? Math.max(1, Math.round(fill / 3)) : fill;
     const inset = Math.floor((fill - mark) / 2);
     const context = this.context;
-    context.fillStyle = css(COLOURS.sharkMark);
+    context.fillStyle = css(SHARK_MARK);
     for (let x = 1; x <= this.fieldEdge; ++x) {
       for (let y = 1; y <= this.fieldEdge; ++y) {
         const cell = x * this.gridExtent + y;

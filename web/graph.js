@@ -3,7 +3,6 @@
 // (PopulationSeries, through the module): at most 1024 spans of chronons for the whole
 // run, each with its lowest and highest counts, so a redraw costs the same after ten
 // chronons and after a million, and no extreme is lost.
-import {COLOURS} from "./field.js";
 
 const css = ([r, g, b]) => `rgb(${r}, ${g}, ${b})`;
 // A span's nine integers (PopulationSpan).
@@ -12,8 +11,10 @@ const SHARKS_LOW = 6, SHARKS_HIGH = 7, SHARKS_LAST = 8;
 const SPAN = 9;
 
 export class PopulationGraph {
-  constructor(canvas) {
+  // colours: the field's, as PageModel gives them (fish and sharks drawn in theirs).
+  constructor(canvas, colours) {
     this.canvas = canvas;
+    this.colours = colours;
     this.context = canvas.getContext("2d");
     this.time = null;  // the time plot's area in CSS pixels, for the values under the pointer
   }
@@ -80,8 +81,8 @@ export class PopulationGraph {
     const x = (chronon) => area.left + (last === first ? area.width / 2
                                                       : ((chronon - first) / (last - first)) * area.width);
     const context = this.context;
-    for (const [colour, low, high, top] of [[COLOURS.fish, FISH_LOW, FISH_HIGH, fishTop],
-                                            [COLOURS.shark, SHARKS_LOW, SHARKS_HIGH, sharkTop]]) {
+    for (const [colour, low, high, top] of [[this.colours.fish, FISH_LOW, FISH_HIGH, fishTop],
+                                            [this.colours.shark, SHARKS_LOW, SHARKS_HIGH, sharkTop]]) {
       const y = (value) => area.top + area.height - (value / top) * area.height;
       context.strokeStyle = css(colour);
       context.lineWidth = Math.max(1, unit);
@@ -98,10 +99,10 @@ export class PopulationGraph {
       }
       context.stroke();
     }
-    context.fillStyle = css(COLOURS.fish);
+    context.fillStyle = css(this.colours.fish);
     context.fillText(narrow ? `fish ≤ ${fishTop}` : `fish (up to ${fishTop})`, area.left,
                      area.top + area.height + 4 * unit);
-    context.fillStyle = css(COLOURS.shark);
+    context.fillStyle = css(this.colours.shark);
     if (narrow) {
       context.fillText(`sharks ≤ ${sharkTop}`, area.left, area.top + area.height + 20 * unit);
     } else {
@@ -134,7 +135,7 @@ export class PopulationGraph {
     }
     context.stroke();
     // The latest state, where the path goes on.
-    context.fillStyle = css(COLOURS.shark);
+    context.fillStyle = css(this.colours.shark);
     context.beginPath();
     context.arc(x(length - 1), y(length - 1), 3 * unit, 0, 2 * Math.PI);
     context.fill();

@@ -1,7 +1,7 @@
 // The page: the window's side panel, field and commands around the model, the address's
 // settings and the run's address, the keys, the graph and the drawing at the screen's
 // refresh.
-import {PLACED_NAMES, readAddress, runAddress} from "./address.js";
+import {addressNames, readAddress, runAddress} from "./address.js";
 import {FieldPicture} from "./field.js";
 import {PopulationGraph} from "./graph.js";
 import {EDIT_SETTINGS, loadModel} from "./model.js";
@@ -58,8 +58,9 @@ class Page {
   constructor(model) {
     this.model = model;
     this.record = new PopulationRecord();
-    this.field = new FieldPicture(element("field"), model.fieldEdge, model.gridExtent);
-    this.graph = new PopulationGraph(element("graph"));
+    this.field = new FieldPicture(element("field"), model);
+    this.graph = new PopulationGraph(element("graph"), model.colours);
+    this.names = addressNames(model.parameters);  // what the address holds
     this.run = new RunLoop(model, () => this.takeShown(), () => this.showRunState());
     this.seed = undefined;
     this.placed = null;  // the settings the population on the field was placed with
@@ -71,7 +72,7 @@ class Page {
   }
 
   start() {
-    const {settings, edited, problems} = readAddress(location.search);
+    const {settings, edited, problems} = readAddress(location.search, this.names);
     showProblems(problems);
     this.embed = settings.embed === true;
     document.body.classList.toggle("embed", this.embed);
@@ -243,7 +244,7 @@ class Page {
       return;
     }
     this.run.stop();
-    const {settings} = readAddress(scenario.query);
+    const {settings} = readAddress(scenario.query, this.names);
     this.showSettings({...this.model.defaults, "variant2": false, "no-stop": false, ...settings,
                        "step-width": this.model.settings()["step-width"]});
     element("scenario-note").textContent = scenario.note;
@@ -343,7 +344,7 @@ class Page {
   // the two switches.
   runSettings() {
     const inForce = this.model.settings();
-    return {...Object.fromEntries(PLACED_NAMES.filter((name) => name in inForce)
+    return {...Object.fromEntries(this.names.placed.filter((name) => name in inForce)
                                       .map((name) => [name, inForce[name]])),
             "variant2": element("variant2").checked,
             "no-stop": !element("stop-at-extinction").checked};
@@ -352,7 +353,7 @@ class Page {
   // The settings changed since the placement: {name: value now}.
   editedSettings() {
     const now = this.runSettings();
-    return Object.fromEntries(PLACED_NAMES.filter((name) => now[name] !== this.placed[name])
+    return Object.fromEntries(this.names.placed.filter((name) => now[name] !== this.placed[name])
                                           .map((name) => [name, now[name]]));
   }
 
@@ -368,8 +369,8 @@ class Page {
                           "embed": this.embed};
     const defaults = {...this.model.defaults, "delay": 0};
     const base = location.href.split(/[?#]/)[0];  // also from a folder, where there is no origin
-    const link = runAddress(base, this.seed, this.placed, edited, pageSettings, defaults);
-    this.runQuery = new URL(runAddress(base, this.seed, this.placed, edited, {}, defaults)).search.slice(1);
+    const link = runAddress(this.names, base, this.seed, this.placed, edited, pageSettings, defaults);
+    this.runQuery = new URL(runAddress(this.names, base, this.seed, this.placed, edited, {}, defaults)).search.slice(1);
     element("run-link").href = link;
     if (location.protocol !== "file:" && link !== location.href) {
       history.replaceState(null, "", link);

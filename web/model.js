@@ -37,6 +37,23 @@ export class PageModel {
     this.gridExtent = module._PageGridExtent();
     this.defaults = Object.fromEntries(
         EDIT_SETTINGS.map((name, i) => [name, module._PageSetting(i, 1)]));
+    // The field's colours as [r, g, b], the window's.
+    const rgb = (argb) => [(argb >>> 16) & 255, (argb >>> 8) & 255, argb & 255];
+    this.colours = {fish: rgb(module._PageColour(0)), shark: rgb(module._PageColour(1)),
+                    empty: rgb(module._PageColour(2)), guideLine: rgb(module._PageColour(3))};
+    // The rules' parameters as the address reads them: flag, lowest, highest, switch.
+    this.parameters = Array.from({length: module._PageParameterCount()}, (_, i) => ({
+      flag: this.#readText(module._PageParameterFlag(i)),
+      lowest: module._PageParameterLowest(i),
+      highest: module._PageParameterHighest(i),
+      isSwitch: module._PageParameterIsSwitch(i) !== 0,
+    }));
+  }
+
+  // A NUL-terminated text of the module's.
+  #readText(address) {
+    const heap = this.module.HEAPU8;
+    return new TextDecoder().decode(heap.subarray(address, heap.indexOf(0, address)));
   }
 
   // The text goes through the module's memory as UTF-8: a character beyond ASCII is no
@@ -106,6 +123,11 @@ export class PageModel {
             fish: heap.subarray(fish, fish + size), sharks: heap.subarray(sharks, sharks + size)};
   }
   pictureVersion() { return this.module._PagePictureVersion(); }
+  // The picture's cells in their colours, one RGBA pixel each, fieldEdge rows of fieldEdge.
+  pictureCells() {
+    const cells = this.module._PagePictureCells();
+    return this.module.HEAPU8.subarray(cells, cells + this.fieldEdge * this.fieldEdge * 4);
+  }
 
   // The whole run for the graph: at most 1024 spans of chronons, each with its lowest and
   // highest counts (the window's PopulationSeries).

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "FieldColours.h"
+#include "FieldPainter.h"
 
 namespace kelvane {
 
@@ -71,20 +72,13 @@ const MovieFrame& FieldPicture::Draw(std::span<const std::uint8_t> kind,
                                      const std::string& caption) {
     const auto width = static_cast<std::size_t>(frame_.width);
     std::fill(frame_.pixels.begin(), frame_.pixels.end(), kEmptyPixel);
-    for (int y = 0; y < edge_; ++y) {
-        std::uint8_t* row =
-            frame_.pixels.data() + static_cast<std::size_t>(y * cellPixels_ + 1) * width;
-        for (int x = 0; x < edge_; ++x) {
-            const std::uint8_t cell = kind[static_cast<std::size_t>(y * edge_ + x)];
-            const std::uint8_t colour = cell == 1   ? kFishPixel
-                                        : cell == 2 ? kSharkPixel
-                                                    : kEmptyPixel;
-            std::fill_n(row + x * cellPixels_ + 1, cellPixels_ - 1, colour);
-        }
-        for (int copy = 1; copy < cellPixels_ - 1; ++copy) {
-            std::copy_n(row, fieldPixels_, row + static_cast<std::size_t>(copy) * width);
-        }
-    }
+    constexpr FieldInks<std::uint8_t> kInks{kFishPixel, kSharkPixel, kEmptyPixel, kEmptyPixel};
+    PaintField(
+        PixelRows<std::uint8_t>{frame_.pixels.data(), frame_.width, frame_.height,
+                                static_cast<std::ptrdiff_t>(width)},
+        edge_, cellPixels_, kInks, [&](int x, int y) {
+            return static_cast<CellKind>(kind[static_cast<std::size_t>((y - 1) * edge_ + x - 1)]);
+        });
 
     cairo_t* cairo = caption_->cairo;
     cairo_set_operator(cairo, CAIRO_OPERATOR_CLEAR);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "FieldPainter.h"
 #include "Ocean.h"
 #include "Random.h"
 #include "Rules.h"
@@ -16,8 +17,12 @@ namespace kelvane {
 // on. The layers are the model's own: a shark that shares a cell with a fish keeps its age
 // and counter (the fish wins the cell only in `kind` and in the counts).
 struct FieldLayers {
-    // What a cell shows, as the window draws it.
-    enum Kind : std::uint8_t { Empty = 0, Fish = 1, Shark = 2 };
+    // What a cell shows, as the window draws it: the field painter's CellKind numbers.
+    enum Kind : std::uint8_t {
+        Empty = static_cast<std::uint8_t>(CellKind::Empty),
+        Fish = static_cast<std::uint8_t>(CellKind::Fish),
+        Shark = static_cast<std::uint8_t>(CellKind::Shark)
+    };
 
     int edge = StandardFieldEdge;
     std::int32_t chronon = 1;
@@ -33,9 +38,9 @@ struct FieldLayers {
     }
     std::int64_t Count(Kind k) const;
 
-    // What a cell with these ages shows: a fish wins a cell it shares with a shark.
+    // What a cell with these ages shows (ShownKind).
     static Kind KindOf(std::uint8_t fishAge, std::uint8_t sharkAge) {
-        return fishAge != 0 ? Fish : sharkAge != 0 ? Shark : Empty;
+        return static_cast<Kind>(ShownKind(fishAge, sharkAge));
     }
 };
 

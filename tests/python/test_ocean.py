@@ -1,6 +1,9 @@
 """The ocean as numpy arrays: shape, type, orientation, agreement with the counts, and
 settings changed between steps."""
 
+import csv
+from pathlib import Path
+
 import numpy as np
 import pytest
 
@@ -122,6 +125,35 @@ def test_a_change_between_steps_acts_from_the_next_step(change):
         unchanged.fish_count, unchanged.shark_count), "setting alone changes nothing shown"
     assert counts_after(changed, 10) != counts_after(unchanged, 10)
     assert changed.settings == {**unchanged.settings, **change}
+
+
+def rule_changes():
+    """The cases of tests/support/rule_changes.csv, which the window's cycle, the model's
+    own loop and the page show too: a seed, a setting changed once chronon `after` is shown (after the
+    placement when it is 1), and the rows shown."""
+    cases = {}
+    with open(Path(__file__).parent.parent / "support" / "rule_changes.csv",
+              newline="") as table:
+        for row in csv.DictReader(table):
+            key = (int(row["seed"]), int(row["after"]), row["setting"], int(row["value"]))
+            cases.setdefault(key, []).append(
+                (int(row["chronon"]), int(row["fish"]), int(row["sharks"])))
+    return [pytest.param(*key, rows, id=f"{key[2]}-after-{key[1]}")
+            for key, rows in cases.items()]
+
+
+@pytest.mark.parametrize("seed, after, setting, value, rows", rule_changes())
+def test_a_change_between_chronons_acts_from_the_chronon_it_acts_from_in_the_window(
+        seed, after, setting, value, rows):
+    ocean = kelvane.Ocean(seed)
+    shown = [(ocean.chronon, ocean.fish_count, ocean.shark_count)]
+    while ocean.chronon < rows[-1][0]:
+        if ocean.chronon == after:
+            switch = isinstance(ocean.settings[setting], bool)  # the table writes 0 and 1
+            ocean.set(**{setting: bool(value) if switch else value})
+        ocean.step()
+        shown.append((ocean.chronon, ocean.fish_count, ocean.shark_count))
+    assert shown == rows
 
 
 def test_a_change_undone_before_the_next_step_leaves_the_run_as_it_was():

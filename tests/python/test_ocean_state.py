@@ -100,6 +100,18 @@ def test_a_pickled_ocean_continues_in_another_process(tmp_path):
                                    str(ocean.shark_count)]
 
 
+def test_a_state_pickled_without_the_settled_settings_goes_on_as_the_original():
+    # As pickled before the state held them: restored, the ocean settles its chronon again
+    # with its settings, which changes nothing when no change was waiting.
+    ocean = kelvane.Ocean(8, fish_breed=4)
+    ocean.step(30)
+    state = ocean.__getstate__()
+    del state["settled_with"]
+    restored = kelvane.Ocean.__new__(kelvane.Ocean)
+    restored.__setstate__(state)
+    assert future(restored) == future(ocean)
+
+
 @pytest.mark.parametrize("spoil, message", [
     (lambda state: state.pop("generator"), "no generator"),
     (lambda state: state.update(generator_used=625), "generator_used must be from 0 to 624"),
@@ -107,9 +119,12 @@ def test_a_pickled_ocean_continues_in_another_process(tmp_path):
     (lambda state: state.update(fasting_counters=np.zeros((EDGE, EDGE), np.int64)),
      "fasting_counters is not an array"),
     (lambda state: state["settings"].update(fish_breed=1), "fish_breed must be from 2 to 255"),
+    (lambda state: state.update(settled_with=3), "settled_with is neither a dict nor None"),
+    (lambda state: state["settled_with"].update(fasting=0), "fasting must be from 1 to 255"),
 ])
 def test_a_spoilt_state_is_refused(spoil, message):
     ocean = kelvane.Ocean(1)
+    ocean.step()  # the state then holds the settings its shown chronon was settled with
     state = ocean.__getstate__()
     spoil(state)
     with pytest.raises((ValueError, TypeError), match=message):

@@ -225,6 +225,46 @@ describe("the commands and keys", () => {
     await page.close();
   });
 
+  // The cases of tests/support/rule_changes.csv, which the window's cycle, the model's own
+  // loop and the Python module show too: a setting changed once chronon `after` is shown
+  // (right after the placement when it is 1) acts from the same chronon here.
+  it("a setting changed between two chronons acts from the chronon it does in every host",
+     async () => {
+    const table = readFileSync(join(dirname(fileURLToPath(import.meta.url)),
+                                    "../support/rule_changes.csv"), "utf8");
+    const cases = new Map();
+    for (const line of table.trim().split("\n").slice(1)) {
+      const [seed, after, setting, value, ...row] = line.split(",");
+      const key = [seed, after, setting, value].join(",");
+      cases.set(key, [...(cases.get(key) ?? []), row.map(Number)]);
+    }
+    for (const [key, rows] of cases) {
+      const [seed, after, setting, value] = key.split(",");
+      const page = await browser.page(`?seed=${seed}`);
+      const shown = [];
+      const show = async () => {
+        const {chronon, fish, sharks} = await counts(page);
+        if (shown.length === 0 || shown.at(-1)[0] !== chronon) {
+          shown.push([chronon, fish, sharks]);  // the first step shows chronon 1 again
+        }
+      };
+      await show();
+      let changed = false;
+      for (let clicks = 0; shown.at(-1)[0] < rows.at(-1)[0]; ++clicks) {
+        // After the placement (no step yet), or once the step showing `after` is done.
+        if (!changed && (after === "1" ? clicks === 0 : shown.at(-1)[0] === Number(after))) {
+          const edit = page.locator(`#${setting.replace("_", "-")}`);
+          await (setting === "variant2" ? edit.setChecked(value === "1") : edit.fill(value));
+          changed = true;
+        }
+        await page.locator("#single-step").click();
+        await show();
+      }
+      assert.deepEqual(shown, rows, `${setting} changed after chronon ${after}, seed ${seed}`);
+      await page.close();
+    }
+  });
+
   it("reads the edits leniently with the window's fallbacks", async () => {
     const page = await browser.page("?seed=1");
     // [edit, typed text, the setting in force; null: the default]

@@ -25,7 +25,7 @@
 //   SSE2, byte by byte elsewhere, the same flags); no fish's tests or place in the
 //   generator's words wait for a draw of the fish before it (see FishPhaseWith), so that
 //   fish need not wait for one another.
-// - The sharks of the whole field are listed once from bit masks of eight cells at a
+// - The sharks of the whole field are listed once from bit masks of sixteen cells at a
 //   time and visited in one loop; a shark's four neighbour tests read the four neighbour
 //   bytes as one word and become one set of flags.
 // - With the usual MersenneRandom each column (each stretch of sharks) first makes enough
@@ -191,22 +191,6 @@ private:
     const std::uint32_t* next_ = nullptr;
 };
 
-// Bit 7 of every byte of the result is set where that byte of the word is not 0.
-constexpr std::uint64_t NonZeroBytes(std::uint64_t word) {
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    return (((word & low7) + low7) | word) & ~low7;
-}
-
-constexpr std::uint64_t EveryByte(std::uint8_t value) {
-    return 0x0101010101010101ULL * value;
-}
-
-// Bit 7 of each of the first `cells` bytes (all eight from 8 up).
-constexpr std::uint64_t LiveBytes(int cells) {
-    return cells >= 8 ? 0x8080808080808080ULL
-                      : 0x8080808080808080ULL & ((std::uint64_t{1} << (8 * cells)) - 1);
-}
-
 // For every 8-bit mask, the positions of its set bits in increasing order, one per byte.
 constexpr std::array<std::uint64_t, 256> MakePositions() {
     std::array<std::uint64_t, 256> positions{};
@@ -240,21 +224,75 @@ inline void KeepBranch([[maybe_unused]] unsigned& value) {
 #endif
 }
 
-// The rows of the cells in column base (base = CellIndex(x, 0)) of the plane that are not
-// 0, for y = 1 .. n, in increasing order; rows must hold n + 8 bytes. Returns how many.
-int OccupiedRows(const std::uint8_t* plane, int base, int n, std::uint8_t* rows) {
-    int count = 0;
-    for (int y0 = 1; y0 <= n; y0 += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, plane + base + y0, sizeof word);  // stays inside the plane
-        const std::uint64_t bits = (NonZeroBytes(word) & LiveBytes(n - y0 + 1)) >> 7;
-        const auto mask = static_cast<unsigned>((bits * 0x0102040810204080ULL) >> 56);
-        const std::uint64_t found = Positions[mask] + EveryByte(static_cast<std::uint8_t>(y0));
-        std::memcpy(rows + count, &found, sizeof found);
-        count += BitCount[mask];
+// Appends the live cells of one column of a plane that are not 0 to a list of cell
+// indices, 16 rows at a time from row 1: each half of a block's mask becomes eight indices
+// at once, of which those of the set bits count. The list must have room for seven
+// indices past the last one; a block reads 16 bytes, up to row 88.
+class ColumnLister {
+public:
+    explicit ColumnLister(int n) {
+        for (std::size_t k = 0; k < rows_.size(); ++k) {
+            const int left = n - 16 * static_cast<int>(k);
+            rows_[k] = left <= 0 ? 0u : (1u << std::min(16, left)) - 1;
+        }
+        blocks_ = (n + 15) / 16;
     }
-    return count;
-}
+    // Returns the new length of the list.
+    int Append(const std::uint8_t* plane, int x, std::uint16_t* list, int count) const {
+        const int base = CellIndex(x, 1);
+#if defined(KELVANE_SSE2)
+        const __m128i zero = _mm_setzero_si128();
+        __m128i first = _mm_set1_epi16(static_cast<short>(base));
+        const __m128i half = _mm_set1_epi16(8);
+        const __m128i block = _mm_set1_epi16(16);
+        for (int k = 0; k < blocks_; ++k) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + base + 16 * k));
+            const unsigned empty =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+            const unsigned mask = ~empty & rows_[static_cast<std::size_t>(k)];
+            const unsigned low = mask & 0xFFu;
+            const unsigned high = mask >> 8;
+            const __m128i lowRows =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Positions[low]));
+            const __m128i highRows =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Positions[high]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(list + count),
+                             _mm_add_epi16(_mm_unpacklo_epi8(lowRows, zero), first));
+            count += BitCount[low];
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(list + count),
+                _mm_add_epi16(_mm_unpacklo_epi8(highRows, zero), _mm_add_epi16(first, half)));
+            count += BitCount[high];
+            first = _mm_add_epi16(first, block);
+        }
+#else
+        for (int k = 0; k < blocks_; ++k) {
+            const std::uint8_t* cells = plane + base + 16 * k;
+            unsigned mask = 0;
+            for (int r = 0; r < 16; ++r) {
+                mask |= cells[r] != 0 ? 1u << r : 0u;
+            }
+            mask &= rows_[static_cast<std::size_t>(k)];
+            for (int h = 0; h < 2; ++h) {
+                const unsigned bits = (mask >> (8 * h)) & 0xFFu;
+                const std::uint64_t positions = Positions[bits];
+                const int first = base + 16 * k + 8 * h;
+                for (int r = 0; r < 8; ++r) {
+                    list[count + r] = static_cast<std::uint16_t>(
+                        first + static_cast<int>((positions >> (8 * r)) & 0xFFu));
+                }
+                count += BitCount[bits];
+            }
+        }
+#endif
+        return count;
+    }
+
+private:
+    std::array<unsigned, (MaxFieldSize + 15) / 16> rows_{};  // the live rows of each block
+    int blocks_ = 0;
+};
 
 // Copies the live cell (x, y) into every border cell that mirrors it: exactly what a
 // whole-perimeter refresh writes for this cell.
@@ -905,19 +943,15 @@ bool Ocean::BordersMirrored() const {
 }
 
 // Lists the live cells of SharkNow that hold a shark, column by column, each column from
-// the top, into sharkCells_; returns how many.
+// the top, into sharkCells_; returns how many. The list has room for the seven indices
+// that ColumnLister writes past the last shark.
 int Ocean::ListSharks(int n) {
-    std::array<std::uint8_t, GridExtent + 8> rows;
-    std::uint16_t* sharks = sharkCells_.data();
+    static_assert(MaxFieldSize * MaxFieldSize + 7 < GridCells);
+    static_assert(CellIndex(MaxFieldSize, 1) + 16 * ((MaxFieldSize + 15) / 16) <= GridCells);
+    const ColumnLister lister(n);
     int count = 0;
     for (int x = 1; x <= n; ++x) {
-        const int base = CellIndex(x, 0);
-        const int found = OccupiedRows(world_.SharkNow.data(), base, n, rows.data());
-        for (int c = 0; c < found; ++c) {
-            sharks[count + c] =
-                static_cast<std::uint16_t>(base + rows[static_cast<std::size_t>(c)]);
-        }
-        count += found;
+        count = lister.Append(world_.SharkNow.data(), x, sharkCells_.data(), count);
     }
     return count;
 }

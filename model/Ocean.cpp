@@ -34,9 +34,10 @@
 //   computed rather than branched on. The sequence of draws is the same either way.
 // - Starvation and the commit of the next layers are one pass; after a commit the next
 //   chronon's commit visits only the cells its sharks can have changed (see Advance).
-// - Counting and the age wrap are one pass that writes both layers. Settling copies the
-//   current layers to the next ones whole only when a host may have edited them (it has
-//   taken the non-const world()); after an Advance they are equal already.
+// - Counting and the age wrap are one pass that writes both layers, 16 cells at a time
+//   where there is SSE2. Settling copies the current layers to the next ones whole only
+//   when a host may have edited them (it has taken the non-const world()); after an
+//   Advance they are equal already.
 // The side-by-side tests compare all of this with the plain form, cell for cell.
 
 namespace kelvane {
@@ -440,6 +441,7 @@ std::uint8_t WrapByte(std::int32_t breed) {
     return breed <= 255 ? static_cast<std::uint8_t>(breed) : std::uint8_t{0};
 }
 
+#if !defined(KELVANE_SSE2)
 // One column of the settle pass over the n live cells from the given ones on, whose next
 // layers equal the current ones: counts, and sets an age that has reached the breeding age
 // back to 1 in both layers. In a cell with a fish and a shark only the fish is counted and
@@ -469,8 +471,72 @@ void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict sha
     sharks += sharksHere;
 }
 
+#endif
+
 }  // namespace
 
+#if defined(KELVANE_SSE2)
+// The settle pass on every column 16 rows at a time, the same as SettleColumn below does
+// byte by byte. A block's bytes past row n are written back unchanged in the current
+// layers and as the current layers hold them in the next ones, which Settle has made equal
+// to the current ones whole, so that nothing outside the live field changes (the last
+// block of column 73 ends at cell 5556).
+void Ocean::CountAndWrapAges(int n) {
+    static_assert(CellIndex(MaxFieldSize, 1) + 16 * ((MaxFieldSize + 15) / 16) <= GridCells);
+    World& w = world_;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i fishBreed =
+        _mm_set1_epi8(static_cast<char>(WrapByte(BreedTime(rules_.fishBreed))));
+    const __m128i sharkBreed =
+        _mm_set1_epi8(static_cast<char>(WrapByte(BreedTime(rules_.sharkBreed))));
+    const __m128i rows = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    constexpr int MostBlocks = (MaxFieldSize + 15) / 16;
+    __m128i live[MostBlocks];  // 0xFF in the bytes of rows 1 .. n
+    for (int k = 0; k < MostBlocks; ++k) {
+        live[k] = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n - 16 * k)), rows);
+    }
+    const int blocks = (n + 15) / 16;
+    auto at = [](AgePlane& plane, int i) { return reinterpret_cast<__m128i*>(plane.data() + i); };
+    // Per column a byte counts at most 5 animals; the columns' sums add up in 64-bit lanes.
+    __m128i fish = zero;
+    __m128i sharks = zero;
+    for (int x = 1; x <= n; ++x) {
+        __m128i fishHere = zero;
+        __m128i sharksHere = zero;
+        for (int k = 0; k < blocks; ++k) {
+            const int i = CellIndex(x, 1) + 16 * k;
+            const __m128i rowsLive = live[k];
+            const __m128i f = _mm_loadu_si128(at(w.FishNow, i));
+            const __m128i s = _mm_loadu_si128(at(w.SharkNow, i));
+            const __m128i noFish = _mm_cmpeq_epi8(f, zero);
+            const __m128i isFish = _mm_andnot_si128(noFish, rowsLive);
+            const __m128i isShark =
+                _mm_andnot_si128(_mm_cmpeq_epi8(s, zero), _mm_and_si128(noFish, rowsLive));
+            fishHere = _mm_sub_epi8(fishHere, isFish);  // a set byte is -1
+            sharksHere = _mm_sub_epi8(sharksHere, isShark);
+            const __m128i fishWraps = _mm_and_si128(isFish, _mm_cmpeq_epi8(f, fishBreed));
+            const __m128i sharkWraps = _mm_and_si128(isShark, _mm_cmpeq_epi8(s, sharkBreed));
+            const __m128i fishAge =
+                _mm_or_si128(_mm_andnot_si128(fishWraps, f), _mm_and_si128(fishWraps, one));
+            const __m128i sharkAge =
+                _mm_or_si128(_mm_andnot_si128(sharkWraps, s), _mm_and_si128(sharkWraps, one));
+            _mm_storeu_si128(at(w.FishNow, i), fishAge);
+            _mm_storeu_si128(at(w.FishNext, i), fishAge);
+            _mm_storeu_si128(at(w.SharkNow, i), sharkAge);
+            _mm_storeu_si128(at(w.SharkNext, i), sharkAge);
+        }
+        fish = _mm_add_epi64(fish, _mm_sad_epu8(fishHere, zero));
+        sharks = _mm_add_epi64(sharks, _mm_sad_epu8(sharksHere, zero));
+    }
+    auto total = [](__m128i sums) {
+        return static_cast<std::int32_t>(_mm_cvtsi128_si32(sums) +
+                                         _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    };
+    w.FishCount = total(fish);
+    w.SharkCount = total(sharks);
+}
+#else
 void Ocean::CountAndWrapAges(int n) {
     const std::uint8_t fishBreed = WrapByte(BreedTime(rules_.fishBreed));
     const std::uint8_t sharkBreed = WrapByte(BreedTime(rules_.sharkBreed));
@@ -485,6 +551,7 @@ void Ocean::CountAndWrapAges(int n) {
     w.FishCount = fish;
     w.SharkCount = sharks;
 }
+#endif
 
 namespace {
 

@@ -21,10 +21,10 @@
 //   holds what a whole-perimeter copy would write. The first refresh of a phase whose
 //   layer may hold an older border copies the whole perimeter once.
 // - The fish inside the field, nine in ten, go through one loop per column whose free
-//   flags are made first for the whole column, 16 rows at a time (SSE2 where there is
-//   SSE2, byte by byte elsewhere, the same flags); no fish's tests or place in the
-//   generator's words wait for a draw of the fish before it (see FishPhaseWith), so that
-//   fish need not wait for one another.
+//   flags, new ages and breeding are made first for the whole column, 16 rows at a time
+//   (SSE2 where there is SSE2, byte by byte elsewhere, the same bytes); no fish's tests or
+//   place in the generator's words wait for a draw of the fish before it (see
+//   FishPhaseWith), so that fish need not wait for one another.
 // - The sharks of the whole field are listed once from bit masks of sixteen cells at a
 //   time and visited in one loop; a shark's four neighbour tests read the four neighbour
 //   bytes as one word and become one set of flags.
@@ -669,21 +669,44 @@ void Ocean::SharkPhase() {
 
 namespace {
 
+// What a fish of a block may take from its age, made for a whole block at once: a fish
+// whose age is below the breeding age and below 255, which every fish has after a Settle
+// under unchanged rules, takes age + 1 whether it moves or stays, and it breeds when it
+// moves at breeding age - 1. limit is the highest such age (at most 254), breedAge the age
+// that breeds (0, which no fish has, when the breeding age is above 256).
+struct FishAgeRule {
+    std::uint8_t limit;
+    std::uint8_t breedAge;
+};
+inline FishAgeRule MakeFishAgeRule(std::int32_t breed) {
+    return {static_cast<std::uint8_t>(std::min(breed - 1, 254)),
+            breed <= 256 ? static_cast<std::uint8_t>(breed - 1) : std::uint8_t{0}};
+}
+
 // The fish of a block of up to 16 rows of one column from row y0 on (rows must hold the
 // live rows of the block, bit r for row y0 + r) and, for each row r, the flags of its free
-// neighbours in taken. Returns the rows with a fish, or with a fish of age 255 in bit 16
-// and up.
+// neighbours in taken (free), the age its fish takes (grown) and 1 where that fish breeds
+// if nothing closes before it moves (breeds).
 struct InnerBlock {
     unsigned fish;
-    bool anyOldest;  // a fish of age 255, which moves to age 0 and leaves its target free
-    bool anyMoves;   // a fish with a free neighbour: some fish of the block will move
+    bool anyIrregular;  // a fish of an age above the rule's limit (see FishAgeRule)
+    bool anyMoves;      // a fish with a free neighbour: some fish of the block will move
+};
+struct InnerRows {
+    std::uint8_t* free;
+    std::uint8_t* grown;
+    std::uint8_t* breeds;
 };
 #if defined(KELVANE_SSE2)
 inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
-                                 int left, int right, unsigned rows, std::uint8_t* free) {
+                                 int left, int right, unsigned rows, FishAgeRule rule,
+                                 InnerRows out) {
     const __m128i zero = _mm_setzero_si128();
     auto load = [](const std::uint8_t* at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    auto store = [](std::uint8_t* at, __m128i bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
     };
     const __m128i fishBytes = load(now + i0);
     const auto fish =
@@ -691,28 +714,36 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
     if (fish == 0) {
         return {0, false, false};
     }
-    const auto oldest = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(fishBytes, _mm_set1_epi8(static_cast<char>(0xFF)))));
+    const __m128i regular = _mm_cmpeq_epi8(
+        _mm_subs_epu8(fishBytes, _mm_set1_epi8(static_cast<char>(rule.limit))), zero);
+    const auto irregular = ~static_cast<unsigned>(_mm_movemask_epi8(regular));
     auto flag = [&](int offset, unsigned d) {
         return _mm_and_si128(_mm_cmpeq_epi8(load(taken + i0 + offset), zero),
                              _mm_set1_epi8(static_cast<char>(FlagOf(d))));
     };
     const __m128i flags = _mm_or_si128(_mm_or_si128(flag(left, Left), flag(-1, Up)),
                                        _mm_or_si128(flag(1, Down), flag(right, Right)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(free), flags);
-    const auto closedIn = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero)));
-    return {fish, (oldest & fish) != 0, (~closedIn & fish) != 0};
+    const __m128i closedIn = _mm_cmpeq_epi8(flags, zero);
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i breedAge =
+        _mm_cmpeq_epi8(fishBytes, _mm_set1_epi8(static_cast<char>(rule.breedAge)));
+    store(out.free, flags);
+    store(out.grown, _mm_add_epi8(fishBytes, one));
+    store(out.breeds, _mm_and_si128(_mm_andnot_si128(closedIn, breedAge), one));
+    const auto closed = static_cast<unsigned>(_mm_movemask_epi8(closedIn));
+    return {fish, (irregular & fish) != 0, (~closed & fish) != 0};
 }
 #else
 // The same without SSE2 (the WebAssembly build): byte by byte.
 inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
-                                 int left, int right, unsigned rows, std::uint8_t* free) {
+                                 int left, int right, unsigned rows, FishAgeRule rule,
+                                 InnerRows out) {
     unsigned fish = 0;
-    bool oldest = false;
+    bool irregular = false;
     for (int r = 0; r < 16; ++r) {
         const std::uint8_t a = now[i0 + r];
         fish |= a != 0 ? 1u << r : 0u;
-        oldest |= ((rows >> r) & 1u) != 0 && a == 0xFF;
+        irregular |= ((rows >> r) & 1u) != 0 && a > rule.limit;
     }
     fish &= rows;
     if (fish == 0) {
@@ -721,12 +752,16 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
     bool moves = false;
     for (int r = 0; r < 16; ++r) {
         const int i = i0 + r;
-        free[r] = static_cast<std::uint8_t>(
+        const std::uint8_t a = now[i];
+        const auto flags = static_cast<std::uint8_t>(
             (taken[i + left] == 0 ? FlagOf(Left) : 0u) | (taken[i - 1] == 0 ? FlagOf(Up) : 0u) |
             (taken[i + 1] == 0 ? FlagOf(Down) : 0u) | (taken[i + right] == 0 ? FlagOf(Right) : 0u));
-        moves |= ((fish >> r) & 1u) != 0 && free[r] != 0;
+        out.free[r] = flags;
+        out.grown[r] = static_cast<std::uint8_t>(a + 1);
+        out.breeds[r] = flags != 0 && a == rule.breedAge ? 1 : 0;
+        moves |= ((fish >> r) & 1u) != 0 && flags != 0;
     }
-    return {fish, oldest, moves};
+    return {fish, irregular, moves};
 }
 #endif
 
@@ -755,8 +790,9 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
 // of the fish just before (the cells it may enter, up, left and right, are read by no later
 // fish of the column); that move takes the up flag from the row below its target. Nothing
 // a fish there tests waits for a draw of the fish before: its draws' position depends on
-// its flags and its age alone. A block with a fish of age 255 (it moves to age 0 and
-// leaves its target free) goes through the general routine, as do the edge fish.
+// its flags and its age alone. A column with a fish at or above the breeding age or of age
+// 255 (it moves to age 0 and leaves its target free), which FishAgeRule does not cover,
+// goes through the general routine, as do the edge fish.
 template <typename Source>
 void Ocean::FishPhaseWith(Source& source, bool mirrored) {
     World& w = world_;
@@ -837,25 +873,32 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
     }
 
     // The fish of rows 2 .. n - 1 of column x (n >= 3). In columns 1 and n (Edge) the stays
-    // and newborns are edge cells and go on the pending list. The flags of the whole column
-    // are made first, in blocks of 16 rows; row 2 + r is bit r of the fish masks.
+    // and newborns are edge cells and go on the pending list. The flags, ages and breeding
+    // of the whole column are made first, in blocks of 16 rows (MakeInnerBlock); row 2 + r is
+    // bit r of the fish masks.
     constexpr int MostBlocks = (MaxFieldSize - 2 + 15) / 16;
     alignas(16) std::array<std::uint8_t, 16 * MostBlocks> free{};
+    alignas(16) std::array<std::uint8_t, 16 * MostBlocks> grown{};
+    alignas(16) std::array<std::uint8_t, 16 * MostBlocks> breedsAt{};
+    const FishAgeRule ageRule = MakeFishAgeRule(breed);
+    const auto breedRange = static_cast<std::uint32_t>(breed);
     auto column = [&](auto edge, int x, const MoveTable& table, int left, int right) {
         const int base = CellIndex(x, 0);
         std::array<std::uint64_t, 2> fishMasks{};
-        bool anyOldest = false;
+        bool anyIrregular = false;
         bool anyMoves = false;
         for (int y0 = 2, k = 0; y0 < n; y0 += 16, ++k) {
             const unsigned rows = (1u << std::min(16, n - y0)) - 1;
+            const auto at = static_cast<std::size_t>(16 * k);
             const InnerBlock block =
-                MakeInnerBlock(now, taken, base + y0, left, right, rows, free.data() + 16 * k);
+                MakeInnerBlock(now, taken, base + y0, left, right, rows, ageRule,
+                               {free.data() + at, grown.data() + at, breedsAt.data() + at});
             fishMasks[static_cast<std::size_t>(k / 4)] |= std::uint64_t{block.fish}
                                                           << (16 * (k % 4));
-            anyOldest |= block.anyOldest;
+            anyIrregular |= block.anyIrregular;
             anyMoves |= block.anyMoves;
         }
-        if (anyOldest) [[unlikely]] {
+        if (anyIrregular) [[unlikely]] {
             for (int y = 2; y < n; ++y) {
                 if (now[base + y] != 0) {
                     visit(x, y);
@@ -863,39 +906,48 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
             }
             return;
         }
-        // The loop works on a copy of the draws, which stays in registers.
+        // The loop works on copies of the draws and of the captured pointers and counts,
+        // which stay in registers: a byte stored through a pointer may alias a captured
+        // variable, which would then be read again after every store.
         ColumnDraws<Source> columnDraws = draws;
+        std::uint8_t* const nextCells = next;
+        std::uint8_t* const takenCells = taken;
+        std::int32_t* const pendingCells = pending;
+        int pendings = pendingCount;
+        const std::uint32_t range = breedRange;
         const int i0 = base + 2;
         int downTo = NoDownMove;  // the row the fish before has entered by a down move
         for (std::size_t word = 0; word < fishMasks.size(); ++word) {
             for (std::uint64_t fish = fishMasks[word]; fish != 0; fish &= fish - 1) {
                 const int r = 64 * static_cast<int>(word) + std::countr_zero(fish);
+                const auto row = static_cast<std::size_t>(r);
                 const int i = i0 + r;
-                const std::uint8_t a = now[i];
-                unsigned flags = free[static_cast<std::size_t>(r)];
+                unsigned flags = free[row];
+                unsigned breeds = breedsAt[row];
                 if (downTo == r - 1) [[unlikely]] {
                     flags &= ~FlagOf(Up);
+                    breeds = flags != 0 ? breeds : 0u;
                     KeepBranch(flags);
                 }
                 const unsigned moves = flags != 0 ? 1u : 0u;
-                const std::uint32_t entry = ages[moves * 256 + a];
-                const unsigned breeds = (entry >> 8) & 1u;
-                const auto pair = columnDraws.Take(Flags.count[flags], entry >> 16, moves, breeds);
+                const auto pair =
+                    columnDraws.Take(Flags.count[flags], range & (0u - breeds), moves, breeds);
                 const auto& move = table[flags][pair.choice];
-                const auto age = static_cast<std::uint8_t>(entry);
+                const std::uint8_t age = grown[row];
                 // The cell left gets the newborn, if any, before the cell entered gets the
                 // fish: for a fish that stays they are one cell, which keeps the fish.
-                next[i] = AgeByte(pair.newborn + breeds);
-                next[i + move.offset] = age;
-                taken[i + move.mark] = age;
+                nextCells[i] = AgeByte(pair.newborn + breeds);
+                nextCells[i + move.offset] = age;
+                takenCells[i + move.mark] = age;
                 downTo = r + move.down;
                 if constexpr (decltype(edge)::value) {
-                    pendingCount = moves != 0 ? 0 : pendingCount;
-                    pending[pendingCount] = i;
-                    pendingCount += ((moves == 0) | (breeds != 0)) ? 1 : 0;
+                    pendings = moves != 0 ? 0 : pendings;
+                    pendingCells[pendings] = i;
+                    pendings += ((moves == 0) | (breeds != 0)) ? 1 : 0;
                 }
             }
         }
+        pendingCount = pendings;
         draws = columnDraws;
         // A fish whose flags are made free moves: the up flag is taken only after a move.
         if (anyMoves) {

@@ -821,20 +821,18 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
     auto visit = [&](int x, int y) {
         const int i = CellIndex(x, y);
         const std::uint8_t a = now[i];
-        unsigned flags = 0;
-        for (unsigned d = Left; d <= Right; ++d) {
-            const int tx = x + StepX[d];
-            const int ty = y + StepY[d];
-            const int j = i + Offset[d];
-            bool closed = taken[j] != 0;
-            if ((tx < 1) | (tx > n) | (ty < 1) | (ty > n)) {
-                const int twin = TargetIndex(x, y, d, n);
-                if (!closed && next[twin] != 0) {
-                    closed =
-                        std::find(pending, pending + pendingCount, twin) == pending + pendingCount;
-                }
+        unsigned flags = EmptyFlags(NeighbourBytes(taken, i));
+        // A neighbour across the edge is also closed by the fish that the border cell's copy
+        // of FishNext would hold.
+        const unsigned across = (x == 1 ? FlagOf(Left) : 0u) | (y == 1 ? FlagOf(Up) : 0u) |
+                                (y == n ? FlagOf(Down) : 0u) | (x == n ? FlagOf(Right) : 0u);
+        for (unsigned open = flags & across; open != 0; open &= open - 1) {
+            const auto d = static_cast<unsigned>(std::countr_zero(open));
+            const int twin = TargetIndex(x, y, d, n);
+            if (next[twin] != 0 &&
+                std::find(pending, pending + pendingCount, twin) == pending + pendingCount) {
+                flags &= ~FlagOf(d);
             }
-            flags |= closed ? 0u : FlagOf(d);
         }
         const unsigned moves = flags != 0 ? 1u : 0u;
         const std::uint32_t entry = ages[moves * 256 + a];

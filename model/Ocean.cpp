@@ -101,7 +101,8 @@ struct FlagTable {
     // (0 when it stays), where it marks that cell in taken (past the live planes when it
     // stays) and, added to its row, the row it enters by a down move (far above the
     // column otherwise).
-    struct InnerFishMove {
+    // 16 bytes, so that a move is found by shifts.
+    struct alignas(16) InnerFishMove {
         int offset;
         int mark;
         int down;
@@ -934,8 +935,9 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
                 const std::uint8_t age = grown[row];
                 // The cell left gets the newborn, if any, before the cell entered gets the
                 // fish: for a fish that stays they are one cell, which keeps the fish.
-                nextCells[i] = AgeByte(pair.newborn + breeds);
-                nextCells[i + move.offset] = age;
+                std::uint8_t* const cellNext = nextCells + i;
+                cellNext[0] = AgeByte(pair.newborn + breeds);
+                cellNext[move.offset] = age;
                 takenCells[i + move.mark] = age;
                 downTo = r + move.down;
                 if constexpr (decltype(edge)::value) {

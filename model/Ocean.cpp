@@ -366,16 +366,6 @@ void CopyBorder(T* to, const T* from, int n) {
     }
 }
 
-// Writes 0 into the border cells that MirrorWhole writes.
-void ZeroBorder(std::uint8_t* plane, int n) {
-    std::memset(plane + CellIndex(0, 1), 0, static_cast<std::size_t>(n));
-    std::memset(plane + CellIndex(n + 1, 1), 0, static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        plane[CellIndex(i, 0)] = 0;
-        plane[CellIndex(i, n + 1)] = 0;
-    }
-}
-
 // to[i] = a[i] | b[i] for i < count; to overlaps neither (which lets the loop be vectorised).
 void OrBytes(std::uint8_t* __restrict to, const std::uint8_t* __restrict a,
              const std::uint8_t* __restrict b, int count) {
@@ -413,16 +403,15 @@ void Ocean::Advance() {
     World& w = world_;
     const int n = FieldEdge();
     const std::int32_t limit = FastingLimit(rules_.fasting);
-    sparseChronon_ = committed_ && n >= 1 && n == committedEdge_ && limit >= committedLimit_;
+    const bool sparse = committed_ && n >= 1 && n == committedEdge_ && limit >= committedLimit_;
     ComputeChronon();
     w.Chronon = WrappingAdd(w.Chronon, 1);
     CopyPlane(w.FishNow, w.FishNext);
-    if (sparseChronon_) {
+    if (sparse) {
         StarveAndCommitListed(n, limit);
     } else {
         StarveAndCommit(n, limit);
     }
-    sparseChronon_ = false;
     layersAgree_ = true;
     committed_ = true;
     committedEdge_ = n;
@@ -1099,15 +1088,7 @@ void Ocean::SharkPhaseWith(Source& source) {
     const std::uint16_t* sharks = sharkCells_.data();
     std::uint16_t* entered = sharkTargets_.data();
     listedSharks_ = sharkCount;
-    if (sparseChronon_) {
-        // SharkNext equals SharkNow, whose sharks are listed, and holds copies on the border.
-        for (int c = 0; c < sharkCount; ++c) {
-            w.SharkNext[sharks[c]] = 0;
-        }
-        ZeroBorder(w.SharkNext.data(), n);
-    } else {
-        w.SharkNext.fill(0);
-    }
+    w.SharkNext.fill(0);
     ColumnDraws<Source> draws(source);
     const std::uint8_t* sharkNow = w.SharkNow.data();
     const std::int32_t* fastingNow = w.FastingNow.data();

@@ -21,11 +21,11 @@
 //   holds what a whole-perimeter copy would write. The first refresh of a phase whose
 //   layer may hold an older border copies the whole perimeter once.
 // - The fish inside the field, nine in ten, go through one loop per column whose free
-//   flags are made first for the whole column, 16 rows at a time (SSE2 where there is
-//   SSE2, byte by byte elsewhere, the same flags); no fish's tests or place in the
-//   generator's words wait for a draw of the fish before it (see FishPhaseWith), so that
-//   fish need not wait for one another.
-// - The sharks of the whole field are listed once from bit masks of eight cells at a
+//   flags, new ages and breeding are made first for the whole column, 16 rows at a time
+//   (SSE2 where there is SSE2, byte by byte elsewhere, the same bytes); no fish's tests or
+//   place in the generator's words wait for a draw of the fish before it (see
+//   FishPhaseWith), so that fish need not wait for one another.
+// - The sharks of the whole field are listed once from bit masks of sixteen cells at a
 //   time and visited in one loop; a shark's four neighbour tests read the four neighbour
 //   bytes as one word and become one set of flags.
 // - With the usual MersenneRandom each column (each stretch of sharks) first makes enough
@@ -34,9 +34,10 @@
 //   computed rather than branched on. The sequence of draws is the same either way.
 // - Starvation and the commit of the next layers are one pass; after a commit the next
 //   chronon's commit visits only the cells its sharks can have changed (see Advance).
-// - Counting and the age wrap are one pass that writes both layers. Settling copies the
-//   current layers to the next ones whole only when a host may have edited them (it has
-//   taken the non-const world()); after an Advance they are equal already.
+// - Counting and the age wrap are one pass that writes both layers, 16 cells at a time
+//   where there is SSE2. Settling copies the current layers to the next ones whole only
+//   when a host may have edited them (it has taken the non-const world()); after an
+//   Advance they are equal already.
 // The side-by-side tests compare all of this with the plain form, cell for cell.
 
 namespace kelvane {
@@ -100,7 +101,8 @@ struct FlagTable {
     // (0 when it stays), where it marks that cell in taken (past the live planes when it
     // stays) and, added to its row, the row it enters by a down move (far above the
     // column otherwise).
-    struct InnerFishMove {
+    // 16 bytes, so that a move is found by shifts.
+    struct alignas(16) InnerFishMove {
         int offset;
         int mark;
         int down;
@@ -191,22 +193,6 @@ private:
     const std::uint32_t* next_ = nullptr;
 };
 
-// Bit 7 of every byte of the result is set where that byte of the word is not 0.
-constexpr std::uint64_t NonZeroBytes(std::uint64_t word) {
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    return (((word & low7) + low7) | word) & ~low7;
-}
-
-constexpr std::uint64_t EveryByte(std::uint8_t value) {
-    return 0x0101010101010101ULL * value;
-}
-
-// Bit 7 of each of the first `cells` bytes (all eight from 8 up).
-constexpr std::uint64_t LiveBytes(int cells) {
-    return cells >= 8 ? 0x8080808080808080ULL
-                      : 0x8080808080808080ULL & ((std::uint64_t{1} << (8 * cells)) - 1);
-}
-
 // For every 8-bit mask, the positions of its set bits in increasing order, one per byte.
 constexpr std::array<std::uint64_t, 256> MakePositions() {
     std::array<std::uint64_t, 256> positions{};
@@ -240,21 +226,75 @@ inline void KeepBranch([[maybe_unused]] unsigned& value) {
 #endif
 }
 
-// The rows of the cells in column base (base = CellIndex(x, 0)) of the plane that are not
-// 0, for y = 1 .. n, in increasing order; rows must hold n + 8 bytes. Returns how many.
-int OccupiedRows(const std::uint8_t* plane, int base, int n, std::uint8_t* rows) {
-    int count = 0;
-    for (int y0 = 1; y0 <= n; y0 += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, plane + base + y0, sizeof word);  // stays inside the plane
-        const std::uint64_t bits = (NonZeroBytes(word) & LiveBytes(n - y0 + 1)) >> 7;
-        const auto mask = static_cast<unsigned>((bits * 0x0102040810204080ULL) >> 56);
-        const std::uint64_t found = Positions[mask] + EveryByte(static_cast<std::uint8_t>(y0));
-        std::memcpy(rows + count, &found, sizeof found);
-        count += BitCount[mask];
+// Appends the live cells of one column of a plane that are not 0 to a list of cell
+// indices, 16 rows at a time from row 1: each half of a block's mask becomes eight indices
+// at once, of which those of the set bits count. The list must have room for seven
+// indices past the last one; a block reads 16 bytes, up to row 88.
+class ColumnLister {
+public:
+    explicit ColumnLister(int n) {
+        for (std::size_t k = 0; k < rows_.size(); ++k) {
+            const int left = n - 16 * static_cast<int>(k);
+            rows_[k] = left <= 0 ? 0u : (1u << std::min(16, left)) - 1;
+        }
+        blocks_ = (n + 15) / 16;
     }
-    return count;
-}
+    // Returns the new length of the list.
+    int Append(const std::uint8_t* plane, int x, std::uint16_t* list, int count) const {
+        const int base = CellIndex(x, 1);
+#if defined(KELVANE_SSE2)
+        const __m128i zero = _mm_setzero_si128();
+        __m128i first = _mm_set1_epi16(static_cast<short>(base));
+        const __m128i half = _mm_set1_epi16(8);
+        const __m128i block = _mm_set1_epi16(16);
+        for (int k = 0; k < blocks_; ++k) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + base + 16 * k));
+            const unsigned empty =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+            const unsigned mask = ~empty & rows_[static_cast<std::size_t>(k)];
+            const unsigned low = mask & 0xFFu;
+            const unsigned high = mask >> 8;
+            const __m128i lowRows =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Positions[low]));
+            const __m128i highRows =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Positions[high]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(list + count),
+                             _mm_add_epi16(_mm_unpacklo_epi8(lowRows, zero), first));
+            count += BitCount[low];
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(list + count),
+                _mm_add_epi16(_mm_unpacklo_epi8(highRows, zero), _mm_add_epi16(first, half)));
+            count += BitCount[high];
+            first = _mm_add_epi16(first, block);
+        }
+#else
+        for (int k = 0; k < blocks_; ++k) {
+            const std::uint8_t* cells = plane + base + 16 * k;
+            unsigned mask = 0;
+            for (int r = 0; r < 16; ++r) {
+                mask |= cells[r] != 0 ? 1u << r : 0u;
+            }
+            mask &= rows_[static_cast<std::size_t>(k)];
+            for (int h = 0; h < 2; ++h) {
+                const unsigned bits = (mask >> (8 * h)) & 0xFFu;
+                const std::uint64_t positions = Positions[bits];
+                const int first = base + 16 * k + 8 * h;
+                for (int r = 0; r < 8; ++r) {
+                    list[count + r] = static_cast<std::uint16_t>(
+                        first + static_cast<int>((positions >> (8 * r)) & 0xFFu));
+                }
+                count += BitCount[bits];
+            }
+        }
+#endif
+        return count;
+    }
+
+private:
+    std::array<unsigned, (MaxFieldSize + 15) / 16> rows_{};  // the live rows of each block
+    int blocks_ = 0;
+};
 
 // Copies the live cell (x, y) into every border cell that mirrors it: exactly what a
 // whole-perimeter refresh writes for this cell.
@@ -326,16 +366,6 @@ void CopyBorder(T* to, const T* from, int n) {
     }
 }
 
-// Writes 0 into the border cells that MirrorWhole writes.
-void ZeroBorder(std::uint8_t* plane, int n) {
-    std::memset(plane + CellIndex(0, 1), 0, static_cast<std::size_t>(n));
-    std::memset(plane + CellIndex(n + 1, 1), 0, static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        plane[CellIndex(i, 0)] = 0;
-        plane[CellIndex(i, n + 1)] = 0;
-    }
-}
-
 // to[i] = a[i] | b[i] for i < count; to overlaps neither (which lets the loop be vectorised).
 void OrBytes(std::uint8_t* __restrict to, const std::uint8_t* __restrict a,
              const std::uint8_t* __restrict b, int count) {
@@ -373,16 +403,15 @@ void Ocean::Advance() {
     World& w = world_;
     const int n = FieldEdge();
     const std::int32_t limit = FastingLimit(rules_.fasting);
-    sparseChronon_ = committed_ && n >= 1 && n == committedEdge_ && limit >= committedLimit_;
+    const bool sparse = committed_ && n >= 1 && n == committedEdge_ && limit >= committedLimit_;
     ComputeChronon();
     w.Chronon = WrappingAdd(w.Chronon, 1);
     CopyPlane(w.FishNow, w.FishNext);
-    if (sparseChronon_) {
+    if (sparse) {
         StarveAndCommitListed(n, limit);
     } else {
         StarveAndCommit(n, limit);
     }
-    sparseChronon_ = false;
     layersAgree_ = true;
     committed_ = true;
     committedEdge_ = n;
@@ -402,6 +431,7 @@ std::uint8_t WrapByte(std::int32_t breed) {
     return breed <= 255 ? static_cast<std::uint8_t>(breed) : std::uint8_t{0};
 }
 
+#if !defined(KELVANE_SSE2)
 // One column of the settle pass over the n live cells from the given ones on, whose next
 // layers equal the current ones: counts, and sets an age that has reached the breeding age
 // back to 1 in both layers. In a cell with a fish and a shark only the fish is counted and
@@ -431,8 +461,72 @@ void SettleColumn(std::uint8_t* __restrict fishNow, std::uint8_t* __restrict sha
     sharks += sharksHere;
 }
 
+#endif
+
 }  // namespace
 
+#if defined(KELVANE_SSE2)
+// The settle pass on every column 16 rows at a time, the same as SettleColumn below does
+// byte by byte. A block's bytes past row n are written back unchanged in the current
+// layers and as the current layers hold them in the next ones, which Settle has made equal
+// to the current ones whole, so that nothing outside the live field changes (the last
+// block of column 73 ends at cell 5556).
+void Ocean::CountAndWrapAges(int n) {
+    static_assert(CellIndex(MaxFieldSize, 1) + 16 * ((MaxFieldSize + 15) / 16) <= GridCells);
+    World& w = world_;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i fishBreed =
+        _mm_set1_epi8(static_cast<char>(WrapByte(BreedTime(rules_.fishBreed))));
+    const __m128i sharkBreed =
+        _mm_set1_epi8(static_cast<char>(WrapByte(BreedTime(rules_.sharkBreed))));
+    const __m128i rows = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    constexpr int MostBlocks = (MaxFieldSize + 15) / 16;
+    __m128i live[MostBlocks];  // 0xFF in the bytes of rows 1 .. n
+    for (int k = 0; k < MostBlocks; ++k) {
+        live[k] = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n - 16 * k)), rows);
+    }
+    const int blocks = (n + 15) / 16;
+    auto at = [](AgePlane& plane, int i) { return reinterpret_cast<__m128i*>(plane.data() + i); };
+    // Per column a byte counts at most 5 animals; the columns' sums add up in 64-bit lanes.
+    __m128i fish = zero;
+    __m128i sharks = zero;
+    for (int x = 1; x <= n; ++x) {
+        __m128i fishHere = zero;
+        __m128i sharksHere = zero;
+        for (int k = 0; k < blocks; ++k) {
+            const int i = CellIndex(x, 1) + 16 * k;
+            const __m128i rowsLive = live[k];
+            const __m128i f = _mm_loadu_si128(at(w.FishNow, i));
+            const __m128i s = _mm_loadu_si128(at(w.SharkNow, i));
+            const __m128i noFish = _mm_cmpeq_epi8(f, zero);
+            const __m128i isFish = _mm_andnot_si128(noFish, rowsLive);
+            const __m128i isShark =
+                _mm_andnot_si128(_mm_cmpeq_epi8(s, zero), _mm_and_si128(noFish, rowsLive));
+            fishHere = _mm_sub_epi8(fishHere, isFish);  // a set byte is -1
+            sharksHere = _mm_sub_epi8(sharksHere, isShark);
+            const __m128i fishWraps = _mm_and_si128(isFish, _mm_cmpeq_epi8(f, fishBreed));
+            const __m128i sharkWraps = _mm_and_si128(isShark, _mm_cmpeq_epi8(s, sharkBreed));
+            const __m128i fishAge =
+                _mm_or_si128(_mm_andnot_si128(fishWraps, f), _mm_and_si128(fishWraps, one));
+            const __m128i sharkAge =
+                _mm_or_si128(_mm_andnot_si128(sharkWraps, s), _mm_and_si128(sharkWraps, one));
+            _mm_storeu_si128(at(w.FishNow, i), fishAge);
+            _mm_storeu_si128(at(w.FishNext, i), fishAge);
+            _mm_storeu_si128(at(w.SharkNow, i), sharkAge);
+            _mm_storeu_si128(at(w.SharkNext, i), sharkAge);
+        }
+        fish = _mm_add_epi64(fish, _mm_sad_epu8(fishHere, zero));
+        sharks = _mm_add_epi64(sharks, _mm_sad_epu8(sharksHere, zero));
+    }
+    auto total = [](__m128i sums) {
+        return static_cast<std::int32_t>(_mm_cvtsi128_si32(sums) +
+                                         _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    };
+    w.FishCount = total(fish);
+    w.SharkCount = total(sharks);
+}
+#else
 void Ocean::CountAndWrapAges(int n) {
     const std::uint8_t fishBreed = WrapByte(BreedTime(rules_.fishBreed));
     const std::uint8_t sharkBreed = WrapByte(BreedTime(rules_.sharkBreed));
@@ -447,6 +541,7 @@ void Ocean::CountAndWrapAges(int n) {
     w.FishCount = fish;
     w.SharkCount = sharks;
 }
+#endif
 
 namespace {
 
@@ -564,21 +659,44 @@ void Ocean::SharkPhase() {
 
 namespace {
 
+// What a fish of a block may take from its age, made for a whole block at once: a fish
+// whose age is below the breeding age and below 255, which every fish has after a Settle
+// under unchanged rules, takes age + 1 whether it moves or stays, and it breeds when it
+// moves at breeding age - 1. limit is the highest such age (at most 254), breedAge the age
+// that breeds (0, which no fish has, when the breeding age is above 256).
+struct FishAgeRule {
+    std::uint8_t limit;
+    std::uint8_t breedAge;
+};
+inline FishAgeRule MakeFishAgeRule(std::int32_t breed) {
+    return {static_cast<std::uint8_t>(std::min(breed - 1, 254)),
+            breed <= 256 ? static_cast<std::uint8_t>(breed - 1) : std::uint8_t{0}};
+}
+
 // The fish of a block of up to 16 rows of one column from row y0 on (rows must hold the
 // live rows of the block, bit r for row y0 + r) and, for each row r, the flags of its free
-// neighbours in taken. Returns the rows with a fish, or with a fish of age 255 in bit 16
-// and up.
+// neighbours in taken (free), the age its fish takes (grown) and 1 where that fish breeds
+// if nothing closes before it moves (breeds).
 struct InnerBlock {
     unsigned fish;
-    bool anyOldest;  // a fish of age 255, which moves to age 0 and leaves its target free
-    bool anyMoves;   // a fish with a free neighbour: some fish of the block will move
+    bool anyIrregular;  // a fish of an age above the rule's limit (see FishAgeRule)
+    bool anyMoves;      // a fish with a free neighbour: some fish of the block will move
+};
+struct InnerRows {
+    std::uint8_t* free;
+    std::uint8_t* grown;
+    std::uint8_t* breeds;
 };
 #if defined(KELVANE_SSE2)
 inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
-                                 int left, int right, unsigned rows, std::uint8_t* free) {
+                                 int left, int right, unsigned rows, FishAgeRule rule,
+                                 InnerRows out) {
     const __m128i zero = _mm_setzero_si128();
     auto load = [](const std::uint8_t* at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    auto store = [](std::uint8_t* at, __m128i bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
     };
     const __m128i fishBytes = load(now + i0);
     const auto fish =
@@ -586,28 +704,36 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
     if (fish == 0) {
         return {0, false, false};
     }
-    const auto oldest = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(fishBytes, _mm_set1_epi8(static_cast<char>(0xFF)))));
+    const __m128i regular = _mm_cmpeq_epi8(
+        _mm_subs_epu8(fishBytes, _mm_set1_epi8(static_cast<char>(rule.limit))), zero);
+    const auto irregular = ~static_cast<unsigned>(_mm_movemask_epi8(regular));
     auto flag = [&](int offset, unsigned d) {
         return _mm_and_si128(_mm_cmpeq_epi8(load(taken + i0 + offset), zero),
                              _mm_set1_epi8(static_cast<char>(FlagOf(d))));
     };
     const __m128i flags = _mm_or_si128(_mm_or_si128(flag(left, Left), flag(-1, Up)),
                                        _mm_or_si128(flag(1, Down), flag(right, Right)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(free), flags);
-    const auto closedIn = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero)));
-    return {fish, (oldest & fish) != 0, (~closedIn & fish) != 0};
+    const __m128i closedIn = _mm_cmpeq_epi8(flags, zero);
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i breedAge =
+        _mm_cmpeq_epi8(fishBytes, _mm_set1_epi8(static_cast<char>(rule.breedAge)));
+    store(out.free, flags);
+    store(out.grown, _mm_add_epi8(fishBytes, one));
+    store(out.breeds, _mm_and_si128(_mm_andnot_si128(closedIn, breedAge), one));
+    const auto closed = static_cast<unsigned>(_mm_movemask_epi8(closedIn));
+    return {fish, (irregular & fish) != 0, (~closed & fish) != 0};
 }
 #else
 // The same without SSE2 (the WebAssembly build): byte by byte.
 inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* taken, int i0,
-                                 int left, int right, unsigned rows, std::uint8_t* free) {
+                                 int left, int right, unsigned rows, FishAgeRule rule,
+                                 InnerRows out) {
     unsigned fish = 0;
-    bool oldest = false;
+    bool irregular = false;
     for (int r = 0; r < 16; ++r) {
         const std::uint8_t a = now[i0 + r];
         fish |= a != 0 ? 1u << r : 0u;
-        oldest |= ((rows >> r) & 1u) != 0 && a == 0xFF;
+        irregular |= ((rows >> r) & 1u) != 0 && a > rule.limit;
     }
     fish &= rows;
     if (fish == 0) {
@@ -616,12 +742,16 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
     bool moves = false;
     for (int r = 0; r < 16; ++r) {
         const int i = i0 + r;
-        free[r] = static_cast<std::uint8_t>(
+        const std::uint8_t a = now[i];
+        const auto flags = static_cast<std::uint8_t>(
             (taken[i + left] == 0 ? FlagOf(Left) : 0u) | (taken[i - 1] == 0 ? FlagOf(Up) : 0u) |
             (taken[i + 1] == 0 ? FlagOf(Down) : 0u) | (taken[i + right] == 0 ? FlagOf(Right) : 0u));
-        moves |= ((fish >> r) & 1u) != 0 && free[r] != 0;
+        out.free[r] = flags;
+        out.grown[r] = static_cast<std::uint8_t>(a + 1);
+        out.breeds[r] = flags != 0 && a == rule.breedAge ? 1 : 0;
+        moves |= ((fish >> r) & 1u) != 0 && flags != 0;
     }
-    return {fish, oldest, moves};
+    return {fish, irregular, moves};
 }
 #endif
 
@@ -650,8 +780,9 @@ inline InnerBlock MakeInnerBlock(const std::uint8_t* now, const std::uint8_t* ta
 // of the fish just before (the cells it may enter, up, left and right, are read by no later
 // fish of the column); that move takes the up flag from the row below its target. Nothing
 // a fish there tests waits for a draw of the fish before: its draws' position depends on
-// its flags and its age alone. A block with a fish of age 255 (it moves to age 0 and
-// leaves its target free) goes through the general routine, as do the edge fish.
+// its flags and its age alone. A column with a fish at or above the breeding age or of age
+// 255 (it moves to age 0 and leaves its target free), which FishAgeRule does not cover,
+// goes through the general routine, as do the edge fish.
 template <typename Source>
 void Ocean::FishPhaseWith(Source& source, bool mirrored) {
     World& w = world_;
@@ -680,20 +811,18 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
     auto visit = [&](int x, int y) {
         const int i = CellIndex(x, y);
         const std::uint8_t a = now[i];
-        unsigned flags = 0;
-        for (unsigned d = Left; d <= Right; ++d) {
-            const int tx = x + StepX[d];
-            const int ty = y + StepY[d];
-            const int j = i + Offset[d];
-            bool closed = taken[j] != 0;
-            if ((tx < 1) | (tx > n) | (ty < 1) | (ty > n)) {
-                const int twin = TargetIndex(x, y, d, n);
-                if (!closed && next[twin] != 0) {
-                    closed =
-                        std::find(pending, pending + pendingCount, twin) == pending + pendingCount;
-                }
+        unsigned flags = EmptyFlags(NeighbourBytes(taken, i));
+        // A neighbour across the edge is also closed by the fish that the border cell's copy
+        // of FishNext would hold.
+        const unsigned across = (x == 1 ? FlagOf(Left) : 0u) | (y == 1 ? FlagOf(Up) : 0u) |
+                                (y == n ? FlagOf(Down) : 0u) | (x == n ? FlagOf(Right) : 0u);
+        for (unsigned open = flags & across; open != 0; open &= open - 1) {
+            const auto d = static_cast<unsigned>(std::countr_zero(open));
+            const int twin = TargetIndex(x, y, d, n);
+            if (next[twin] != 0 &&
+                std::find(pending, pending + pendingCount, twin) == pending + pendingCount) {
+                flags &= ~FlagOf(d);
             }
-            flags |= closed ? 0u : FlagOf(d);
         }
         const unsigned moves = flags != 0 ? 1u : 0u;
         const std::uint32_t entry = ages[moves * 256 + a];
@@ -732,25 +861,32 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
     }
 
     // The fish of rows 2 .. n - 1 of column x (n >= 3). In columns 1 and n (Edge) the stays
-    // and newborns are edge cells and go on the pending list. The flags of the whole column
-    // are made first, in blocks of 16 rows; row 2 + r is bit r of the fish masks.
+    // and newborns are edge cells and go on the pending list. The flags, ages and breeding
+    // of the whole column are made first, in blocks of 16 rows (MakeInnerBlock); row 2 + r is
+    // bit r of the fish masks.
     constexpr int MostBlocks = (MaxFieldSize - 2 + 15) / 16;
     alignas(16) std::array<std::uint8_t, 16 * MostBlocks> free{};
+    alignas(16) std::array<std::uint8_t, 16 * MostBlocks> grown{};
+    alignas(16) std::array<std::uint8_t, 16 * MostBlocks> breedsAt{};
+    const FishAgeRule ageRule = MakeFishAgeRule(breed);
+    const auto breedRange = static_cast<std::uint32_t>(breed);
     auto column = [&](auto edge, int x, const MoveTable& table, int left, int right) {
         const int base = CellIndex(x, 0);
         std::array<std::uint64_t, 2> fishMasks{};
-        bool anyOldest = false;
+        bool anyIrregular = false;
         bool anyMoves = false;
         for (int y0 = 2, k = 0; y0 < n; y0 += 16, ++k) {
             const unsigned rows = (1u << std::min(16, n - y0)) - 1;
+            const auto at = static_cast<std::size_t>(16 * k);
             const InnerBlock block =
-                MakeInnerBlock(now, taken, base + y0, left, right, rows, free.data() + 16 * k);
+                MakeInnerBlock(now, taken, base + y0, left, right, rows, ageRule,
+                               {free.data() + at, grown.data() + at, breedsAt.data() + at});
             fishMasks[static_cast<std::size_t>(k / 4)] |= std::uint64_t{block.fish}
                                                           << (16 * (k % 4));
-            anyOldest |= block.anyOldest;
+            anyIrregular |= block.anyIrregular;
             anyMoves |= block.anyMoves;
         }
-        if (anyOldest) [[unlikely]] {
+        if (anyIrregular) [[unlikely]] {
             for (int y = 2; y < n; ++y) {
                 if (now[base + y] != 0) {
                     visit(x, y);
@@ -758,39 +894,49 @@ void Ocean::FishPhaseWith(Source& source, bool mirrored) {
             }
             return;
         }
-        // The loop works on a copy of the draws, which stays in registers.
+        // The loop works on copies of the draws and of the captured pointers and counts,
+        // which stay in registers: a byte stored through a pointer may alias a captured
+        // variable, which would then be read again after every store.
         ColumnDraws<Source> columnDraws = draws;
+        std::uint8_t* const nextCells = next;
+        std::uint8_t* const takenCells = taken;
+        std::int32_t* const pendingCells = pending;
+        int pendings = pendingCount;
+        const std::uint32_t range = breedRange;
         const int i0 = base + 2;
         int downTo = NoDownMove;  // the row the fish before has entered by a down move
         for (std::size_t word = 0; word < fishMasks.size(); ++word) {
             for (std::uint64_t fish = fishMasks[word]; fish != 0; fish &= fish - 1) {
                 const int r = 64 * static_cast<int>(word) + std::countr_zero(fish);
+                const auto row = static_cast<std::size_t>(r);
                 const int i = i0 + r;
-                const std::uint8_t a = now[i];
-                unsigned flags = free[static_cast<std::size_t>(r)];
+                unsigned flags = free[row];
+                unsigned breeds = breedsAt[row];
                 if (downTo == r - 1) [[unlikely]] {
                     flags &= ~FlagOf(Up);
+                    breeds = flags != 0 ? breeds : 0u;
                     KeepBranch(flags);
                 }
                 const unsigned moves = flags != 0 ? 1u : 0u;
-                const std::uint32_t entry = ages[moves * 256 + a];
-                const unsigned breeds = (entry >> 8) & 1u;
-                const auto pair = columnDraws.Take(Flags.count[flags], entry >> 16, moves, breeds);
+                const auto pair =
+                    columnDraws.Take(Flags.count[flags], range & (0u - breeds), moves, breeds);
                 const auto& move = table[flags][pair.choice];
-                const auto age = static_cast<std::uint8_t>(entry);
+                const std::uint8_t age = grown[row];
                 // The cell left gets the newborn, if any, before the cell entered gets the
                 // fish: for a fish that stays they are one cell, which keeps the fish.
-                next[i] = AgeByte(pair.newborn + breeds);
-                next[i + move.offset] = age;
-                taken[i + move.mark] = age;
+                std::uint8_t* const cellNext = nextCells + i;
+                cellNext[0] = AgeByte(pair.newborn + breeds);
+                cellNext[move.offset] = age;
+                takenCells[i + move.mark] = age;
                 downTo = r + move.down;
                 if constexpr (decltype(edge)::value) {
-                    pendingCount = moves != 0 ? 0 : pendingCount;
-                    pending[pendingCount] = i;
-                    pendingCount += ((moves == 0) | (breeds != 0)) ? 1 : 0;
+                    pendings = moves != 0 ? 0 : pendings;
+                    pendingCells[pendings] = i;
+                    pendings += ((moves == 0) | (breeds != 0)) ? 1 : 0;
                 }
             }
         }
+        pendingCount = pendings;
         draws = columnDraws;
         // A fish whose flags are made free moves: the up flag is taken only after a move.
         if (anyMoves) {
@@ -905,19 +1051,15 @@ bool Ocean::BordersMirrored() const {
 }
 
 // Lists the live cells of SharkNow that hold a shark, column by column, each column from
-// the top, into sharkCells_; returns how many.
+// the top, into sharkCells_; returns how many. The list has room for the seven indices
+// that ColumnLister writes past the last shark.
 int Ocean::ListSharks(int n) {
-    std::array<std::uint8_t, GridExtent + 8> rows;
-    std::uint16_t* sharks = sharkCells_.data();
+    static_assert(MaxFieldSize * MaxFieldSize + 7 < GridCells);
+    static_assert(CellIndex(MaxFieldSize, 1) + 16 * ((MaxFieldSize + 15) / 16) <= GridCells);
+    const ColumnLister lister(n);
     int count = 0;
     for (int x = 1; x <= n; ++x) {
-        const int base = CellIndex(x, 0);
-        const int found = OccupiedRows(world_.SharkNow.data(), base, n, rows.data());
-        for (int c = 0; c < found; ++c) {
-            sharks[count + c] =
-                static_cast<std::uint16_t>(base + rows[static_cast<std::size_t>(c)]);
-        }
-        count += found;
+        count = lister.Append(world_.SharkNow.data(), x, sharkCells_.data(), count);
     }
     return count;
 }
@@ -946,15 +1088,7 @@ void Ocean::SharkPhaseWith(Source& source) {
     const std::uint16_t* sharks = sharkCells_.data();
     std::uint16_t* entered = sharkTargets_.data();
     listedSharks_ = sharkCount;
-    if (sparseChronon_) {
-        // SharkNext equals SharkNow, whose sharks are listed, and holds copies on the border.
-        for (int c = 0; c < sharkCount; ++c) {
-            w.SharkNext[sharks[c]] = 0;
-        }
-        ZeroBorder(w.SharkNext.data(), n);
-    } else {
-        w.SharkNext.fill(0);
-    }
+    w.SharkNext.fill(0);
     ColumnDraws<Source> draws(source);
     const std::uint8_t* sharkNow = w.SharkNow.data();
     const std::int32_t* fastingNow = w.FastingNow.data();

@@ -119,7 +119,6 @@ private:
     bool committed_ = false;
     int committedEdge_ = -1;
     std::int32_t committedLimit_ = 0;
-    bool sparseChronon_ = false;  // the chronon being computed is sparse (see Advance)
 
     // Scratch of the phases, not part of the world: the cells that the fish phase finds
     // taken (see FishPhaseWith; the second half takes the marks of fish that stay, which

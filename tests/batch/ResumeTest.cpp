@@ -311,7 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangedPlan{{"--fish-breed", "3:6"}, "--fish-breed 3,6 there, 3,4,5,6 here"},
                       ChangedPlan{{"--runs", "2"}, "--runs 3 there, 2 here"},
                       ChangedPlan{{"--no-stop"}, "--no-stop off there, on here"},
-                      ChangedPlan{{"--variant2", "both"}, "--variant2 off there, both here"}));
+                      ChangedPlan{{"--variant2", "both"}, "--variant2 off there, both here"},
+                      // Replicates that stop early take other runs than all of them.
+                      ChangedPlan{{"--runs-until", "0.5"},
+                                  "--runs-until '' there, 0.5 fish_extinct batch 10 here"}));
 
 // A folder kept by a version whose run seeds could repeat: its plan has no line for the
 // seeds' derivation. Going on would mix runs of two derivations in one table.

@@ -191,6 +191,11 @@ TEST_F(ExploreCommandTest, RunsUntilSureStopAtTheFirstNarrowEnoughBatch) {
         statsColumn += std::string(SplitFields(line)[6]) + ';';
     }
     EXPECT_EQ(statsColumn, statsRuns);
+    const Outcome dry = Run(With(kUntil, {"--dry-run"}));
+    EXPECT_NE(dry.out.find("replicates until sure: at most 60 a combination, in batches of 10, "
+                           "until the 95 % interval of fish_extinct is narrower than 0.3"),
+              std::string::npos)
+        << dry.out;
     // The table holds the same runs as the summary, and --from finds them the plan's.
     const Outcome from = Run({"--from", "DIR/t.csv", "--stats", "DIR/from.csv"});
     ASSERT_EQ(from.exit, 0) << from.err;

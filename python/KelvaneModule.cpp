@@ -20,6 +20,7 @@
 
 #include "CallArguments.h"
 #include "Cancellation.h"
+#include "ExploreBinding.h"
 #include "LiveOcean.h"
 #include "MeasureBinding.h"
 #include "OceanBinding.h"
@@ -753,6 +754,7 @@ PYBIND11_MODULE(_kelvane, m) {
     BindSnapshots(m);
     BindMeasures(m);
     RegisterStats(m);
+    RegisterExplore(m);
 
     static const CallForm runForm{
         "run",

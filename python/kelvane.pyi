@@ -351,6 +351,23 @@ def stats(table: Any, *, measures: Any = None) -> dict[str, npt.NDArray[Any]]:
     the file has an empty cell). `table` is a SweepTable or a mapping of its columns;
     `measures`, the same runs' measures table, adds the columns of their settled means."""
 
+def sample(
+    method: Literal["lhs", "sobol"],
+    n: _Whole,
+    *,
+    seed: _Whole | None = None,
+    fish_percent: _WholeValues | None = None,
+    shark_percent: _WholeValues | None = None,
+    fish_breed: _WholeValues | None = None,
+    shark_breed: _WholeValues | None = None,
+    fasting: _WholeValues | None = None,
+    variant2: _SwitchValues | None = None,
+) -> dict[str, npt.NDArray[Any]]:
+    """The design of a sample over the values given, a column per setting and a row per
+    combination: the rows kelvane-batch --sample METHOD:N --write-design FILE writes with the
+    same seed and values. "lhs" is a Latin hypercube drawn from seed, "sobol" the Sobol
+    sequence's first n points."""
+
 def measure_field(
     fish_ages: npt.ArrayLike, shark_ages: npt.ArrayLike, *, measure: str | None = None
 ) -> dict[str, Any]:

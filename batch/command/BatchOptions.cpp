@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "FieldMeasures.h"
 #include "Movie.h"
 #include "PlotFormat.h"
+#include "ReplicateStop.h"
 #include "SweepCsv.h"
 #include "TableFormat.h"
 
@@ -150,6 +152,15 @@ void AddChoice(CLI::App& app, const std::string& flag, const char* valueName,
              });
 }
 
+// "a, b, c", for the names an option takes.
+std::string NameList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
 std::string DefaultText(std::int64_t value) {
     return " (default " + std::to_string(value) + ")";
 }
@@ -192,6 +203,42 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddNumber(app, "--runs", "R", 1, kMaxRuns,
               "replicates of every combination, each with its own seed (default 1)",
               [&r](std::int64_t v) { r.runs = v; });
+    AddValue(app, "--runs-until", "WIDTH",
+             "replicates until the answer is sure, --runs R the most a combination takes: its "
+             "runs are numbered and seeded as if every combination took R, are taken in "
+             "batches of " +
+                 std::to_string(kUntilBatch) +
+                 " in run order, and after the first batch at whose end the 95 % interval of "
+                 "--until-outcome is narrower than WIDTH the rest are skipped, never run; so the "
+                 "runs taken are the same for any --threads, across --resume, and in --shard, "
+                 "whose shards then hold whole combinations; --stats' runs column tells how many "
+                 "each combination took",
+             [&r](const std::string& text) {
+                 double width = 0;
+                 const auto [end, error] =
+                     std::from_chars(text.data(), text.data() + text.size(), width);
+                 if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+                     !(width > 0) || !std::isfinite(width)) {
+                     Refuse(
+                         "--runs-until takes the interval's width, a number above 0 (0.1: "
+                         "a share known to within 10 points), not '" +
+                         text + "'");
+                 }
+                 r.runsUntil = width;
+             });
+    AddValue(app, "--until-outcome", "NAME",
+             "the outcome --runs-until waits for, a column of --stats with an interval: " +
+                 NameList(explore::StopOutcomes()) +
+                 " (default fish_extinct: the share of runs "
+                 "whose fish died out, Wilson's interval; a mean's is Student's)",
+             [&r](const std::string& text) {
+                 const std::vector<std::string> outcomes = explore::StopOutcomes();
+                 if (std::find(outcomes.begin(), outcomes.end(), text) == outcomes.end()) {
+                     Refuse("--until-outcome takes one of " + NameList(outcomes) + ", not '" +
+                            text + "'");
+                 }
+                 r.untilOutcome = text;
+             });
     AddPath(app, "--design", "FILE",
             "run the combinations of FILE instead of every combination of the values: a CSV "
             "with a header of parameter columns as the tables name them (fish_percent, ..., "
@@ -400,6 +447,17 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     }
     if (r.shard.count > 1 && !r.seed) {
         return "--shard needs --seed, so that every shard derives the same run seeds";
+    }
+    if (r.runsUntil > 0 && r.runs < 2) {
+        return "--runs-until needs --runs R, the most replicates a combination takes (2 or more)";
+    }
+    if (r.runsUntil > 0 && (!r.measuresPath.empty() || !r.snapshotPath.empty())) {
+        // Their files are made for every run of the plan, and a skipped run has none.
+        return "--runs-until skips runs, which --measures and --snapshots cannot yet leave out: "
+               "run those on the combinations' runs without --runs-until";
+    }
+    if (r.untilOutcome != SweepRequest{}.untilOutcome && !(r.runsUntil > 0)) {
+        return "--until-outcome needs --runs-until WIDTH";
     }
     const int designs = (r.designPath.empty() ? 0 : 1) + (r.sample.method.empty() ? 0 : 1) +
                         (r.sensitivity.method.empty() ? 0 : 1);

@@ -69,9 +69,15 @@ void PrintPlan(std::ostream& out, const SweepPlan& plan, const BatchRequest& r,
         out << " (" << r.runs << (r.runs == 1 ? " run" : " replicates")
             << " of each combination)\n";
     }
+    if (plan.StopsEarly()) {
+        out << "replicates until sure: at most " << r.runs << " a combination, in batches of "
+            << kUntilBatch << ", until the 95 % interval of " << r.untilOutcome
+            << " is narrower than " << r.runsUntil
+            << "; the runs and the costs below are the most it can take\n";
+    }
     if (r.shard.count > 1) {
         out << "this shard: " << plan.ShardRunCount() << " runs (shard " << r.shard.index << '/'
-            << r.shard.count << ")\n";
+            << r.shard.count << (plan.StopsEarly() ? ", whole combinations" : "") << ")\n";
     }
     std::int64_t toRun = plan.ShardRunCount();
     if (kept) {
@@ -401,9 +407,10 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
 
 // The runs of the plan from `start` on into the outputs, which are committed once all are
 // written.
-void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFolder& folder,
-             const Checkpoint& start, const SweepOutputs& outputs, ProgressLine& progress,
-             unsigned threads) {
+// Returns the runs of the shard taken (RunWork).
+std::int64_t RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFolder& folder,
+                     const Checkpoint& start, const SweepOutputs& outputs, ProgressLine& progress,
+                     unsigned threads) {
     const bool longTable = WritesLongTable(plan, request);
     // A kept file holds at least its header.
     if (start.tableBytes == 0) {
@@ -426,7 +433,7 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
             throw WriteFailure("-o: cannot read " + FileProblem(folder.File("table"), error));
         }
     }
-    RunWork(plan, folder, start, work, threads, progress);
+    const std::int64_t taken = RunWork(plan, folder, start, work, threads, progress);
     if (outputs.measures) {
         const std::string header = MeasuresTable::Header(work.measures);
         outputs.measures->Stream() << header;
@@ -500,6 +507,7 @@ void RunPlan(const BatchRequest& request, const SweepPlan& plan, const SweepFold
             file->Commit();
         }
     }
+    return taken;
 }
 
 }  // namespace
@@ -551,7 +559,14 @@ void RunSweep(const BatchRequest& asked, std::ostream& out, std::ostream& err, b
     // The staged files are dropped when the work fails: nothing incomplete appears under
     // their names. What is kept for --resume is said with the error.
     try {
-        RunPlan(request, plan, folder, start, outputs, progress, threads);
+        const std::int64_t taken =
+            RunPlan(request, plan, folder, start, outputs, progress, threads);
+        if (plan.StopsEarly()) {
+            err << "kelvane-batch: replicates until sure: " + std::to_string(taken) + " of " +
+                       std::to_string(plan.ShardRunCount()) +
+                       " runs taken, the rest skipped (each combination's runs: the summary's "
+                       "rows, --stats' runs column)\n";
+        }
     } catch (const Interrupted& stop) {
         progress.Break();
         std::string line = stop.what();

@@ -25,17 +25,10 @@ namespace {
 
 using explore::UnitPoints;
 
-// The points of the unit cube the options ask for: a sample's or a study's.
+// The points of the unit cube a study asks for.
 UnitPoints StudyPoints(const BatchRequest& request, std::uint32_t seed, std::size_t d) {
-    const ExploreChoice& sample = request.sample;
     const ExploreChoice& study = request.sensitivity;
-    const auto count = static_cast<std::size_t>(sample.count > 0 ? sample.count : study.count);
-    if (sample.method == "lhs") {
-        return explore::LatinHypercube(count, d, seed);
-    }
-    if (sample.method == "sobol") {
-        return explore::SobolPoints(count, d);
-    }
+    const auto count = static_cast<std::size_t>(study.count);
     if (study.method == "sobol") {
         return explore::SaltelliPoints(count, d);
     }
@@ -93,9 +86,13 @@ BatchRequest WithDesign(const BatchRequest& request, std::uint32_t seed) {
                       " needs a range or a list of values of at least one parameter, e.g. "
                       "--fish-breed 2:30");
     }
-    designed.design = explore::Distinct(explore::DesignFromPoints(
-                                            request, StudyPoints(request, seed, varied.size())))
-                          .rows;
+    designed.design =
+        request.sample.method.empty()
+            ? explore::Distinct(
+                  explore::DesignFromPoints(request, StudyPoints(request, seed, varied.size())))
+                  .rows
+            : explore::SampleDesign(request, request.sample.method,
+                                    static_cast<std::size_t>(request.sample.count), seed);
     return designed;
 }
 

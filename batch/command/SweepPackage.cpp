@@ -237,7 +237,17 @@ void RecordedRuns::BeginRun(const PlotRun& run) {
     if (runs_ == plan.ShardRunCount()) {
         Refuse("it holds more than the plan's " + std::to_string(runs_) + " runs");
     }
-    const PlannedRun planned = plan.Run(plan.ShardRun(runs_++));
+    PlannedRun planned = plan.Run(plan.ShardRun(runs_));
+    // Replicates that stop early: the runs a combination skipped after its first are absent.
+    while (plan.StopsEarly() && run.described && run.number != planned.number &&
+           planned.replicate > 0) {
+        runs_ += plan.Replicates(planned.combination) - planned.replicate;
+        if (runs_ == plan.ShardRunCount()) {
+            Refuse("it holds run " + std::to_string(run.number) + " after the plan's last");
+        }
+        planned = plan.Run(plan.ShardRun(runs_));
+    }
+    ++runs_;
     if (!run.described) {
         next_.BeginRun(PlotRunOf(planned));
         return;
@@ -252,9 +262,16 @@ void RecordedRuns::BeginRun(const PlotRun& run) {
 }
 
 void RecordedRuns::Finish() const {
-    if (runs_ < recorded_.plan.ShardRunCount()) {
+    const SweepPlan& plan = recorded_.plan;
+    const bool restSkipped =
+        plan.StopsEarly() && runs_ > 0 && runs_ < plan.ShardRunCount() &&
+        plan.Run(plan.ShardRun(runs_)).combination ==
+            plan.Run(plan.ShardRun(runs_ - 1)).combination &&
+        plan.Run(plan.ShardRun(runs_ - 1)).combination + plan.Request().shard.count >=
+            plan.CombinationCount();
+    if (runs_ < plan.ShardRunCount() && !restSkipped) {
         Refuse("it holds " + std::to_string(runs_) + " runs, not the plan's " +
-               std::to_string(recorded_.plan.ShardRunCount()));
+               std::to_string(plan.ShardRunCount()));
     }
 }
 

@@ -9,8 +9,11 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "BatchRun.h"
@@ -19,7 +22,9 @@
 #include "Interruption.h"
 #include "MeasuresTable.h"
 #include "PlotCommand.h"
+#include "ReplicateStop.h"
 #include "RunScheduler.h"
+#include "StatsTable.h"
 #include "SweepCsv.h"
 #include "TableFormat.h"
 
@@ -121,6 +126,191 @@ void CheckStop() {
         throw Interrupted(signal);
     }
 }
+
+// Which runs the work takes when the replicates stop early (SweepPlan::StopsEarly), else
+// every one. A combination's first batch is always run; a run of a later batch waits on its
+// worker until the batch before it is delivered and the stop has looked at it, and is
+// skipped when the combination stopped. The stop sees a combination's runs in run order on
+// the calling thread alone, so the runs taken depend on nothing but the plan and the runs'
+// outcomes: the same for any number of threads, and, with the state a checkpoint keeps
+// (State, Restore), across --resume.
+class ReplicateGate {
+public:
+    explicit ReplicateGate(const SweepPlan& plan) : plan_(plan) {
+        if (plan.StopsEarly()) {
+            stop_.emplace(
+                explore::ReplicateStop{plan.Request().runsUntil, kUntilBatch, plan.Request().runs},
+                plan.Request().untilOutcome);
+        }
+    }
+
+    bool Active() const { return stop_.has_value(); }
+
+    // On a worker: whether `run` is run; waits for the stop's word on the batch before it.
+    bool Takes(const PlannedRun& run) {
+        if (!Active()) {
+            return true;
+        }
+        const std::int64_t batchStart = run.replicate - run.replicate % kUntilBatch;
+        std::unique_lock lock(mutex_);
+        while (!abandoned_) {
+            if (run.combination == combination_) {
+                if (stop_->Stopped()) {
+                    return false;
+                }
+                if (Taken() >= batchStart) {
+                    return true;
+                }
+            } else if (batchStart == 0) {
+                return true;
+            }
+            delivered_.wait_for(lock, std::chrono::milliseconds(200));
+            lock.unlock();
+            CheckStop();
+            lock.lock();
+        }
+        return false;  // the work stops: nothing more is delivered
+    }
+
+    // On the calling thread, in run order: `run` delivered, with its ending when it was taken.
+    void Delivered(const PlannedRun& run, const std::optional<stats::RunEnding>& ending) {
+        if (!Active()) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (run.combination != combination_) {
+                combination_ = run.combination;
+                stop_->Begin(plan_.Replicates(combination_));
+                taken_.emplace_back(combination_, 0);
+            }
+            if (ending) {
+                stop_->Add(*ending);
+                taken_.back().second = Taken();
+            }
+        }
+        delivered_.notify_all();
+    }
+
+    // Wakes the workers that wait: the work stops.
+    void Abandon() {
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        delivered_.notify_all();
+    }
+
+    // Whether a run delivered before (by this process or one whose state was restored) was
+    // taken.
+    bool WasTaken(const PlannedRun& run) const {
+        if (!Active()) {
+            return true;
+        }
+        std::lock_guard lock(mutex_);
+        const auto found = std::lower_bound(taken_.begin(), taken_.end(), run.combination,
+                                            [](const std::pair<std::int64_t, std::int64_t>& t,
+                                               std::int64_t c) { return t.first < c; });
+        return found != taken_.end() && found->first == run.combination &&
+               run.replicate < found->second;
+    }
+
+    // The lines a checkpoint keeps: "taken C T" for every combination delivered so far, in
+    // order, then "ending ..." for each run of the last one (its event, the event's chronon,
+    // the last chronon and the settled means, "-" for none).
+    std::string State() const {
+        if (!Active()) {
+            return {};
+        }
+        std::lock_guard lock(mutex_);
+        std::string text;
+        for (const auto& [combination, taken] : taken_) {
+            text += "taken " + std::to_string(combination) + ' ' + std::to_string(taken) + '\n';
+        }
+        auto mean = [](const std::optional<double>& value) {
+            return value ? stats::NumberText(*value) : std::string("-");
+        };
+        for (const stats::RunEnding& e : stop_->Endings()) {
+            text += "ending " + std::to_string(static_cast<int>(e.event)) + ' ' +
+                    std::to_string(e.eventChronon) + ' ' + std::to_string(e.lastChronon) + ' ' +
+                    mean(e.fishMean) + ' ' + mean(e.sharksMean) + '\n';
+        }
+        return text;
+    }
+
+    // Takes the state of a checkpoint (State); false when it does not read as one.
+    bool Restore(const std::string& state) {
+        if (!Active()) {
+            return true;
+        }
+        std::istringstream in(state);
+        std::string word;
+        std::vector<stats::RunEnding> endings;
+        while (in >> word) {
+            if (word == "taken") {
+                std::int64_t combination = 0;
+                std::int64_t taken = 0;
+                if (!(in >> combination >> taken)) {
+                    return false;
+                }
+                taken_.emplace_back(combination, taken);
+            } else if (word == "ending") {
+                int event = 0;
+                std::string fish;
+                std::string sharks;
+                stats::RunEnding e;
+                if (!(in >> event >> e.eventChronon >> e.lastChronon >> fish >> sharks) ||
+                    event < 0 || event >= static_cast<int>(stats::kRunEventCount)) {
+                    return false;
+                }
+                e.event = static_cast<stats::RunEvent>(event);
+                e.fishMean = MeanOf(fish);
+                e.sharksMean = MeanOf(sharks);
+                endings.push_back(e);
+            } else {
+                return false;
+            }
+        }
+        if (taken_.empty()) {
+            return endings.empty();
+        }
+        combination_ = taken_.back().first;
+        stop_->Begin(plan_.Replicates(combination_));
+        for (const stats::RunEnding& e : endings) {
+            stop_->Add(e);
+        }
+        return Taken() == taken_.back().second;
+    }
+
+    // The runs taken and the combinations that took them, for the closing line.
+    std::pair<std::int64_t, std::int64_t> TakenRuns() const {
+        std::lock_guard lock(mutex_);
+        std::int64_t runs = 0;
+        for (const auto& t : taken_) {
+            runs += t.second;
+        }
+        return {runs, static_cast<std::int64_t>(taken_.size())};
+    }
+
+private:
+    std::int64_t Taken() const { return static_cast<std::int64_t>(stop_->Endings().size()); }
+    static std::optional<double> MeanOf(const std::string& text) {
+        double value = 0;
+        if (text == "-" ||
+            std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    const SweepPlan& plan_;
+    std::optional<explore::CombinationStop> stop_;
+    mutable std::mutex mutex_;
+    std::condition_variable delivered_;
+    std::int64_t combination_ = -1;  // the combination of the last run delivered
+    std::vector<std::pair<std::int64_t, std::int64_t>> taken_;  // combination, runs taken
+    bool abandoned_ = false;
+};
 
 // The spill file of a run's field layers, beside its rows.
 std::string FieldSpillPath(const SweepFolder& folder, std::int64_t run) {
@@ -298,9 +488,14 @@ void CopyMeasures(const SweepPlan& plan, const SweepFolder& folder, Output& out,
     }
 }
 
-void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,
-             const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine) {
+std::int64_t RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,
+                     const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine) {
     const bool longTable = outputs.longTable;
+    ReplicateGate gate(plan);
+    if (start.runs > 0 && !gate.Restore(start.replicates)) {
+        throw WriteFailure("-o: cannot resume: " + folder.File("done") +
+                           " does not tell which runs were taken");
+    }
     // The kept runs run again first (jobs 0 .. replays - 1), then the shard's runs from
     // `start.runs` on.
     const std::int64_t replays = outputs.replaysKept ? start.runs : 0;
@@ -312,6 +507,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
 
     auto checkpoint = [&] {
         done.runs = std::max(progress.runsDone, start.runs);  // replays deliver nothing
+        done.replicates = gate.State();
         done.tableBytes = outputs.table->Flush();
         done.summaryBytes = outputs.summary != nullptr ? outputs.summary->Flush() : 0;
         if (outputs.fields != nullptr) {
@@ -328,13 +524,26 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
     };
     auto work = [&](std::int64_t job) {
         if (job < replays) {
+            const PlannedRun kept = plan.Run(plan.ShardRun(job));
+            if (!gate.WasTaken(kept)) {
+                FinishedRun skipped;
+                skipped.run = kept;
+                skipped.replay = true;
+                skipped.skipped = true;
+                return skipped;
+            }
             // Three columns suffice: the rows go no further than the plot and the statistics.
-            FinishedRun again =
-                RunIntoSpill(plan.Run(plan.ShardRun(job)), folder, false, {}, nullptr, computed);
+            FinishedRun again = RunIntoSpill(kept, folder, false, {}, nullptr, computed);
             again.replay = true;
             return again;
         }
         const PlannedRun run = plan.Run(plan.ShardRun(start.runs + job - replays));
+        if (!gate.Takes(run)) {
+            FinishedRun skipped;
+            skipped.run = run;
+            skipped.skipped = true;
+            return skipped;
+        }
         if (folder.IsKept() && ::access(folder.SpillPath(run.number).c_str(), F_OK) == 0) {
             FinishedRun kept;  // finished by an earlier process, not yet delivered
             kept.run = run;
@@ -348,6 +557,15 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
     bool delivering = false;
     auto deliver = [&](FinishedRun&& finished) {
         const std::string spill = folder.SpillPath(finished.run.number);
+        if (finished.skipped) {
+            if (!finished.replay) {
+                gate.Delivered(finished.run, std::nullopt);
+            }
+            ++progress.runsDone;
+            progressLine.Update(progress);
+            CheckStop();
+            return;
+        }
         if (finished.replay) {
             FeedCycles(spill, finished.run, readers);
             ::unlink(spill.c_str());
@@ -383,6 +601,7 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         if (!finished.summary || readers.Any()) {
             finished.summary = FeedCycles(spill, finished.run, readers);
         }
+        gate.Delivered(finished.run, StatsEnding(OutcomeOf(*finished.summary)));
         if (outputs.summary != nullptr) {
             outputs.summary->Stream() << SweepCsv::SummaryRow(finished.run, *finished.summary);
             outputs.summary->Check();
@@ -404,8 +623,26 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
         CheckStop();
     };
 
+    // A worker waiting at the gate wakes when anything fails: its run will not be delivered.
+    auto gatedWork = [&](std::int64_t job) {
+        try {
+            return work(job);
+        } catch (...) {
+            gate.Abandon();
+            throw;
+        }
+    };
+    auto gatedDeliver = [&](FinishedRun&& finished) {
+        try {
+            deliver(std::move(finished));
+        } catch (...) {
+            gate.Abandon();
+            throw;
+        }
+    };
     try {
-        RunScheduler(threads, replays + plan.ShardRunCount() - start.runs).Run(work, deliver, idle);
+        RunScheduler(threads, replays + plan.ShardRunCount() - start.runs)
+            .Run(gatedWork, gatedDeliver, idle);
     } catch (...) {
         // What was delivered stays counted. A run stopped half delivered leaves the last
         // checkpoint written as it is: one taken now would keep the run's rows in the table
@@ -426,11 +663,16 @@ void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint&
     if (folder.IsKept()) {
         checkpoint();
     }
+    return gate.Active() ? gate.TakenRuns().first : plan.ShardRunCount();
 }
 
 int ReplayTable(const SweepPlan& plan, const Checkpoint& kept, const std::string& path,
                 const WorkOutputs& outputs) {
     CycleReaders plot(outputs);
+    ReplicateGate gate(plan);  // the kept runs a combination skipped are no runs at all
+    if (!gate.Restore(kept.replicates)) {
+        return EINVAL;
+    }
     std::int64_t next = 0;      // the shard's next run to hand over
     std::int64_t current = -1;  // the run whose rows are being read
     bool streaming = false;     // whether `current` is the run begun in the plot
@@ -447,8 +689,11 @@ int ReplayTable(const SweepPlan& plan, const Checkpoint& kept, const std::string
             if (number >= 0 && shardRun >= number) {
                 break;
             }
-            plot.BeginRun(plan.Run(shardRun));
-            plot.EndRun();
+            const PlannedRun run = plan.Run(shardRun);
+            if (gate.WasTaken(run)) {
+                plot.BeginRun(run);
+                plot.EndRun();
+            }
         }
     };
     const int error =

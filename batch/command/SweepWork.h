@@ -24,6 +24,7 @@ struct FinishedRun {
     std::optional<RunSummary> summary;
     std::int64_t cycles = 0;  // computed by this process
     bool replay = false;      // a kept run run again for the plot and the statistics alone
+    bool skipped = false;     // not run: its combination's replicates stopped before it
 };
 
 // Where the work writes: the table, and the summary, the plot and the statistics when asked
@@ -68,10 +69,13 @@ bool WritesLongTable(const SweepPlan& plan, const BatchRequest& request);
 // read back for the plot, their layers to the snapshots and the movie. With
 // `outputs.replaysKept`, the kept runs run first once more, their cycles into the plot and
 // the statistics alone (the progress counts them as runs to do). A kept folder
-// gets a checkpoint about every second and when the work stops for any reason. Throws a
-// WriteFailure or Interrupted when the work cannot go on.
-void RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,
-             const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine);
+// gets a checkpoint about every second and when the work stops for any reason. When the
+// plan's replicates stop early, the runs a combination skips are delivered as nothing (no
+// rows, no summary row), and the checkpoint keeps the stop's state. Returns the runs of the
+// shard taken, kept ones included. Throws a WriteFailure or Interrupted when the work
+// cannot go on.
+std::int64_t RunWork(const SweepPlan& plan, const SweepFolder& folder, const Checkpoint& start,
+                     const WorkOutputs& outputs, unsigned threads, ProgressLine& progressLine);
 
 // Hands the runs a kept table holds (the checkpoint's runs, in its first bytes) to the
 // plot and the statistics (those of `outputs` that are there), for a resumed sweep. Returns

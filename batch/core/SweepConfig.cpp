@@ -1,5 +1,7 @@
 #include "SweepConfig.h"
 
+#include <charconv>
+
 #include "RuleParameters.h"
 
 namespace kelvane {
@@ -25,11 +27,21 @@ std::string SweepConfigText(const SweepPlan& plan) {
     }
     text += std::string("no-stop = ") + (r.noStop ? "true" : "false") +
             "\nruns = " + std::to_string(r.runs) + '\n';
+    if (r.runsUntil > 0) {
+        text +=
+            "runs-until = " + WidthText(r.runsUntil) + "\nuntil-outcome = " + r.untilOutcome + '\n';
+    }
     if (r.shard.count > 1) {
         text +=
             "shard = " + std::to_string(r.shard.index) + "/" + std::to_string(r.shard.count) + '\n';
     }
     return text;
+}
+
+std::string WidthText(double width) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, width).ptr;
+    return std::string(text, end);
 }
 
 std::string StopRuleText(bool noStop) {

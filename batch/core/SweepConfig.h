@@ -11,6 +11,9 @@ namespace kelvane {
 // the stop rule in words. The one place these texts are made, for the plots' metadata and
 // headings and the data package.
 std::string SweepConfigText(const SweepPlan& plan);
+// The width of --runs-until as the config text and the plan record write it: the shortest
+// text that reads back as the same double.
+std::string WidthText(double width);
 // "stops when the fish die out or fill the field" or "runs every chronon (--no-stop)".
 std::string StopRuleText(bool noStop);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,8 @@
 namespace kelvane {
 
 // Which part of a sweep this process runs: the runs whose number r has
-// (r - 1) mod count == index - 1.
+// (r - 1) mod count == index - 1; a sweep whose replicates stop early (`runsUntil`) holds
+// whole combinations instead: those whose 0-based index c has c mod count == index - 1.
 struct ShardChoice {
     std::int64_t index = 1;
     std::int64_t count = 1;
@@ -43,6 +45,13 @@ struct SweepRequest {
     // When not empty, the combinations to run, in this order, instead of every combination of
     // the values above (a design: chosen by hand or sampled).
     std::vector<DesignRow> design;
+    // Replicates until the answer is sure: above 0, a combination's replicates (`runs` or its
+    // design row's, the cap) are taken in batches of kUntilBatch in run order, and after the
+    // first batch at whose end the 95 % interval of the statistics' column `untilOutcome`
+    // (its _low and _high) is narrower than `runsUntil`, the rest are skipped. Runs are
+    // numbered, and so seeded, as if every combination took its cap.
+    double runsUntil = 0;
+    std::string untilOutcome = "fish_extinct";
 
     // The values of one parameter, in order; a switch's as 0 and 1.
     const std::vector<std::int32_t>& Values(Parameter parameter) const {
@@ -62,6 +71,9 @@ private:
         return defaults;
     }();
 };
+
+// The replicates a combination takes at once when they stop early (SweepRequest::runsUntil).
+inline constexpr std::int64_t kUntilBatch = 10;
 
 // The limits of a sweep's replicates and worker threads, for every host's arguments.
 inline constexpr std::int64_t kMaxRuns = 1000000;

@@ -77,6 +77,20 @@ std::vector<DesignRow> DesignFromPoints(const SweepRequest& request, const UnitP
     return rows;
 }
 
+UnitPoints SamplePoints(const std::string& method, std::size_t count, std::size_t d,
+                        std::uint32_t seed) {
+    return method == "lhs" ? LatinHypercube(count, d, seed) : SobolPoints(count, d);
+}
+
+std::vector<DesignRow> SampleDesign(const SweepRequest& request, const std::string& method,
+                                    std::size_t count, std::uint32_t seed) {
+    const std::size_t d = VariedParameters(request).size();
+    if (d == 0) {
+        return {};
+    }
+    return Distinct(DesignFromPoints(request, SamplePoints(method, count, d, seed))).rows;
+}
+
 DistinctDesign Distinct(const std::vector<DesignRow>& rows) {
     DistinctDesign distinct;
     std::map<std::array<std::int32_t, kParameterCount>, std::size_t> seen;

@@ -36,6 +36,17 @@ struct DistinctDesign {
 };
 DistinctDesign Distinct(const std::vector<DesignRow>& rows);
 
+// The points of a sample: `count` points of `method`, "lhs" (a Latin hypercube drawn from
+// `seed`) or "sobol" (the Sobol sequence's first, no seed), in `d` dimensions.
+UnitPoints SamplePoints(const std::string& method, std::size_t count, std::size_t d,
+                        std::uint32_t seed);
+
+// The design of a sample over the values the request gives: SamplePoints over its varied
+// parameters, made rows, the points that fall on one combination once. Every host's
+// sample; empty when no parameter is varied.
+std::vector<DesignRow> SampleDesign(const SweepRequest& request, const std::string& method,
+                                    std::size_t count, std::uint32_t seed);
+
 // Reads a design file: a CSV header of parameter columns as the tables name them
 // (fish_percent, ..., variant2) in any order and an optional `runs` column, then one row per
 // combination. A parameter without a column takes the request's single value. Throws a

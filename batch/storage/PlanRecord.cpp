@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RunSeeds.h"
+#include "SweepConfig.h"
 
 namespace kelvane {
 
@@ -53,6 +54,10 @@ std::string PlanRecord::Of(const SweepPlan& plan, bool longTable, bool withSumma
     }
     if (snapshotEvery > 0) {
         text << "snapshot-every " << snapshotEvery << '\n';
+    }
+    if (r.runsUntil > 0) {
+        text << "runs-until " << WidthText(r.runsUntil) << ' ' << r.untilOutcome << " batch "
+             << kUntilBatch << '\n';
     }
     if (!r.design.empty()) {
         // A design's rows, in order, told by their count and an FNV-1a hash of their values.

@@ -383,6 +383,9 @@ std::optional<std::string> ShardJoin::ReadSummary(PartReader& part) {
 std::optional<std::string> ShardJoin::CheckComplete() const {
     auto missing = [this](const std::vector<Extent>& extents,
                           const char* kind) -> std::optional<std::string> {
+        if (plan_.StopsEarly()) {
+            return SkippedWrongly(extents, kind);
+        }
         std::int64_t first = 0;
         std::int64_t count = 0;
         for (std::int64_t run = 1; run <= plan_.RunCount(); ++run) {
@@ -431,6 +434,11 @@ std::optional<std::string> ShardJoin::CheckComplete() const {
         for (std::int64_t run = 1; run <= plan_.RunCount(); ++run) {
             const Extent& rows = table_[static_cast<std::size_t>(run)];
             const Extent& summary = summary_[static_cast<std::size_t>(run)];
+            if ((rows.part < 0) != (summary.part < 0)) {  // replicates that stop early alone
+                return "run " + std::to_string(run) + " is in the " +
+                       (rows.part < 0 ? "summary parts but not in the table parts"
+                                      : "table parts but not in the summary parts");
+            }
             // A run's rows end at its last cycle, whether every chronon is kept or every K-th.
             if (rows.last != summary.rows) {
                 return parts_[static_cast<std::size_t>(summary.part)] + " line " +
@@ -440,6 +448,36 @@ std::optional<std::string> ShardJoin::CheckComplete() const {
                                     : "its rows end at chronon " + std::to_string(rows.last)) +
                        " in the table parts";
             }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ShardJoin::SkippedWrongly(const std::vector<Extent>& extents,
+                                                     const char* kind) const {
+    const std::int64_t batch = kUntilBatch;
+    for (std::int64_t c = 0; c < plan_.CombinationCount(); ++c) {
+        const std::int64_t first = plan_.FirstRun(c);
+        const std::int64_t cap = plan_.Replicates(c);
+        std::int64_t taken = 0;
+        while (taken < cap && extents[static_cast<std::size_t>(first + taken)].part >= 0) {
+            ++taken;
+        }
+        for (std::int64_t r = taken; r < cap; ++r) {
+            if (extents[static_cast<std::size_t>(first + r)].part >= 0) {
+                return "run " + std::to_string(first + r) + " is in the " + kind + ", but run " +
+                       std::to_string(first + taken) +
+                       " before it in its combination is not: a shard not joined or not "
+                       "finished?";
+            }
+        }
+        // A combination takes its first batch at least, and stops at the end of a batch or at
+        // its cap.
+        if (taken < std::min(batch, cap) || (taken % batch != 0 && taken != cap)) {
+            return "run " + std::to_string(first + taken) + " is in none of the " + kind +
+                   ", and its combination's replicates cannot have stopped before it (they stop "
+                   "at the end of a batch of " +
+                   std::to_string(batch) + "): a shard not joined or not finished?";
         }
     }
     return std::nullopt;

@@ -16,7 +16,9 @@ namespace kelvane {
 // once, with the seed and parameters the plan gives it; each run's rows complete (chronons
 // from 1, one after the other, ending at the plan's last chronon or at the event that
 // stopped the run); one header, the sweep table's or the summary's, which tells a part's
-// kind. Parts may hold their runs in any order, but each run's rows together.
+// kind. Parts may hold their runs in any order, but each run's rows together. When the
+// replicates stop early, a combination's runs are its first ones up to the end of a batch
+// (or its cap), the rest skipped.
 //
 // Only where the runs are found is kept (part and byte range), so parts of any size join
 // in memory proportional to the number of runs; the join copies the bytes of the parts,
@@ -86,6 +88,10 @@ private:
                                                         const std::string& row,
                                                         const std::string& expected);
     std::optional<std::string> CheckComplete() const;
+    // When the replicates stop early: whether each combination's runs in `extents` are its
+    // first ones, as many as a stop allows (SweepPlan::StopsEarly); names the first that is not.
+    std::optional<std::string> SkippedWrongly(const std::vector<Extent>& extents,
+                                              const char* kind) const;
     void Copy(std::ostream& out, const char* header, const std::vector<Extent>& extents,
               const std::function<void()>& endFrame) const;
 

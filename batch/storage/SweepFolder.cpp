@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -99,6 +100,8 @@ Checkpoint SweepFolder::ReadCheckpoint(const std::string& path) {
     if (!(in >> checkpoint.runs >> checkpoint.tableBytes >> checkpoint.summaryBytes)) {
         return {};
     }
+    in.ignore(1);  // the first line's end
+    checkpoint.replicates.assign(std::istreambuf_iterator<char>(in), {});
     return checkpoint;
 }
 

@@ -12,6 +12,10 @@ struct Checkpoint {
     std::int64_t runs = 0;
     std::int64_t tableBytes = 0;
     std::int64_t summaryBytes = 0;
+    // When the replicates stop early: which of the runs so far were taken and what the
+    // stop knows of the combination under way, in the lines the sweep's work writes
+    // (empty otherwise).
+    std::string replicates;
 };
 
 // The folder where a sweep keeps what it has done. Beside a table file it is
@@ -20,7 +24,8 @@ struct Checkpoint {
 //
 //   plan              the options that decide the files' content, one "name value" a line
 //   started           when the sweep first started (UTC), for its data package
-//   done              the last checkpoint: "runs tableBytes summaryBytes"
+//   done              the last checkpoint: "runs tableBytes summaryBytes", then the state of
+//                     replicates that stop early, when they do
 //   table, summary    the files so far (after the last checkpoint possibly more)
 //   run-N.csv         the rows of run N, finished and not yet in the table
 //   run-N.csv.part    the rows of run N while it runs (worthless once the process is gone)
@@ -63,7 +68,8 @@ public:
     int WriteCheckpoint(const Checkpoint& checkpoint) const {
         return Replace("done", std::to_string(checkpoint.runs) + " " +
                                    std::to_string(checkpoint.tableBytes) + " " +
-                                   std::to_string(checkpoint.summaryBytes) + "\n");
+                                   std::to_string(checkpoint.summaryBytes) + "\n" +
+                                   checkpoint.replicates);
     }
     // Removes what a stopped process left that is of no use: unfinished runs and the
     // spill files of runs the checkpoint already counts (shard runs 1..runs, given as

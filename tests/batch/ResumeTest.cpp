@@ -82,18 +82,21 @@ void AwaitCheckpoint(const fs::path& folder, std::int64_t runs) {
 // interrupted command leaves nothing under the output names. A table that keeps every
 // 5th chronon holds too little for the plot and the statistics: theirs still match. (That
 // sweep is longer: its first checkpoint, after a second, must come before its end.) A
-// sample's design is resumed the same way.
+// sample's design is resumed the same way, and so are replicates that stop early.
 struct InterruptedSweep {
     std::vector<std::string> plan;
     bool replays = false;  // the kept runs run again for the plot and the statistics
 };
 
 // Names each case in test listings: "every chronon" or "thinned, kept runs run again", and
-// ", a sample's design" for a sample.
+// ", a sample's design" for a sample, ", replicates until sure" for --runs-until.
 void PrintTo(const InterruptedSweep& sweep, std::ostream* out) {
     *out << (sweep.replays ? "thinned, kept runs run again" : "every chronon")
          << (std::find(sweep.plan.begin(), sweep.plan.end(), "--sample") != sweep.plan.end()
                  ? ", a sample's design"
+                 : "")
+         << (std::find(sweep.plan.begin(), sweep.plan.end(), "--runs-until") != sweep.plan.end()
+                 ? ", replicates until sure"
                  : "");
 }
 
@@ -145,14 +148,23 @@ TEST_P(InterruptedSweepTest, ResumesToTheSameFilesWhateverTheMoment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, InterruptedSweepTest,
-    ::testing::Values(InterruptedSweep{kPlan},
-                      InterruptedSweep{{"--seed", "9", "--fish-breed", "3:5", "--runs", "8",
-                                        "--chronons", "3000", "--threads", "2", "--every", "5"},
-                                       true},
-                      // A design resumes as a grid does (its rows are on record).
-                      InterruptedSweep{{"--seed", "9", "--sample", "lhs:5", "--fish-breed", "3:9",
-                                        "--fasting", "2:6", "--runs", "4", "--chronons", "1500",
-                                        "--threads", "2"}}));
+    ::testing::Values(
+        InterruptedSweep{kPlan},
+        InterruptedSweep{{"--seed", "9", "--fish-breed", "3:5", "--runs", "8", "--chronons", "3000",
+                          "--threads", "2", "--every", "5"},
+                         true},
+        // A design resumes as a grid does (its rows are on record).
+        InterruptedSweep{{"--seed", "9", "--sample", "lhs:5", "--fish-breed", "3:9", "--fasting",
+                          "2:6", "--runs", "4", "--chronons", "1500", "--threads", "2"}},
+        // Replicates until sure resume with the runs the stop skipped and what
+        // it knows of the combination under way: the first combination takes its
+        // cap of 30 runs, the second stops after 10.
+        InterruptedSweep{{"--seed", "9", "--shark-breed", "4,12", "--fish-breed", "3", "--runs",
+                          "30", "--runs-until", "0.3", "--chronons", "2000", "--threads", "2"}},
+        InterruptedSweep{
+            {"--seed", "9", "--shark-breed", "4,12", "--fish-breed", "3", "--runs", "30",
+             "--runs-until", "0.3", "--chronons", "3000", "--threads", "2", "--every", "5"},
+            true}));
 
 // What kill -9 leaves (runs under way, unfinished files, more rows than the checkpoint
 // counts) is taken up or removed by --resume.
@@ -299,7 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangedPlan{{"--fish-breed", "3:6"}, "--fish-breed 3,6 there, 3,4,5,6 here"},
                       ChangedPlan{{"--runs", "2"}, "--runs 3 there, 2 here"},
                       ChangedPlan{{"--no-stop"}, "--no-stop off there, on here"},
-                      ChangedPlan{{"--variant2", "both"}, "--variant2 off there, both here"}));
+                      ChangedPlan{{"--variant2", "both"}, "--variant2 off there, both here"},
+                      // Replicates that stop early take other runs than all of them.
+                      ChangedPlan{{"--runs-until", "0.5"},
+                                  "--runs-until '' there, 0.5 fish_extinct batch 10 here"}));
 
 // A folder kept by a version whose run seeds could repeat: its plan has no line for the
 // seeds' derivation. Going on would mix runs of two derivations in one table.

@@ -145,5 +145,45 @@ TEST(SweepPlan, ShardsPartitionTheRunsInOrder) {
     }
 }
 
+// Replicates that stop early: every run of a combination in one shard, in run order, the
+// shards together every run once; for a grid and for a design whose rows have their own
+// replicates.
+TEST(SweepPlan, ShardsOfReplicatesUntilSureHoldWholeCombinations) {
+    BatchRequest design;
+    design.runs = 4;
+    for (const std::int64_t runs : {3, 0, 5, 2, 1}) {
+        DesignRow row;
+        row.values[static_cast<std::size_t>(Parameter::FishBreed)] =
+            static_cast<std::int32_t>(3 + design.design.size());
+        row.runs = runs;
+        design.design.push_back(row);
+    }
+    for (BatchRequest r : {TwelveCombinations(), design}) {
+        r.runsUntil = 0.1;
+        for (const std::int64_t count : {1, 2, 3, 7}) {
+            std::vector<std::int64_t> seen;
+            for (std::int64_t index = 1; index <= count; ++index) {
+                r.shard = ShardChoice{index, count};
+                const SweepPlan plan(r, 9);
+                for (std::int64_t k = 0; k < plan.ShardRunCount(); ++k) {
+                    const PlannedRun run = plan.Run(plan.ShardRun(k));
+                    EXPECT_EQ(run.combination % count, index - 1);
+                    EXPECT_EQ(run.number, plan.FirstRun(run.combination) + run.replicate);
+                    EXPECT_LT(run.replicate, plan.Replicates(run.combination));
+                    if (k > 0) {
+                        EXPECT_GT(run.number, plan.ShardRun(k - 1));
+                    }
+                    seen.push_back(run.number);
+                }
+            }
+            const SweepPlan whole(r, 9);
+            std::sort(seen.begin(), seen.end());
+            std::vector<std::int64_t> all(static_cast<std::size_t>(whole.RunCount()));
+            std::iota(all.begin(), all.end(), 1);
+            EXPECT_EQ(seen, all) << count << " shards";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandFixture.h"
+#include "ReplicateStop.h"
 #include "TableFormat.h"
 
 namespace kelvane {
@@ -91,7 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "--indices needs the whole study"},
         RefusedCase{"a design written without one",
                     {"--write-design", "DIR/w.csv"},
-                    "--write-design needs"}));
+                    "--write-design needs"},
+        RefusedCase{"replicates until sure without a cap",
+                    {"--runs-until", "0.1", "-o", "DIR/t.csv"},
+                    "--runs-until needs --runs R"},
+        RefusedCase{"a width of none",
+                    {"--runs-until", "0", "--runs", "100"},
+                    "--runs-until takes the interval's width, a number above 0"},
+        RefusedCase{
+            "a width that is no number", {"--runs-until", "10%", "--runs", "100"}, "not '10%'"},
+        RefusedCase{"an outcome without an interval",
+                    {"--runs-until", "0.1", "--runs", "100", "--until-outcome", "period"},
+                    "--until-outcome takes one of fish_extinct, sharks_extinct"},
+        RefusedCase{"an outcome without the stop",
+                    {"--until-outcome", "fish_mean", "--runs", "100"},
+                    "--until-outcome needs --runs-until WIDTH"},
+        RefusedCase{"replicates until sure with the measures",
+                    {"--runs-until", "0.1", "--runs", "100", "--measures", "DIR/m.csv"},
+                    "--runs-until skips runs, which --measures"}));
 
 // The sample written as a design file and run with --design makes the same table; the dry
 // run shows the same design.
@@ -119,6 +137,97 @@ TEST_F(ExploreCommandTest, ShardsOfASampleJoinToTheWholeSweep) {
         Run(With(kSample, {"--join", "DIR/part-1.csv", "DIR/part-2.csv", "-o", "DIR/j.csv"}));
     ASSERT_EQ(joined.exit, 0) << joined.err;
     EXPECT_EQ(Read("j.csv"), Read("whole.csv"));
+}
+
+// Replicates until sure: 6 combinations of at most 60 runs, some of which stop after 10.
+const std::vector<std::string> kUntil = {
+    "--seed", "5",          "--fish-breed", "2,3,8",        "--shark-breed",
+    "4,12",   "--runs",     "60",           "--runs-until", "0.3",
+    "-q",     "--chronons", "400"};
+
+// The runs each combination took, from the summary's rows: the events in replicate order.
+std::vector<std::vector<bool>> ExtinctionsByCombination(const std::string& summary) {
+    std::vector<std::vector<bool>> combinations;
+    std::int64_t combination = -1;
+    std::istringstream lines(summary);
+    std::string line;
+    std::getline(lines, line);  // the header
+    for (; std::getline(lines, line);) {
+        const std::vector<std::string_view> fields = SplitFields(line);
+        const std::int64_t run = std::stoll(std::string(fields[0]));
+        if ((run - 1) / 60 != combination) {
+            combination = (run - 1) / 60;
+            combinations.emplace_back();
+        }
+        EXPECT_EQ((run - 1) % 60, static_cast<std::int64_t>(combinations.back().size()))
+            << "the runs a combination takes are its first ones: " << line;
+        combinations.back().push_back(fields[9] == "fish extinct");
+    }
+    return combinations;
+}
+
+// Each combination stops at the first batch of 10 whose Wilson interval of the share of
+// extinct runs is narrower than 0.3, and the statistics count its runs.
+TEST_F(ExploreCommandTest, RunsUntilSureStopAtTheFirstNarrowEnoughBatch) {
+    const Outcome o = Run(With(kUntil, {"-o", "DIR/t.csv", "--summary", "DIR/s.csv", "--stats",
+                                        "DIR/st.csv", "--threads", "2"}));
+    ASSERT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.err.find("replicates until sure: "), std::string::npos) << o.err;
+    const std::vector<std::vector<bool>> taken = ExtinctionsByCombination(Read("s.csv"));
+    ASSERT_EQ(taken.size(), 6u);
+    bool anyStoppedEarly = false;
+    std::string statsRuns;
+    for (const std::vector<bool>& runs : taken) {
+        EXPECT_EQ(explore::RunsTaken({0.3, 10, 60}, runs), static_cast<std::int64_t>(runs.size()));
+        anyStoppedEarly |= runs.size() < 60;
+        statsRuns += std::to_string(runs.size()) + ';';
+    }
+    EXPECT_TRUE(anyStoppedEarly);
+    std::string statsColumn;  // the runs column of the statistics
+    std::istringstream stats(Read("st.csv"));
+    std::string line;
+    std::getline(stats, line);
+    while (std::getline(stats, line)) {
+        statsColumn += std::string(SplitFields(line)[6]) + ';';
+    }
+    EXPECT_EQ(statsColumn, statsRuns);
+    const Outcome dry = Run(With(kUntil, {"--dry-run"}));
+    EXPECT_NE(dry.out.find("replicates until sure: at most 60 a combination, in batches of 10, "
+                           "until the 95 % interval of fish_extinct is narrower than 0.3"),
+              std::string::npos)
+        << dry.out;
+    // The table holds the same runs as the summary, and --from finds them the plan's.
+    const Outcome from = Run({"--from", "DIR/t.csv", "--stats", "DIR/from.csv"});
+    ASSERT_EQ(from.exit, 0) << from.err;
+    EXPECT_EQ(Read("from.csv"), Read("st.csv"));
+}
+
+// The runs taken depend neither on the threads nor on how the sweep is cut into shards.
+TEST_F(ExploreCommandTest, RunsUntilSureTakeTheSameRunsOnAnyThreadsAndInShards) {
+    const std::vector<std::string> whole = {"-o", "DIR/t.csv", "--summary", "DIR/s.csv"};
+    ASSERT_EQ(Run(With(With(kUntil, whole), {"--threads", "1"})).exit, 0);
+    ASSERT_EQ(
+        Run(With(kUntil, {"-o", "DIR/t2.csv", "--summary", "DIR/s2.csv", "--threads", "2"})).exit,
+        0);
+    EXPECT_EQ(Read("t2.csv"), Read("t.csv"));
+    EXPECT_EQ(Read("s2.csv"), Read("s.csv"));
+    for (const std::string i : {"1", "2", "3", "4"}) {
+        const Outcome o = Run(With(kUntil, {"--shard", i + "/4", "-o", "DIR/p" + i + ".csv",
+                                            "--summary", "DIR/q" + i + ".csv"}));
+        ASSERT_EQ(o.exit, 0) << o.err;
+    }
+    const Outcome joined =
+        Run(With(kUntil, {"--join", "DIR/p1.csv", "DIR/p2.csv", "DIR/p3.csv", "DIR/p4.csv",
+                          "DIR/q1.csv", "DIR/q2.csv", "DIR/q3.csv", "DIR/q4.csv", "-o", "DIR/j.csv",
+                          "--summary", "DIR/js.csv"}));
+    ASSERT_EQ(joined.exit, 0) << joined.err;
+    EXPECT_EQ(Read("j.csv"), Read("t.csv"));
+    EXPECT_EQ(Read("js.csv"), Read("s.csv"));
+    // A shard missing is named, though its combinations' runs may be few.
+    const Outcome missing =
+        Run(With(kUntil, {"--join", "DIR/p1.csv", "DIR/p2.csv", "DIR/p3.csv", "-o", "DIR/k.csv"}));
+    EXPECT_EQ(missing.exit, 2);
+    EXPECT_NE(missing.err.find("is in none of the table parts"), std::string::npos) << missing.err;
 }
 
 // A study writes its indices and, with --plot, draws them.

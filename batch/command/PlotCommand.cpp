@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "BatchError.h"
+#include "ChartFiles.h"
 #include "CompressedInput.h"
 #include "CompressingBuffer.h"
 #include "Compression.h"
@@ -97,6 +98,9 @@ void PlotFromTable(const BatchRequest& request) {
             }
         }
     }
+    if (!request.plotDir.empty()) {
+        PrepareChartFolder(request.plotDir);
+    }
     std::unique_ptr<CompressedInput> table;
     OpenInput(table, request.fromPath, "--from");
 
@@ -144,7 +148,7 @@ void PlotFromTable(const BatchRequest& request) {
     Plot plot(context);
     StatsStream stats;
     std::vector<RunStream*> readers;
-    if (!request.plotPath.empty()) {
+    if (!request.plotPath.empty() || !request.plotDir.empty()) {
         readers.push_back(&plot);
     }
     if (!request.statsPath.empty()) {
@@ -208,6 +212,16 @@ void PlotFromTable(const BatchRequest& request) {
             throw WriteFailure(output.flag + ": cannot write " +
                                FileProblem(output.path, file.Error()));
         }
+    }
+    std::vector<ChartOutput> charts;
+    if (!request.plotDir.empty()) {
+        charts = WriteCharts(plot, request);
+        for (const ChartOutput& chart : charts) {
+            chart.file->Close();
+        }
+    }
+    for (const ChartOutput& chart : charts) {
+        chart.file->Commit();
     }
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (!files[k]->Commit()) {

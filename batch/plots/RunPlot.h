@@ -38,6 +38,8 @@ public:
 
     // Without a run (a shard that has none) the page says so, still a valid file.
     void WriteTo(std::ostream& out);
+    // What was streamed, for the charts drawn one to a file.
+    const Plot& Drawn() const { return plot_; }
 
 private:
     Plot plot_;

@@ -239,7 +239,8 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
     AddPath(app, "--plot-dir", "DIR",
             "draw each chart of the plot into a file of its own in DIR (made when missing), "
             "named for what it shows: a run's populations.png and phase-plot.png; a sweep's "
-            "populations-<combination>.png for each panel, survival.png, and "
+            "populations-<combination>.png for each panel, survival.png, outcome-shares.png "
+            "(one parameter varied), and "
             "outcome-map[-<group>].png and period-map[-<group>].png for each map; each is "
             "listed in the data package",
             false, r.plotDir);
@@ -265,6 +266,10 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
                  }
                  r.fontSize = points;
              });
+    app.add_flag("--outcome-map", r.outcomeMap,
+                 "a sweep of one parameter draws its outcome shares as lines with Wilson "
+                 "intervals; with --outcome-map also its outcome and period maps of one row, "
+                 "as a sweep of more than 100 combinations always does (--plot, --plot-dir)");
     AddPath(app, "--stats", "FILE",
             "write the statistics of the replicates, one row per combination: outcome "
             "probabilities with Wilson intervals, settled means with t intervals, the fish's "
@@ -382,6 +387,9 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
                    " needs --plot-dir DIR: it is for the charts written one to a file "
                    "(--plot draws the whole page for the screen)";
         }
+    }
+    if (r.outcomeMap && r.plotPath.empty() && r.plotDir.empty()) {
+        return "--outcome-map needs --plot FILE or --plot-dir DIR to draw the map into";
     }
     if (r.fontSize && r.plotSize.empty()) {
         return "--font-size needs --plot-size: without one each chart keeps its size and type "
@@ -644,7 +652,8 @@ ParsedArguments Parse(const std::vector<std::string>& arguments,
             const std::string name = option->get_name();
             if (option->count() > 0 && name != "--from" && name != "--plot" && name != "--stats" &&
                 name != "--summary" && name != "--quiet" && name != "--config" &&
-                name != "--every" && !name.starts_with("--plot-") && name != "--font-size") {
+                name != "--every" && !name.starts_with("--plot-") && name != "--font-size" &&
+                name != "--outcome-map") {
                 return fail(name +
                             " does not go with --from, which draws a table and runs "
                             "nothing");

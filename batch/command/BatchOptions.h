@@ -30,6 +30,7 @@ struct BatchRequest : SweepRequest {
     std::string plotFormat;             // the charts' format: empty (png), png, pdf or svg
     std::string plotSize;               // the charts' size: empty (as on the page), WxH, a name
     std::optional<double> fontSize;     // the charts' smallest type in points (with plotSize)
+    bool outcomeMap = false;            // a sweep of one parameter gets its map too
     std::string statsPath;              // empty: no statistics of the replicates
     std::string fromPath;               // a table to plot instead of running anything
     bool longTable = false;             // the long table (with run and seed) even for a single run

@@ -141,6 +141,7 @@ void PlotFromTable(const BatchRequest& request) {
     // records: then they are known to be all. Otherwise a deleted run would pass unseen, so
     // the heading names the runs.
     context.runsKnown = !summary.empty() || recorded.has_value();
+    context.oneRowMap = request.outcomeMap;
     // The summary tells the runs' length before their rows: the panels' bands need it.
     for (const auto& [number, row] : summary) {
         context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);

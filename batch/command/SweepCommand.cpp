@@ -368,7 +368,7 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
     // A study's plot is the chart of its indices.
     if ((!request.plotPath.empty() || !request.plotDir.empty()) &&
         request.sensitivity.method.empty()) {
-        outputs.plot = RunPlot::For(plan, request.plotPath);
+        outputs.plot = RunPlot::For(plan, request.plotPath, request.outcomeMap);
     }
     if (!request.plotDir.empty()) {
         PrepareChartFolder(request.plotDir);

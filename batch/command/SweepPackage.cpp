@@ -129,6 +129,9 @@ std::string PackageConfigText(const BatchRequest& request, const SweepPlan& plan
         const std::string name = output.flag == "-o" ? "output" : output.flag.substr(2);
         text += name + " = " + Quoted(ResourcePath(output.path, packagePath)) + '\n';
     }
+    if (request.outcomeMap) {
+        text += "outcome-map = true\n";
+    }
     if (!request.plotDir.empty()) {
         text += "plot-dir = " + Quoted(ResourcePath(request.plotDir, packagePath)) + '\n';
         for (const auto& [name, value] : {std::pair{"plot-format", request.plotFormat},

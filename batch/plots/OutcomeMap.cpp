@@ -47,10 +47,11 @@ std::vector<std::int32_t> Values(const Plot& plot, Parameter p) {
 
 // The two parameters with the most values span the maps (the faster-varying across), the
 // others choose the map. A sweep of one parameter has a map only when there are no panels
-// to show its outcomes: one row, its y axis the first fixed parameter with its one value.
+// to show its outcomes, or when asked for (PlotContext::oneRowMap): one row, its y axis the first
+// fixed parameter with its one value.
 std::optional<MapLayout> Layout(const Plot& plot) {
     std::vector<Parameter> swept = plot.Swept();
-    if (swept.empty() || (swept.size() == 1 && plot.HasPanels())) {
+    if (swept.empty() || (swept.size() == 1 && plot.HasPanels() && !plot.Context().oneRowMap)) {
         return std::nullopt;
     }
     MapLayout layout;

@@ -54,6 +54,8 @@ ChartLook LookOf(const Plot& plot, PlotChart::Kind kind) {
         }
         case PlotChart::Kind::Survival:
             return {{SweepPageSize(plot).width, SurvivalBlockSize(plot).height}, kSweepTickSize};
+        case PlotChart::Kind::OutcomeShares:
+            return {{SweepPageSize(plot).width, OutcomeSharesSize(plot).height}, kSweepTickSize};
         case PlotChart::Kind::OutcomeMap:
         case PlotChart::Kind::PeriodMap:
             return {MapChartSize(plot), kMapCellSize};
@@ -77,6 +79,9 @@ std::vector<PlotChart> Plot::Charts() const {
                               Joined("populations", Describe(track.settings, swept))});
         }
         charts.push_back({PlotChart::Kind::Survival, {}, 0, "survival"});
+    }
+    if (OutcomeSharesSize(*this).height > 0) {
+        charts.push_back({PlotChart::Kind::OutcomeShares, {}, 0, "outcome-shares"});
     }
     const std::vector<std::string> groups = MapGroupTitles(*this);
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -129,6 +134,11 @@ DrawnPlot Plot::DrawChart(const PlotChart& chart, std::ostream& out, PlotFormat 
         }
         case PlotChart::Kind::Survival:
             DrawSurvivalChart(
+                canvas, *this,
+                figure ? box : Box{kPageMargin, 0, size.width - 2 * kPageMargin, size.height});
+            break;
+        case PlotChart::Kind::OutcomeShares:
+            DrawOutcomeShares(
                 canvas, *this,
                 figure ? box : Box{kPageMargin, 0, size.width - 2 * kPageMargin, size.height});
             break;

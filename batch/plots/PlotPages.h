@@ -89,6 +89,20 @@ PageSize SurvivalBlockSize(const Plot& plot);
 void DrawSurvivalBlock(PlotCanvas& canvas, const Plot& plot, double top);
 void DrawSurvivalChart(PlotCanvas& canvas, const Plot& plot, Box box);
 
+// A sweep of one parameter: for each way its runs ended (that some run did), the share of
+// the runs of each value that ended so and its 95 % Wilson interval, in the order of
+// kOutcomes' ends and then of the values; drawn as lines with interval bars in `box`.
+struct OutcomeShare {
+    RunEnd end;
+    std::int32_t value;
+    double share;
+    double low;
+    double high;
+};
+std::vector<OutcomeShare> OutcomeShares(const Plot& plot);
+PageSize OutcomeSharesSize(const Plot& plot);
+void DrawOutcomeShares(PlotCanvas& canvas, const Plot& plot, Box box);
+
 // The maps' block below `top` of a sweep page; MapBlockSize tells how much room it takes.
 PageSize MapBlockSize(const Plot& plot);
 void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top);

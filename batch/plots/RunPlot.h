@@ -29,8 +29,10 @@ class RunPlot {
 public:
     // The plot of a plan, drawn into a file at `path` (its extension names the format): the
     // chart of its one run, or the grid of a sweep.
-    RunPlot(const SweepPlan& plan, std::string path);
-    static std::unique_ptr<RunPlot> For(const SweepPlan& plan, const std::string& path);
+    // `oneRowMap`: a sweep of one parameter draws its maps too (PlotContext).
+    RunPlot(const SweepPlan& plan, std::string path, bool oneRowMap = false);
+    static std::unique_ptr<RunPlot> For(const SweepPlan& plan, const std::string& path,
+                                        bool oneRowMap = false);
 
     void BeginRun(const PlannedRun& run);
     void Cycle(const CycleCounts& counts);

@@ -244,6 +244,7 @@ PageSize SweepPageSize(const Plot& plot) {
         width = std::max(width, 2 * kPageMargin + kPanelWidth * static_cast<double>(columns));
         height += kPanelHeight * static_cast<double>(rows) + SurvivalBlockSize(plot).height;
     }
+    height += OutcomeSharesSize(plot).height;
     const PageSize maps = MapBlockSize(plot);
     width = std::max(width, maps.width);
     height += maps.height + kPageMargin;
@@ -325,6 +326,10 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
     } else {
         y = kHeadingHeight;
     }
+    const PageSize shares = OutcomeSharesSize(plot);
+    DrawOutcomeShares(canvas, plot,
+                      {kPageMargin, y, canvas.Width() - 2 * kPageMargin, shares.height});
+    y += shares.height;
     DrawMapBlock(canvas, plot, y);
 }
 

@@ -18,6 +18,7 @@
 #include "FigureSize.h"
 #include "Plot.h"
 #include "PlotCanvas.h"
+#include "PlotPages.h"
 #include "PopulationTrack.h"
 #include "RunTable.h"
 #include "XmlCheck.h"
@@ -607,6 +608,8 @@ TEST(FigureSize, TheChartOptionsGoTogetherWithPlotDir) {
              Case{{"--plot-dir", "d", "--plot-size", "85x60", "--font-size", "big"},
                   "--font-size takes a size in points"},
              Case{{"--plot-dir", "d", "--plot-size", "20x20"}, "leaves no room"},
+             Case{{"--plot", "p.svg", "--outcome-map"}, ""},
+             Case{{"--outcome-map"}, "--outcome-map needs --plot FILE or --plot-dir DIR"},
          }) {
         std::vector<std::string> arguments = {"--seed", "1"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -650,6 +653,77 @@ Plot ChartedSweep() {
         }
     }
     return plot;
+}
+
+// A sweep of the fish's breeding age alone: at 2 one run of three loses its fish, at 5 all
+// three end with both species.
+Plot ChartedOneParameter(bool oneRowMap = false) {
+    PlotContext context{60, 5u, "", "", {}};
+    context.oneRowMap = oneRowMap;
+    Plot plot(context);
+    std::int64_t number = 0;
+    for (const std::int32_t fish : {2, 5}) {
+        BatchSettings s;
+        s.fishBreed = fish;
+        for (int r = 0; r < 3; ++r) {
+            auto counts = Wave(60, static_cast<std::uint32_t>(number));
+            if (fish == 2 && r == 1) {
+                counts.resize(30);
+                counts.back() = {0, 12};
+            }
+            Stream(plot, RunWith(++number, s), counts);
+        }
+    }
+    return plot;
+}
+
+// The shares are the runs' and their intervals Wilson's at 95 %: 1 of 3 is 0.0615 .. 0.7923,
+// 0 of 3 reaches 0.5615; an outcome no run had is left out.
+TEST(OutcomeShares, EachValueHasItsShareAndWilsonInterval) {
+    const Plot plot = ChartedOneParameter();
+    struct Expected {
+        RunEnd end;
+        std::int32_t value;
+        double share, low, high;
+    };
+    const std::vector<Expected> expected = {
+        {RunEnd::RanOut, 2, 2 / 3.0, 0.2076596008, 0.9385080553},
+        {RunEnd::RanOut, 5, 1, 0.4385029682, 1},
+        {RunEnd::FishExtinct, 2, 1 / 3.0, 0.0614919447, 0.7923403992},
+        {RunEnd::FishExtinct, 5, 0, 0, 0.5614970318}};
+    const std::vector<OutcomeShare> shares = OutcomeShares(plot);
+    ASSERT_EQ(shares.size(), expected.size());
+    for (std::size_t k = 0; k < shares.size(); ++k) {
+        EXPECT_EQ(shares[k].end, expected[k].end) << k;
+        EXPECT_EQ(shares[k].value, expected[k].value) << k;
+        EXPECT_NEAR(shares[k].share, expected[k].share, 1e-9) << k;
+        EXPECT_NEAR(shares[k].low, expected[k].low, 1e-9) << k;
+        EXPECT_NEAR(shares[k].high, expected[k].high, 1e-9) << k;
+    }
+    // Drawn on the page and alone; a sweep of two parameters has its maps instead.
+    std::ostringstream page;
+    const DrawnPlot drawn = plot.Draw(page, PlotFormat::Pdf);
+    ExpectCleanLayout(drawn, "a sweep of one parameter");
+    const auto title =
+        std::find(drawn.texts.begin(), drawn.texts.end(),
+                  "Outcomes by fish breed: share of runs, with 95 % Wilson intervals");
+    EXPECT_NE(title, drawn.texts.end());
+    const auto charts = plot.Charts();
+    EXPECT_TRUE(std::any_of(charts.begin(), charts.end(),
+                            [](const PlotChart& c) { return c.name == "outcome-shares"; }));
+    EXPECT_TRUE(OutcomeShares(ChartedSweep()).empty());
+
+    // Its one-row maps only on request (--outcome-map).
+    for (const bool asked : {false, true}) {
+        std::ostringstream out;
+        const DrawnPlot withMap = ChartedOneParameter(asked).Draw(out, PlotFormat::Pdf);
+        ExpectCleanLayout(withMap, asked ? "with its map" : "without its map");
+        const bool drewMap =
+            std::find(withMap.texts.begin(), withMap.texts.end(),
+                      "Outcome map: share of runs in which both species lived to the end") !=
+            withMap.texts.end();
+        EXPECT_EQ(drewMap, asked);
+    }
 }
 
 // Each chart drawn alone, at its size on the page, shows the numbers the page shows: its
@@ -753,7 +827,7 @@ TEST(PlotCharts, OnPaperEveryTextIsAtLeastTheTypeSizeAndNothingOverlaps) {
         std::string problem;
         const std::optional<FigureSize> figure = ParseFigureSize(c.size, c.font, problem);
         ASSERT_TRUE(figure) << problem;
-        for (const Plot& plot : {ChartedRun(), ChartedSweep()}) {
+        for (const Plot& plot : {ChartedRun(), ChartedSweep(), ChartedOneParameter()}) {
             for (const PlotChart& chart : plot.Charts()) {
                 const std::string what =
                     chart.name + " at " + c.size + ", " + std::to_string(c.font) + " pt";

@@ -396,7 +396,7 @@ void DrawMapChart(PlotCanvas& canvas, const Plot& plot, std::size_t group, bool 
     }
     double top = box.y;
     if (canvas.SmallestText() > 0) {
-        top = canvas.WrappedText(MapChartTitle(periods), box.x, top, box.width, {10.5, true},
+        top = canvas.WrappedText(MapChartTitle(periods), box.x, top, box.width, kPaperTitleFont,
                                  Align::Centre, kTextColour) +
               4;
         // On paper the cells fill the room the labels leave, and the labels take what their

@@ -78,7 +78,7 @@ void DrawOutcomeShares(PlotCanvas& canvas, const Plot& plot, Box box) {
         "Outcomes by " + ParameterName(parameter) + ": share of runs, with 95 % Wilson intervals";
     double y = box.y + 26;
     if (canvas.SmallestText() > 0) {
-        y = canvas.WrappedText(title, box.x, box.y + 4, box.width, {13, true}, Align::Centre,
+        y = canvas.WrappedText(title, box.x, box.y + 4, box.width, kPaperTitleFont, Align::Centre,
                                kTextColour) +
             4;
     } else {

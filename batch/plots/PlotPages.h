@@ -22,6 +22,8 @@ inline constexpr double kPageMargin = 20;
 inline constexpr double kRunTickSize = 10.5;
 inline constexpr double kSweepTickSize = 8.5;
 inline constexpr double kMapCellSize = 7.5;
+// A chart's title on paper: the figure's caption says the rest, the data keep the room.
+inline const Font kPaperTitleFont{10.5, true};
 
 // An entry of a legend: a short line (thin or bold), a filled swatch or a dot, and its text.
 struct LegendEntry {

@@ -122,7 +122,7 @@ void DrawSurvivalChart(PlotCanvas& canvas, const Plot& plot, Box box) {
     double y = box.y + 26;
     if (canvas.SmallestText() > 0) {
         // On paper the title keeps its type and takes the lines it needs.
-        y = canvas.WrappedText(title, box.x, box.y + 4, width, {13, true}, Align::Centre,
+        y = canvas.WrappedText(title, box.x, box.y + 4, width, kPaperTitleFont, Align::Centre,
                                kTextColour) +
             4;
     } else {
@@ -160,11 +160,13 @@ void DrawSurvivalChart(PlotCanvas& canvas, const Plot& plot, Box box) {
     const double bottom = box.Bottom() - 8 - ChartFrame::BottomMargin(canvas, kTickFont, true);
     const ChartFrame frame = ChartFrame::Fitted(canvas, {left, y + 8, right - left, bottom - y - 8},
                                                 0, static_cast<double>(axisEnd), 0, 100, kTickFont);
-    frame.Draw(kTickFont,
-               axisEnd < horizon ? "chronon (no extinction after the last shown; runs went on to " +
-                                       std::to_string(horizon) + ")"
-                                 : std::string("chronon"),
-               "% of runs with fish");
+    // On paper the type keeps its size: the axis says the runs' length in fewer words.
+    const std::string cut = canvas.SmallestText() > 0
+                                ? "chronon (runs went on to " + std::to_string(horizon) + ")"
+                                : "chronon (no extinction after the last shown; runs went on to " +
+                                      std::to_string(horizon) + ")";
+    frame.Draw(kTickFont, axisEnd < horizon ? cut : std::string("chronon"),
+               canvas.SmallestText() > 0 ? "% with fish" : "% of runs with fish");
     const ChartFrame::Clip clip(frame);
     std::size_t k = 0;
     for (const auto& [key, track] : plot.Combinations()) {

@@ -13,6 +13,10 @@ mkdir -p docs
 # One run, and one long enough that every pixel column holds many chronons.
 "$batch" --seed 12345 --chronons 2000 -o /dev/null --plot docs/plot-run.png
 "$batch" --seed 7 --chronons 100000 --no-stop -o /dev/null --plot docs/plot-long-run.png
+# The same run's populations alone, for a paper's single column in 7 pt type.
+"$batch" --seed 12345 --chronons 2000 -o /dev/null --plot-dir "$work/figure" \
+    --plot-size one-column --font-size 7
+cp "$work/figure/populations.png" docs/plot-one-column.png
 # README's sweep: a panel per combination and the outcome map. Its tables are kept to show
 # that the same plot is drawn again from them.
 "$batch" --seed 42 --fish-breed 2:8 --shark-breed 6:14:2 --runs 3 --chronons 2000 --quiet \

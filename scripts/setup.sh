@@ -20,7 +20,7 @@ KELVANE_TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick openbox
                        python3-ipykernel python3-zstandard zstd ffmpeg faketime
                        python3-venv python3-build python3-distributed python3-sphinx python3-nbsphinx pandoc
                        dpkg-dev file lintian appstream desktop-file-utils
-                       slurm-wlm munge parallel r-cran-lhs r-cran-survival)
+                       slurm-wlm munge parallel r-cran-lhs r-cran-survival poppler-utils)
 # The browser page and its tests: emscripten builds the page, Debian's chromium shows it and
 # node drives it through playwright-core (npm, tests/web/package-lock.json). A Node.js from
 # elsewhere brings its own npm, which Debian's npm package would conflict with.

@@ -283,6 +283,40 @@ void DeclareOptions(CLI::App& app, BatchRequest& r) {
             "run: over time and as a phase plot; a sweep: a panel per combination and, when "
             "two or more parameters vary, maps of how often both species lived to the end",
             false, r.plotPath);
+    AddPath(app, "--plot-dir", "DIR",
+            "draw each chart of the plot into a file of its own in DIR (made when missing), "
+            "named for what it shows: a run's populations.png and phase-plot.png; a sweep's "
+            "populations-<combination>.png for each panel, survival.png, outcome-shares.png "
+            "(one parameter varied), and "
+            "outcome-map[-<group>].png and period-map[-<group>].png for each map; each is "
+            "listed in the data package",
+            false, r.plotDir);
+    AddValue(app, "--plot-format", "png|pdf|svg",
+             "the format of --plot-dir's charts (default png); PDF and SVG keep their text as "
+             "text, the PDF's fonts embedded",
+             [&r](const std::string& text) { r.plotFormat = text; });
+    AddValue(app, "--plot-size", "WxH|one-column|two-column",
+             "draw --plot-dir's charts for a paper: WIDTHxHEIGHT in millimetres, or "
+             "one-column (85x64) or two-column (174x100); every text is at least --font-size, "
+             "the ticks, legends and map labels fitted to the room (default: each chart at "
+             "its size on the page, for the screen)",
+             [&r](const std::string& text) { r.plotSize = text; });
+    AddValue(app, "--font-size", "PT",
+             "the smallest type of --plot-size's charts in points (default 7; 4..36), the "
+             "rest of their type in proportion",
+             [&r](const std::string& text) {
+                 double points = 0;
+                 const char* end = text.data() + text.size();
+                 const auto [stop, error] = std::from_chars(text.data(), end, points);
+                 if (text.empty() || error != std::errc() || stop != end) {
+                     Refuse("--font-size takes a size in points, e.g. 7, not '" + text + "'");
+                 }
+                 r.fontSize = points;
+             });
+    app.add_flag("--outcome-map", r.outcomeMap,
+                 "a sweep of one parameter draws its outcome shares as lines with Wilson "
+                 "intervals; with --outcome-map also its outcome and period maps of one row, "
+                 "as a sweep of more than 100 combinations always does (--plot, --plot-dir)");
     AddPath(app, "--stats", "FILE",
             "write the statistics of the replicates, one row per combination: outcome "
             "probabilities with Wilson intervals, settled means with t intervals, the fish's "
@@ -391,6 +425,35 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     if (!r.plotPath.empty() && !PlotFormatOf(r.plotPath)) {
         return "--plot takes a file ending in .png, .pdf or .svg, not '" + r.plotPath + "'";
     }
+    if (!r.plotFormat.empty() && r.plotFormat != "png" && r.plotFormat != "pdf" &&
+        r.plotFormat != "svg") {
+        return "--plot-format takes png, pdf or svg, not '" + r.plotFormat + "'";
+    }
+    for (const auto& [flag, given] : {std::pair{"--plot-format", !r.plotFormat.empty()},
+                                      std::pair{"--plot-size", !r.plotSize.empty()},
+                                      std::pair{"--font-size", r.fontSize.has_value()}}) {
+        if (given && r.plotDir.empty()) {
+            return std::string(flag) +
+                   " needs --plot-dir DIR: it is for the charts written one to a file "
+                   "(--plot draws the whole page for the screen)";
+        }
+    }
+    if (r.outcomeMap && r.plotPath.empty() && r.plotDir.empty()) {
+        return "--outcome-map needs --plot FILE or --plot-dir DIR to draw the map into";
+    }
+    if (r.fontSize && r.plotSize.empty()) {
+        return "--font-size needs --plot-size: without one each chart keeps its size and type "
+               "from the page";
+    }
+    if (std::string problem;
+        !r.plotSize.empty() &&
+        !ParseFigureSize(r.plotSize, r.fontSize.value_or(FigureSize::kDefaultFontSize), problem)) {
+        return problem;
+    }
+    if (!r.plotDir.empty() && !r.sensitivity.method.empty()) {
+        return "--plot-dir draws the charts of runs; a --sensitivity study's one chart is --plot "
+               "FILE";
+    }
     for (const auto& [flag, path] :
          {std::pair{"-o", r.outputPath}, std::pair{"--summary", r.summaryPath},
           std::pair{"--stats", r.statsPath}, std::pair{"--measures", r.measuresPath}}) {
@@ -434,10 +497,10 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
     if (std::string refusal; !r.moviePath.empty() && !MovieFormatForName(r.moviePath, refusal)) {
         return "--movie: " + refusal;
     }
-    if (!r.fromPath.empty() && r.plotPath.empty() && r.statsPath.empty() &&
+    if (!r.fromPath.empty() && r.plotPath.empty() && r.plotDir.empty() && r.statsPath.empty() &&
         r.measuresPlotPath.empty()) {
-        return "--from needs --plot FILE (.png, .pdf or .svg) to draw into, --stats FILE or "
-               "--measures-plot FILE";
+        return "--from needs --plot FILE (.png, .pdf or .svg) or --plot-dir DIR to draw into, "
+               "--stats FILE or --measures-plot FILE";
     }
     if (!r.fromPath.empty() && !r.measuresPath.empty() && r.measuresPlotPath.empty() &&
         r.statsPath.empty()) {
@@ -505,9 +568,9 @@ std::optional<std::string> Contradiction(const BatchRequest& r) {
             return "--join joins the whole sweep: give its options without --shard";
         }
         for (const auto& [given, flag] :
-             {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{!r.statsPath.empty(), "--stats"},
-              std::pair{r.resume, "--resume"}, std::pair{r.dryRun, "--dry-run"},
-              std::pair{!r.snapshotPath.empty(), "--snapshots"},
+             {std::pair{!r.plotPath.empty(), "--plot"}, std::pair{!r.plotDir.empty(), "--plot-dir"},
+              std::pair{!r.statsPath.empty(), "--stats"}, std::pair{r.resume, "--resume"},
+              std::pair{r.dryRun, "--dry-run"}, std::pair{!r.snapshotPath.empty(), "--snapshots"},
               std::pair{!r.moviePath.empty(), "--movie"},
               std::pair{!r.measuresPlotPath.empty(), "--measures-plot"}}) {
             if (given) {
@@ -653,7 +716,8 @@ ParsedArguments Parse(const std::vector<std::string>& arguments,
             const std::string name = option->get_name();
             if (option->count() > 0 && name != "--from" && name != "--plot" && name != "--stats" &&
                 name != "--summary" && name != "--quiet" && name != "--config" &&
-                name != "--every" && name != "--measures" && name != "--measures-plot") {
+                name != "--every" && name != "--measures" && name != "--measures-plot" &&
+                !name.starts_with("--plot-") && name != "--font-size" && name != "--outcome-map") {
                 return fail(name +
                             " does not go with --from, which draws a table and runs "
                             "nothing");
@@ -692,6 +756,14 @@ std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request) {
         }
     }
     return outputs;
+}
+
+std::optional<FigureSize> FigureOf(const BatchRequest& request) {
+    std::string problem;
+    return request.plotSize.empty()
+               ? std::nullopt
+               : ParseFigureSize(request.plotSize,
+                                 request.fontSize.value_or(FigureSize::kDefaultFontSize), problem);
 }
 
 void PrintBatchHelp(std::ostream& out) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FigureSize.h"
 #include "OutputFiles.h"
 #include "SweepRequest.h"
 
@@ -25,6 +26,11 @@ struct BatchRequest : SweepRequest {
     std::string outputPath = "-";       // "-": standard output
     std::string summaryPath;            // empty: no summary
     std::string plotPath;               // empty: no plot; .png, .pdf or .svg
+    std::string plotDir;                // empty: no charts one to a file
+    std::string plotFormat;             // the charts' format: empty (png), png, pdf or svg
+    std::string plotSize;               // the charts' size: empty (as on the page), WxH, a name
+    std::optional<double> fontSize;     // the charts' smallest type in points (with plotSize)
+    bool outcomeMap = false;            // a sweep of one parameter gets its map too
     std::string statsPath;              // empty: no statistics of the replicates
     std::string fromPath;               // a table to plot instead of running anything
     bool longTable = false;             // the long table (with run and seed) even for a single run
@@ -76,6 +82,10 @@ std::optional<std::vector<std::int64_t>> ParseValueList(const std::string& text,
 // The files the request writes, in the order of the flags: the one list a new output
 // joins, so that it is checked with the others before any run.
 std::vector<NamedOutput> RequestedOutputs(const BatchRequest& request);
+
+// The figure size --plot-size and --font-size ask for (checked when the options were read):
+// nothing for charts at the size they have on the page.
+std::optional<FigureSize> FigureOf(const BatchRequest& request);
 
 // The help text, made from the same declarations the parser reads.
 void PrintBatchHelp(std::ostream& out);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "BatchError.h"
+#include "ChartFiles.h"
 #include "CompressedInput.h"
 #include "CompressingBuffer.h"
 #include "Compression.h"
@@ -272,6 +273,9 @@ void PlotFromTable(const BatchRequest& request) {
             }
         }
     }
+    if (!request.plotDir.empty()) {
+        PrepareChartFolder(request.plotDir);
+    }
     std::unique_ptr<CompressedInput> table;
     OpenInput(table, request.fromPath, "--from");
 
@@ -314,6 +318,7 @@ void PlotFromTable(const BatchRequest& request) {
     // records: then they are known to be all. Otherwise a deleted run would pass unseen, so
     // the heading names the runs.
     context.runsKnown = !summary.empty() || recorded.has_value();
+    context.oneRowMap = request.outcomeMap;
     // The summary tells the runs' length before their rows: the panels' bands need it.
     for (const auto& [number, row] : summary) {
         context.chronons = std::max(context.chronons.value_or(0), row.outcome.cycles);
@@ -321,7 +326,7 @@ void PlotFromTable(const BatchRequest& request) {
     Plot plot(context);
     StatsStream stats;
     std::vector<RunStream*> readers;
-    if (!request.plotPath.empty()) {
+    if (!request.plotPath.empty() || !request.plotDir.empty()) {
         readers.push_back(&plot);
     }
     if (!request.statsPath.empty()) {
@@ -420,6 +425,16 @@ void PlotFromTable(const BatchRequest& request) {
             throw WriteFailure(output.flag + ": cannot write " +
                                FileProblem(output.path, file.Error()));
         }
+    }
+    std::vector<ChartOutput> charts;
+    if (!request.plotDir.empty()) {
+        charts = WriteCharts(plot, request);
+        for (const ChartOutput& chart : charts) {
+            chart.file->Close();
+        }
+    }
+    for (const ChartOutput& chart : charts) {
+        chart.file->Commit();
     }
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (!files[k]->Commit()) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BatchError.h"
+#include "ChartFiles.h"
 #include "Compression.h"
 #include "CostEstimate.h"
 #include "Design.h"
@@ -369,10 +370,14 @@ SweepOutputs OpenOutputs(const BatchRequest& request, const SweepPlan& plan,
     }
     if (!request.plotPath.empty()) {
         outputs.plotFile = Output::Open("--plot", request.plotPath, out);
-        // A study's plot is the chart of its indices.
-        if (request.sensitivity.method.empty()) {
-            outputs.plot = RunPlot::For(plan, request.plotPath);
-        }
+    }
+    // A study's plot is the chart of its indices.
+    if ((!request.plotPath.empty() || !request.plotDir.empty()) &&
+        request.sensitivity.method.empty()) {
+        outputs.plot = RunPlot::For(plan, request.plotPath, request.outcomeMap);
+    }
+    if (!request.plotDir.empty()) {
+        PrepareChartFolder(request.plotDir);
     }
     if (!request.statsPath.empty()) {
         outputs.statsFile = Output::Open("--stats", request.statsPath, out);
@@ -473,8 +478,16 @@ std::int64_t RunPlan(const BatchRequest& request, const SweepPlan& plan, const S
             throw WriteFailure("--measures-plot: cannot draw the measures");
         }
     }
-    if (outputs.plot) {
+    if (outputs.plotFile && outputs.plot) {
         outputs.plot->WriteTo(outputs.plotFile->Stream());
+    }
+    std::vector<std::string> chartPaths;
+    std::vector<ChartOutput> charts;
+    if (outputs.plot && !request.plotDir.empty()) {
+        charts = WriteCharts(outputs.plot->Drawn(), request);
+        for (const ChartOutput& chart : charts) {
+            chartPaths.push_back(chart.path);
+        }
     }
     if (outputs.statsFile) {
         outputs.stats->Write(outputs.statsFile->Stream());
@@ -495,12 +508,19 @@ std::int64_t RunPlan(const BatchRequest& request, const SweepPlan& plan, const S
     }
     if (outputs.package) {
         outputs.package->Stream() << PackageText(request, plan, outputs.packagePath,
-                                                 outputs.started);
+                                                 outputs.started, chartPaths);
     }
     for (Output* file : outputs.Files()) {
         if (file != nullptr) {
             file->Close();
         }
+    }
+    for (const ChartOutput& chart : charts) {
+        chart.file->Close();
+    }
+    // The charts before the other files: the descriptor, which lists them, comes last.
+    for (const ChartOutput& chart : charts) {
+        chart.file->Commit();
     }
     for (Output* file : outputs.Files()) {
         if (file != nullptr) {

@@ -139,11 +139,27 @@ std::string PackageConfigText(const BatchRequest& request, const SweepPlan& plan
         const std::string name = output.flag == "-o" ? "output" : output.flag.substr(2);
         text += name + " = " + Quoted(ResourcePath(output.path, packagePath)) + '\n';
     }
+    if (request.outcomeMap) {
+        text += "outcome-map = true\n";
+    }
+    if (!request.plotDir.empty()) {
+        text += "plot-dir = " + Quoted(ResourcePath(request.plotDir, packagePath)) + '\n';
+        for (const auto& [name, value] : {std::pair{"plot-format", request.plotFormat},
+                                          std::pair{"plot-size", request.plotSize}}) {
+            if (!value.empty()) {
+                text += std::string(name) + " = " + Quoted(value) + '\n';
+            }
+        }
+        if (request.fontSize) {
+            text += "font-size = " + stats::NumberText(*request.fontSize) + '\n';
+        }
+    }
     return text;
 }
 
 std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
-                        const std::string& packagePath, const std::string& started) {
+                        const std::string& packagePath, const std::string& started,
+                        const std::vector<std::string>& chartPaths) {
     Provenance p;
     p.version = KELVANE_VERSION;
     p.baseSeed = plan.BaseSeed();
@@ -179,6 +195,9 @@ std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
             }
         }
         resources.push_back(std::move(resource));
+    }
+    for (const std::string& chart : chartPaths) {
+        resources.push_back({PackageResource::Kind::Chart, ResourcePath(chart, packagePath), {}});
     }
     return DataPackageText(p, resources);
 }

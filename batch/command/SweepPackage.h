@@ -38,10 +38,12 @@ std::string SweepStarted(const SweepFolder& folder);
 std::string PackageConfigText(const BatchRequest& request, const SweepPlan& plan,
                               const std::string& packagePath);
 
-// The descriptor's text: every output of `request` as a resource, and the provenance of a
-// sweep that started at `started` and ends now.
+// The descriptor's text: every output of `request` as a resource (and each of --plot-dir's
+// charts at `chartPaths`), and the provenance of a sweep that started at `started` and ends
+// now.
 std::string PackageText(const BatchRequest& request, const SweepPlan& plan,
-                        const std::string& packagePath, const std::string& started);
+                        const std::string& packagePath, const std::string& started,
+                        const std::vector<std::string>& chartPaths = {});
 
 // What the data package beside a table records for it: the package, the plan its options
 // make with its base seed, and the --every K the table was written with.

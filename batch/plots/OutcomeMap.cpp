@@ -20,7 +20,7 @@ constexpr double kMapTitle = 20;
 constexpr double kMaxBlockWidth = 2400;
 const Font kValueFont{9, false};
 const Font kNameFont{10.5, false};
-const Font kCellFont{7.5, false};
+const Font kCellFont{kMapCellSize, false};
 
 struct MapLayout {
     Parameter x = Parameter::FishPercent;
@@ -47,10 +47,11 @@ std::vector<std::int32_t> Values(const Plot& plot, Parameter p) {
 
 // The two parameters with the most values span the maps (the faster-varying across), the
 // others choose the map. A sweep of one parameter has a map only when there are no panels
-// to show its outcomes: one row, its y axis the first fixed parameter with its one value.
+// to show its outcomes, or when asked for (PlotContext::oneRowMap): one row, its y axis the first
+// fixed parameter with its one value.
 std::optional<MapLayout> Layout(const Plot& plot) {
     std::vector<Parameter> swept = plot.Swept();
-    if (swept.empty() || (swept.size() == 1 && plot.HasPanels())) {
+    if (swept.empty() || (swept.size() == 1 && plot.HasPanels() && !plot.Context().oneRowMap)) {
         return std::nullopt;
     }
     MapLayout layout;
@@ -334,7 +335,100 @@ void DrawMap(PlotCanvas& canvas, const Plot& plot, const MapLayout& layout,
     }
 }
 
+constexpr double kScaleHeight = 10;
+
+// A colour scale kScaleHeight high, its ends labelled left and right of it.
+void DrawColourScale(PlotCanvas& canvas, const Plot& plot, bool periods, double barLeft,
+                     double barTop, double barWidth) {
+    const Font scaleFont{9, false};
+    const auto range = PeriodRange(plot);
+    const std::string shortest = range ? std::to_string(std::llround(range->first)) : "\u2013";
+    const std::string longest = range ? std::to_string(std::llround(range->second)) : "\u2013";
+    for (int k = 0; k < 60; ++k) {
+        canvas.FillRect({barLeft + k * barWidth / 60, barTop, barWidth / 60 + 0.3, kScaleHeight},
+                        periods ? PeriodColour(k / 59.0) : ShareColour(k / 59.0));
+    }
+    canvas.StrokeRect({barLeft, barTop, barWidth, kScaleHeight}, Colour::Hex(0x444444), 0.6);
+    canvas.Text(periods ? shortest : "0 %", barLeft - 40, barTop - 1, 36, scaleFont, Align::Right,
+                kTextColour);
+    canvas.Text(periods ? longest : "100 %", barLeft + barWidth + 4, barTop - 1, 40, scaleFont,
+                Align::Left, kTextColour);
+}
+
+std::string MapChartTitle(bool periods) {
+    return periods ? "The fish's period in chronons, mean over the coexisting runs that show one"
+                   : "Share of runs in which both species lived to the end";
+}
+
+// Room a map alone takes above its cells (its title) and below them (the colour scale).
+constexpr double kChartTitle = 22;
+constexpr double kChartScale = 28;
+
 }  // namespace
+
+std::vector<std::string> MapGroupTitles(const Plot& plot) {
+    const std::optional<MapLayout> layout = Layout(plot);
+    std::vector<std::string> titles;
+    for (const std::vector<std::int32_t>& group :
+         layout ? layout->groups : decltype(layout->groups){}) {
+        std::string title;
+        for (std::size_t k = 0; k < layout->others.size(); ++k) {
+            title += (title.empty() ? "" : ", ") + ParameterText(layout->others[k], group[k]);
+        }
+        titles.push_back(title);
+    }
+    return titles;
+}
+
+PageSize MapChartSize(const Plot& plot) {
+    const std::optional<MapLayout> layout = Layout(plot);
+    if (!layout) {
+        return {0, 0};
+    }
+    return {layout->mapWidth + 2 * kPageMargin,
+            kChartTitle + layout->mapHeight + kChartScale + 2 * kPageMargin};
+}
+
+void DrawMapChart(PlotCanvas& canvas, const Plot& plot, std::size_t group, bool periods, Box box) {
+    std::optional<MapLayout> layout = Layout(plot);
+    if (!layout || group >= layout->groups.size()) {
+        return;
+    }
+    double top = box.y;
+    if (canvas.SmallestText() > 0) {
+        top = canvas.WrappedText(MapChartTitle(periods), box.x, top, box.width, kPaperTitleFont,
+                                 Align::Centre, kTextColour) +
+              4;
+        // On paper the cells fill the room the labels leave, and the labels take what their
+        // type needs.
+        double widest = 0;
+        for (const std::int32_t v : layout->ys) {
+            widest = std::max(widest,
+                              canvas.TextWidth(layout->ys.size() == 1 ? ParameterText(layout->y, v)
+                                                                      : ValueText(layout->y, v),
+                                               kValueFont));
+        }
+        layout->labelWidth = widest + canvas.LineHeight(kNameFont) + 10;
+        const auto nx = static_cast<double>(layout->xs.size());
+        const auto ny = static_cast<double>(layout->ys.size());
+        const double tail = canvas.TextWidth(ValueText(layout->x, layout->xs.back()), kValueFont);
+        layout->cellWidth = std::max(1.0, (box.width - layout->labelWidth - tail / 2 - 4) / nx);
+        const double room = box.Bottom() - top - kMapTitle - kChartScale - 3 * 2 -
+                            canvas.LineHeight(kValueFont) - canvas.LineHeight(kNameFont) - 8;
+        layout->cellHeight = std::max(1.0, std::min(room / ny, layout->cellWidth * 1.5));
+        layout->mapWidth = box.width + 10;  // DrawMap fits its title to mapWidth - 10
+        layout->mapHeight = kMapTitle + ny * layout->cellHeight + 44;
+    } else {
+        canvas.Text(MapChartTitle(periods), box.x, top, box.width, {10.5, true}, Align::Centre,
+                    kTextColour);
+        top += kChartTitle;
+    }
+    const auto range = PeriodRange(plot);
+    DrawMap(canvas, plot, *layout, layout->groups[group], box.x, top, periods ? &range : nullptr);
+    const double barWidth = std::min(200.0, box.width - 90);
+    DrawColourScale(canvas, plot, periods, box.x + (box.width - barWidth) / 2,
+                    top + layout->mapHeight + 4, barWidth);
+}
 
 PageSize MapBlockSize(const Plot& plot) {
     const std::optional<MapLayout> layout = Layout(plot);
@@ -363,22 +457,11 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     // The two colour scales side by side, each with its ends labelled.
     const double barWidth = 200;
     const double barTop = top + 42;
-    const Font scaleFont{9, false};
-    const auto range = PeriodRange(plot);
-    const std::string shortest = range ? std::to_string(std::llround(range->first)) : "\u2013";
-    const std::string longest = range ? std::to_string(std::llround(range->second)) : "\u2013";
     for (const bool periods : {false, true}) {
         const double barLeft = kPageMargin + width / 2 + (periods ? 60 : -60 - barWidth);
-        for (int k = 0; k < 60; ++k) {
-            canvas.FillRect({barLeft + k * barWidth / 60, barTop, barWidth / 60 + 0.3, 10},
-                            periods ? PeriodColour(k / 59.0) : ShareColour(k / 59.0));
-        }
-        canvas.StrokeRect({barLeft, barTop, barWidth, 10}, Colour::Hex(0x444444), 0.6);
-        canvas.Text(periods ? shortest : "0 %", barLeft - 40, barTop - 1, 36, scaleFont,
-                    Align::Right, kTextColour);
-        canvas.Text(periods ? longest : "100 %", barLeft + barWidth + 4, barTop - 1, 40, scaleFont,
-                    Align::Left, kTextColour);
+        DrawColourScale(canvas, plot, periods, barLeft, barTop, barWidth);
     }
+    const Font scaleFont{9, false};
     canvas.Text(
         "grey: not run, or (right) no coexisting run that cycled; in a cell: the mean fish "
         "(above, or left of /) and sharks from chronon " +
@@ -386,6 +469,7 @@ void DrawMapBlock(PlotCanvas& canvas, const Plot& plot, double top) {
             " on, over the runs in which both lived to the end (n=: how many, where fewer than "
             "the cell's runs and there is room), or their period, where they fit",
         kPageMargin, barTop + 14, width, scaleFont, Align::Centre, kNoteColour);
+    const auto range = PeriodRange(plot);
     const double mapsLeft =
         kPageMargin +
         std::max(0.0, (width - 2 * layout->mapWidth * static_cast<double>(layout->columns)) / 2);

@@ -190,6 +190,22 @@ double DrawLegend(PlotCanvas& canvas, double x, double top, double width,
         }
         font.size = std::max(6.0, font.size * 0.92);
     }
+    if (total > width && canvas.SmallestText() > 0 && entries.size() > 1) {
+        // On paper the type keeps its size: the entries take as many rows as they need.
+        std::vector<LegendEntry> row;
+        double used = 0;
+        for (const LegendEntry& e : entries) {
+            const double entryWidth = mark + gap + canvas.TextWidth(e.text, font) + spacing;
+            if (!row.empty() && used + entryWidth - spacing > width) {
+                top = DrawLegend(canvas, x, top, width, row, font);
+                row.clear();
+                used = 0;
+            }
+            row.push_back(e);
+            used += entryWidth;
+        }
+        return DrawLegend(canvas, x, top, width, row, font);
+    }
     double at = x + std::max(0.0, (width - total) / 2);
     const double middle = top + canvas.LineHeight(font) / 2;
     for (const LegendEntry& e : entries) {

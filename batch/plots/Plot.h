@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FigureSize.h"
 #include "PlotCanvas.h"
 #include "PlotMetadata.h"
 #include "PopulationTrack.h"
@@ -46,6 +47,8 @@ struct PlotContext {
     // summary's that the table was checked against). Otherwise the heading names the runs
     // exactly and never says "all".
     bool runsKnown = false;
+    // A sweep of one parameter draws its one-row maps also when it has panels.
+    bool oneRowMap = false;
 };
 
 // What a drawn plot looks like, for checks of its layout.
@@ -55,6 +58,18 @@ struct DrawnPlot {
     double height = 0;
     std::vector<Box> textBoxes;
     std::vector<std::string> texts;  // as drawn, in the order of textBoxes
+};
+
+// One chart of a plot drawn as a file of its own (see Plot::Charts).
+struct PlotChart {
+    enum class Kind { Populations, Phase, Panel, Survival, OutcomeShares, OutcomeMap, PeriodMap };
+    Kind kind = Kind::Populations;
+    ParameterValues combination{};  // a panel's
+    std::size_t group = 0;          // a map's, in the order the page draws them
+    // Its file's name without the extension, lower case, words joined by '-':
+    // "populations", "phase-plot", "populations-fish-breed-3", "survival",
+    // "outcome-shares", "outcome-map-fasting-3", "period-map".
+    std::string name;
 };
 
 // The chart of a stream of runs. One run: its populations over time (a band of minimum
@@ -80,7 +95,18 @@ public:
     // Draws the plot of everything streamed so far.
     DrawnPlot Draw(std::ostream& out, PlotFormat format) const;
 
+    // The charts of the page, each to be drawn alone: a run's populations and phase plot; a
+    // sweep's panel per combination and survival chart (while it has panels), a sweep of one
+    // parameter's outcome shares, and each outcome map and period map.
+    std::vector<PlotChart> Charts() const;
+    // Draws one of Charts() alone. Without a figure size, at the size it has on the page,
+    // showing the same texts; with one, on a page of that size whose smallest text is the
+    // figure's type size, the layout (ticks, legends, map labels) fitted to the room.
+    DrawnPlot DrawChart(const PlotChart& chart, std::ostream& out, PlotFormat format,
+                        const std::optional<FigureSize>& figure = std::nullopt) const;
+
     std::int64_t Horizon() const;
+    const PlotContext& Context() const { return context_; }
     const RunDetail* Single() const { return runs_ == 1 ? single_.get() : nullptr; }
     const RunSummary& SingleSummary() const { return singleSummary_; }
     // The combinations in order of their parameters.

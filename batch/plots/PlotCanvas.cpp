@@ -85,7 +85,7 @@ PlotCanvas::PlotCanvas(double width, double height, PlotFormat format, std::ostr
             break;
         case PlotFormat::Svg:
             // Kept until Finish, which numbers its images in document order.
-            surface_ = cairo_svg_surface_create_for_stream(WriteToStream, &svgText_, width, height);
+            surface_ = cairo_svg_surface_create_for_stream(WriteToStream, &svgOut_, width, height);
             cairo_svg_surface_restrict_to_version(surface_, CAIRO_SVG_VERSION_1_1);
             break;
     }
@@ -104,10 +104,17 @@ PlotCanvas::~PlotCanvas() {
     cairo_surface_destroy(surface_);
 }
 
+void PlotCanvas::UseUnits(double pointsPerUnit, double smallestText) {
+    cairo_scale(cairo_, pointsPerUnit, pointsPerUnit);
+    width_ /= pointsPerUnit;
+    height_ /= pointsPerUnit;
+    smallestText_ = smallestText;
+}
+
 void PlotCanvas::UseFont(Font font) const {
     cairo_select_font_face(cairo_, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
                            font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cairo_, font.size);
+    cairo_set_font_size(cairo_, std::max(font.size, smallestText_));
 }
 
 double PlotCanvas::TextWidth(const std::string& text, Font font) const {
@@ -127,6 +134,8 @@ double PlotCanvas::LineHeight(Font font) const {
 
 std::string PlotCanvas::Fit(const std::string& text, double width, Font& font,
                             double minSize) const {
+    font.size = std::max(font.size, smallestText_);
+    minSize = std::max(minSize, smallestText_);
     const double natural = TextWidth(text, font);
     if (natural <= width) {
         return text;
@@ -165,12 +174,40 @@ Box PlotCanvas::Text(const std::string& text, double x, double y, double width, 
     }
     SetColour(colour);
     cairo_move_to(cairo_, left, y + fontExtents.ascent);
-    cairo_show_text(cairo_, shown.c_str());
+    ShowText(shown, font, false);
     cairo_new_path(cairo_);  // no current point left behind for the next shape to join
     const Box box{left, y, textWidth, fontExtents.ascent + fontExtents.descent};
     textBoxes_.push_back(box);
     texts_.push_back(shown);
     return box;
+}
+
+double PlotCanvas::WrappedText(const std::string& text, double x, double y, double width, Font font,
+                               Align align, Colour colour) {
+    font.size = std::max(font.size, smallestText_);
+    std::string line;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t space = text.find(' ', at);
+        if (space == std::string::npos) {
+            space = text.size();
+        }
+        const std::string word = text.substr(at, space - at);
+        const std::string longer = line.empty() ? word : line + ' ' + word;
+        if (!line.empty() && TextWidth(longer, font) > width) {
+            Text(line, x, y, width, font, align, colour, font.size);
+            y += LineHeight(font);
+            line = word;
+        } else {
+            line = longer;
+        }
+        at = space + 1;
+    }
+    if (!line.empty()) {
+        Text(line, x, y, width, font, align, colour, font.size);
+        y += LineHeight(font);
+    }
+    return y;
 }
 
 Box PlotCanvas::UpwardText(const std::string& text, double centreX, double centreY, double length,
@@ -189,13 +226,52 @@ Box PlotCanvas::UpwardText(const std::string& text, double centreX, double centr
     cairo_translate(cairo_, centreX, centreY);
     cairo_rotate(cairo_, -M_PI / 2);
     cairo_move_to(cairo_, -textWidth / 2, -height / 2 + fontExtents.ascent);
-    cairo_show_text(cairo_, shown.c_str());
+    ShowText(shown, font, true);
     cairo_new_path(cairo_);
     cairo_restore(cairo_);
     const Box box{centreX - height / 2, centreY - textWidth / 2, height, textWidth};
     textBoxes_.push_back(box);
     texts_.push_back(shown);
     return box;
+}
+
+void PlotCanvas::ShowText(const std::string& text, Font font, bool upward) {
+    if (!svgText_) {
+        cairo_show_text(cairo_, text.c_str());
+        return;
+    }
+    double x = 0;
+    double y = 0;
+    cairo_get_current_point(cairo_, &x, &y);
+    cairo_user_to_device(cairo_, &x, &y);
+    double unit = 1;
+    double ignored = 0;
+    cairo_user_to_device_distance(cairo_, &unit, &ignored);
+    double red = 0, green = 0, blue = 0, alpha = 1;
+    cairo_pattern_get_rgba(cairo_get_source(cairo_), &red, &green, &blue, &alpha);
+    const auto hex = [](double part) {
+        static const char* kDigits = "0123456789abcdef";
+        const auto value = static_cast<int>(std::lround(std::clamp(part, 0.0, 1.0) * 255));
+        return std::string{kDigits[value / 16], kDigits[value % 16]};
+    };
+    std::ostringstream element;
+    element.setf(std::ios::fixed);
+    element.precision(3);
+    // The size along the text's own direction: a quarter turn keeps it.
+    const double size = std::max(font.size, smallestText_) * std::hypot(unit, ignored);
+    element << "<text x=\"" << x << "\" y=\"" << y
+            << "\" font-family=\"'DejaVu Sans', sans-serif\" font-size=\"" << size << '"'
+            << (font.bold ? " font-weight=\"bold\"" : "") << " fill=\"#" << hex(red) << hex(green)
+            << hex(blue) << '"';
+    if (upward) {
+        element << " transform=\"rotate(-90 " << x << ' ' << y << ")\"";
+    }
+    element << '>';
+    for (const char c : text) {
+        element << (c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c));
+    }
+    element << "</text>\n";
+    svgElements_ += element.str();
 }
 
 void PlotCanvas::SetColour(Colour colour, double alpha) {
@@ -243,7 +319,11 @@ bool PlotCanvas::Finish() {
         }
         cairo_surface_finish(surface_);
         if (format_ == PlotFormat::Svg) {
-            const std::string svg = NumberedInOrder(svgText_.str());
+            std::string svg = NumberedInOrder(svgOut_.str());
+            if (!svgElements_.empty()) {
+                const std::size_t end = svg.rfind("</svg>");
+                svg.insert(end == std::string::npos ? svg.size() : end, svgElements_);
+            }
             out_ << (metadata_.Empty() ? svg : SvgWithMetadata(svg, metadata_));
         }
     }

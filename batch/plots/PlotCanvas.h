@@ -54,6 +54,19 @@ public:
     PlotCanvas(const PlotCanvas&) = delete;
     PlotCanvas& operator=(const PlotCanvas&) = delete;
 
+    // Draws in units of `pointsPerUnit` points from here on (a chart laid out for a paper's
+    // column): Width() and Height() count those units, and no text is set smaller than
+    // `smallestText` units, whatever a layout asks; texts that do not fit at that size are
+    // cut, or wrapped by WrappedText. Called before anything is drawn.
+    void UseUnits(double pointsPerUnit, double smallestText);
+    // SVG only: every text is written as an SVG <text> element (in DejaVu Sans, on top of
+    // the drawing) instead of cairo's outlined glyphs, so that it stays text a reader can
+    // search and edit. Called before anything is drawn.
+    void WriteSvgText() { svgText_ = format_ == PlotFormat::Svg; }
+    // The smallest text size UseUnits set; 0 for a page for the screen, whose texts shrink
+    // to fit.
+    double SmallestText() const { return smallestText_; }
+
     double Width() const { return width_; }
     double Height() const { return height_; }
     cairo_t* Context() const { return cairo_; }
@@ -71,6 +84,11 @@ public:
     // it) with its top at y; the text is fitted to the width first. Returns the box drawn.
     Box Text(const std::string& text, double x, double y, double width, Font font,
              Align align = Align::Centre, Colour colour = {}, double minSize = 6);
+    // Text broken at its spaces into lines of at most `width` at font's size (at least
+    // SmallestText()), each aligned in the width, the first with its top at y. Returns the y
+    // below the last line.
+    double WrappedText(const std::string& text, double x, double y, double width, Font font,
+                       Align align = Align::Centre, Colour colour = {});
     // Text turned a quarter anticlockwise, centred on (centreX, centreY), fitted to
     // `length` along its line.
     Box UpwardText(const std::string& text, double centreX, double centreY, double length,
@@ -93,18 +111,24 @@ public:
 
 private:
     void UseFont(Font font) const;
+    // Shows `text` with its baseline's start at the current point (cairo's glyphs, or an
+    // SVG <text> element with WriteSvgText), turned a quarter anticlockwise when `upward`.
+    void ShowText(const std::string& text, Font font, bool upward);
 
     double width_;
     double height_;
     PlotFormat format_;
     std::ostream& out_;
-    std::ostringstream svgText_;
+    std::ostringstream svgOut_;
+    bool svgText_ = false;
+    std::string svgElements_;  // the <text> elements, added before the SVG's end
     bool finished_ = false;
     cairo_surface_t* surface_;
     cairo_t* cairo_;
     std::vector<Box> textBoxes_;
     std::vector<std::string> texts_;
     PlotMetadata metadata_;
+    double smallestText_ = 0;
 };
 
 }  // namespace kelvane

@@ -17,7 +17,7 @@ constexpr double kRowHeight = 200;
 constexpr double kRowGap = 18;
 constexpr double kTimeRight = 770;
 constexpr double kPhaseLeft = 830;
-const Font kTickFont{10.5, false};
+const Font kTickFont{kRunTickSize, false};
 const Colour kPathColour = Colour::Hex(0x4B2A7B);
 const Colour kRecentColour = Colour::Hex(0xE66100);  // stands out on the density
 
@@ -196,10 +196,64 @@ void DrawDensity(PlotCanvas& canvas, const ChartFrame& frame, const StateDensity
     cairo_surface_destroy(image);
 }
 
+// The highest and lowest counts of the run, from its buckets.
+struct CountSpan {
+    std::int32_t fishLow = 0, fishHigh = 1, sharkLow = 0, sharkHigh = 1;
+};
+
+CountSpan SpanOf(const BucketSeries& series) {
+    CountSpan span;
+    for (std::size_t k = 0; k < series.Fish().size(); ++k) {
+        const BucketSpread& f = series.Fish()[k];
+        const BucketSpread& s = series.Sharks()[k];
+        span.fishLow = k == 0 ? f.min : std::min(span.fishLow, f.min);
+        span.fishHigh = k == 0 ? f.max : std::max(span.fishHigh, f.max);
+        span.sharkLow = k == 0 ? s.min : std::min(span.sharkLow, s.min);
+        span.sharkHigh = k == 0 ? s.max : std::max(span.sharkHigh, s.max);
+    }
+    return span;
+}
+
+const BucketSeries& SeriesOf(const Plot& plot) {
+    static const BucketSeries empty(1);
+    return plot.Single() != nullptr ? plot.Single()->series : empty;
+}
+
+// The top and bottom of a chart's data area in `place`, the legend ending at legendBottom.
+std::pair<double, double> AreaSpan(const PlotCanvas& canvas, const ChartPlace& place,
+                                   double legendBottom) {
+    const double top =
+        place.areaTop ? *place.areaTop : legendBottom + canvas.LineHeight(kTickFont) * 1.2;
+    const double bottom = place.areaBottom
+                              ? *place.areaBottom
+                              : place.bottom - ChartFrame::BottomMargin(canvas, kTickFont, true);
+    return {top, bottom};
+}
+
 }  // namespace
 
 PageSize RunPageSize() {
     return {kWidth, kChartsTop + 2 * kRowHeight + kRowGap + 60};
+}
+
+PageSize RunChartSize(RunChart chart) {
+    const double legendTop = 88;
+    const double right = chart == RunChart::Populations ? kTimeRight : kWidth - kPageMargin;
+    const double left = chart == RunChart::Populations ? kPageMargin : kPhaseLeft;
+    return {right - left + 2 * kPageMargin, RunPageSize().height - legendTop + kPageMargin};
+}
+
+ChartPlace RunChartPlace(RunChart chart, double left, double top) {
+    const double legendTop = 88;
+    const PageSize size = RunChartSize(chart);
+    ChartPlace place;
+    place.left = left;
+    place.right = left + size.width - 2 * kPageMargin;
+    place.legendTop = top;
+    place.areaTop = top + kChartsTop - legendTop;
+    place.areaBottom = *place.areaTop + 2 * kRowHeight + kRowGap;
+    place.rightRoom = chart == RunChart::Populations ? 10 : 14;
+    return place;
 }
 
 void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& context) {
@@ -224,9 +278,14 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
         lines.push_back("no runs" + (context.note.empty() ? "" : "; " + context.note));
     }
     DrawHeading(canvas, 14, title, lines);
+    DrawRunPopulations(canvas, plot, RunChartPlace(RunChart::Populations, kPageMargin, 88));
+    DrawRunPhase(canvas, plot, RunChartPlace(RunChart::Phase, kPhaseLeft, 88));
+}
 
-    const BucketSeries empty(1);
-    const BucketSeries& series = detail != nullptr ? detail->series : empty;
+void DrawRunPopulations(PlotCanvas& canvas, const Plot& plot, const ChartPlace& place) {
+    const RunDetail* detail = plot.Single();
+    const RunSummary& summary = plot.SingleSummary();
+    const BucketSeries& series = SeriesOf(plot);
     const bool banded = series.Width() > 1;
     const Font legendFont{11, false};
     std::vector<LegendEntry> legend = {{LegendEntry::Mark::BoldLine, kFishColour, "fish"},
@@ -241,30 +300,24 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
         legend.push_back({LegendEntry::Mark::ThinLine, kTextColour,
                           std::string("dashed: ") + RunEndText(summary.End())});
     }
-    DrawLegend(canvas, kPageMargin, 88, kTimeRight - kPageMargin, legend, legendFont);
-
-    std::int32_t fishLow = 0, fishHigh = 1, sharkLow = 0, sharkHigh = 1;
-    for (std::size_t k = 0; k < series.Fish().size(); ++k) {
-        const BucketSpread& f = series.Fish()[k];
-        const BucketSpread& s = series.Sharks()[k];
-        fishLow = k == 0 ? f.min : std::min(fishLow, f.min);
-        fishHigh = k == 0 ? f.max : std::max(fishHigh, f.max);
-        sharkLow = k == 0 ? s.min : std::min(sharkLow, s.min);
-        sharkHigh = k == 0 ? s.max : std::max(sharkHigh, s.max);
-    }
+    const double legendBottom = DrawLegend(canvas, place.left, place.legendTop,
+                                           place.right - place.left, legend, legendFont);
+    const CountSpan span = SpanOf(series);
     const double lastChronon =
         series.FirstChronon() + static_cast<double>(std::max<std::int64_t>(series.Cycles(), 1)) - 1;
 
     // Over time: fish above, sharks below, each from zero on its own scale.
-    const double widest = std::max(fishHigh, sharkHigh) * 10.0;
-    const double left = kPageMargin + ChartFrame::LeftMargin(canvas, kTickFont, widest, true);
-    const double timeWidth = kTimeRight - left - 10;
-    const ChartFrame fishFrame = ChartFrame::Fitted(
-        canvas, {left, kChartsTop, timeWidth, kRowHeight}, 0, lastChronon, 0, fishHigh, kTickFont);
+    const double widest = std::max(span.fishHigh, span.sharkHigh) * 10.0;
+    const double left = place.left + ChartFrame::LeftMargin(canvas, kTickFont, widest, true);
+    const double timeWidth = place.right - left - place.rightRoom;
+    const auto [areaTop, areaBottom] = AreaSpan(canvas, place, legendBottom);
+    const double rowHeight = (areaBottom - areaTop - kRowGap) / 2;
+    const ChartFrame fishFrame = ChartFrame::Fitted(canvas, {left, areaTop, timeWidth, rowHeight},
+                                                    0, lastChronon, 0, span.fishHigh, kTickFont);
     const ChartFrame sharkFrame = ChartFrame(
-        canvas, {left, kChartsTop + kRowHeight + kRowGap, timeWidth, kRowHeight},
-        fishFrame.XScale(),
-        ChartFrame::Fitted(canvas, {left, 0, timeWidth, kRowHeight}, 0, 1, 0, sharkHigh, kTickFont)
+        canvas, {left, areaTop + rowHeight + kRowGap, timeWidth, rowHeight}, fishFrame.XScale(),
+        ChartFrame::Fitted(canvas, {left, 0, timeWidth, rowHeight}, 0, 1, 0, span.sharkHigh,
+                           kTickFont)
             .YScale());
     fishFrame.Draw(kTickFont, "", "fish", false);
     sharkFrame.Draw(kTickFont, "chronon", "sharks");
@@ -274,14 +327,14 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
         DrawEndMarker(canvas, fishFrame, summary);
         DrawEndMarker(canvas, sharkFrame, summary);
     }
+}
 
+void DrawRunPhase(PlotCanvas& canvas, const Plot& plot, const ChartPlace& place) {
+    const RunDetail* detail = plot.Single();
+    const CountSpan span = SpanOf(SeriesOf(plot));
     // Phase plot: sharks against fish, each on the range it covered.
     const double phaseLeft =
-        kPhaseLeft + ChartFrame::LeftMargin(canvas, kTickFont, sharkHigh * 10.0, true);
-    const Box phaseArea{phaseLeft, kChartsTop, kWidth - kPageMargin - 14 - phaseLeft,
-                        2 * kRowHeight + kRowGap};
-    const ChartFrame phase =
-        ChartFrame::Fitted(canvas, phaseArea, fishLow, fishHigh, sharkLow, sharkHigh, kTickFont);
+        place.left + ChartFrame::LeftMargin(canvas, kTickFont, span.sharkHigh * 10.0, true);
     const bool wholePath = detail != nullptr && detail->pathComplete;
     std::vector<LegendEntry> phaseLegend;
     if (wholePath) {
@@ -292,7 +345,13 @@ void DrawRunPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& contex
                        {LegendEntry::Mark::BoldLine, kRecentColour, "the last cycles"},
                        {LegendEntry::Mark::Dot, kTextColour, "end"}};
     }
-    DrawLegend(canvas, kPhaseLeft, 88, kWidth - kPageMargin - kPhaseLeft, phaseLegend, legendFont);
+    const double legendBottom = DrawLegend(canvas, place.left, place.legendTop,
+                                           place.right - place.left, phaseLegend, {11, false});
+    const auto [areaTop, areaBottom] = AreaSpan(canvas, place, legendBottom);
+    const Box phaseArea{phaseLeft, areaTop, place.right - place.rightRoom - phaseLeft,
+                        areaBottom - areaTop};
+    const ChartFrame phase = ChartFrame::Fitted(canvas, phaseArea, span.fishLow, span.fishHigh,
+                                                span.sharkLow, span.sharkHigh, kTickFont);
     phase.Draw(kTickFont, "fish", "sharks");
     if (detail == nullptr || detail->series.Cycles() == 0) {
         return;

@@ -50,11 +50,17 @@ void DrawPlot(const Plot& plot, std::ostream& out, const std::string& path) {
     }
 }
 
-RunPlot::RunPlot(const SweepPlan& plan, std::string path)
-    : plot_(PlotContextOf(plan)), path_(std::move(path)) {}
+RunPlot::RunPlot(const SweepPlan& plan, std::string path, bool oneRowMap)
+    : plot_([&plan, oneRowMap] {
+          PlotContext context = PlotContextOf(plan);
+          context.oneRowMap = oneRowMap;
+          return context;
+      }()),
+      path_(std::move(path)) {}
 
-std::unique_ptr<RunPlot> RunPlot::For(const SweepPlan& plan, const std::string& path) {
-    return std::make_unique<RunPlot>(plan, path);
+std::unique_ptr<RunPlot> RunPlot::For(const SweepPlan& plan, const std::string& path,
+                                      bool oneRowMap) {
+    return std::make_unique<RunPlot>(plan, path, oneRowMap);
 }
 
 void RunPlot::BeginRun(const PlannedRun& run) {

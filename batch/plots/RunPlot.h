@@ -29,8 +29,10 @@ class RunPlot {
 public:
     // The plot of a plan, drawn into a file at `path` (its extension names the format): the
     // chart of its one run, or the grid of a sweep.
-    RunPlot(const SweepPlan& plan, std::string path);
-    static std::unique_ptr<RunPlot> For(const SweepPlan& plan, const std::string& path);
+    // `oneRowMap`: a sweep of one parameter draws its maps too (PlotContext).
+    RunPlot(const SweepPlan& plan, std::string path, bool oneRowMap = false);
+    static std::unique_ptr<RunPlot> For(const SweepPlan& plan, const std::string& path,
+                                        bool oneRowMap = false);
 
     void BeginRun(const PlannedRun& run);
     void Cycle(const CycleCounts& counts);
@@ -38,6 +40,8 @@ public:
 
     // Without a run (a shard that has none) the page says so, still a valid file.
     void WriteTo(std::ostream& out);
+    // What was streamed, for the charts drawn one to a file.
+    const Plot& Drawn() const { return plot_; }
 
 private:
     Plot plot_;

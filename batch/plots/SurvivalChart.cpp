@@ -14,7 +14,7 @@ namespace {
 constexpr double kChartHeight = 300;
 constexpr std::size_t kLegendColumns = 2;
 constexpr std::size_t kColouredCurves = 10;
-const Font kTickFont{8.5, false};  // as the panels: the corner labels keep apart
+const Font kTickFont{kSweepTickSize, false};  // as the panels: the corner labels keep apart
 const Font kLegendFont{10, false};
 
 // Ten colours told apart also by most colour-blind readers.
@@ -109,14 +109,27 @@ void DrawSurvivalBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     if (!plot.HasPanels()) {
         return;
     }
-    const double width = canvas.Width() - 2 * kPageMargin;
-    canvas.Text(
+    DrawSurvivalChart(
+        canvas, plot,
+        {kPageMargin, top, canvas.Width() - 2 * kPageMargin, SurvivalBlockSize(plot).height});
+}
+
+void DrawSurvivalChart(PlotCanvas& canvas, const Plot& plot, Box box) {
+    const double width = box.width;
+    const std::string title =
         "Survival of the fish: share of runs with fish left (Kaplan\u2013Meier), "
-        "| where runs ended without the fish dying out",
-        kPageMargin, top + 4, width, {13, true}, Align::Centre, kTextColour);
+        "| where runs ended without the fish dying out";
+    double y = box.y + 26;
+    if (canvas.SmallestText() > 0) {
+        // On paper the title keeps its type and takes the lines it needs.
+        y = canvas.WrappedText(title, box.x, box.y + 4, width, kPaperTitleFont, Align::Centre,
+                               kTextColour) +
+            4;
+    } else {
+        canvas.Text(title, box.x, box.y + 4, width, {13, true}, Align::Centre, kTextColour);
+    }
     const std::vector<Parameter> swept = plot.Swept();
     const bool coloured = plot.Combinations().size() <= kColouredCurves;
-    double y = top + 26;
     if (coloured) {
         std::vector<LegendEntry> entries;
         for (const auto& [key, track] : plot.Combinations()) {
@@ -127,13 +140,13 @@ void DrawSurvivalBlock(PlotCanvas& canvas, const Plot& plot, double top) {
         for (std::size_t first = 0; first < entries.size(); first += kLegendColumns) {
             const auto end = entries.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                    first + kLegendColumns, entries.size()));
-            y = DrawLegend(canvas, kPageMargin, y, width,
+            y = DrawLegend(canvas, box.x, y, width,
                            {entries.begin() + static_cast<std::ptrdiff_t>(first), end},
                            kLegendFont) +
                 4;
         }
     } else {
-        y = DrawLegend(canvas, kPageMargin, y, width,
+        y = DrawLegend(canvas, box.x, y, width,
                        {{LegendEntry::Mark::BoldLine, kFishColour,
                          std::to_string(plot.Combinations().size()) + " combinations, a curve each",
                          0.35}},
@@ -142,17 +155,18 @@ void DrawSurvivalBlock(PlotCanvas& canvas, const Plot& plot, double top) {
     }
     const std::int64_t horizon = std::max<std::int64_t>(plot.Horizon(), 1);
     const std::int64_t axisEnd = SurvivalAxisEnd(plot, horizon);
-    const double left = kPageMargin + ChartFrame::LeftMargin(canvas, kTickFont, 100, true);
-    const double right = canvas.Width() - kPageMargin - 20;
-    const double bottom = top + SurvivalBlockSize(plot).height - 8 -
-                          ChartFrame::BottomMargin(canvas, kTickFont, true);
+    const double left = box.x + ChartFrame::LeftMargin(canvas, kTickFont, 100, true);
+    const double right = box.Right() - 20;
+    const double bottom = box.Bottom() - 8 - ChartFrame::BottomMargin(canvas, kTickFont, true);
     const ChartFrame frame = ChartFrame::Fitted(canvas, {left, y + 8, right - left, bottom - y - 8},
                                                 0, static_cast<double>(axisEnd), 0, 100, kTickFont);
-    frame.Draw(kTickFont,
-               axisEnd < horizon ? "chronon (no extinction after the last shown; runs went on to " +
-                                       std::to_string(horizon) + ")"
-                                 : std::string("chronon"),
-               "% of runs with fish");
+    // On paper the type keeps its size: the axis says the runs' length in fewer words.
+    const std::string cut = canvas.SmallestText() > 0
+                                ? "chronon (runs went on to " + std::to_string(horizon) + ")"
+                                : "chronon (no extinction after the last shown; runs went on to " +
+                                      std::to_string(horizon) + ")";
+    frame.Draw(kTickFont, axisEnd < horizon ? cut : std::string("chronon"),
+               canvas.SmallestText() > 0 ? "% with fish" : "% of runs with fish");
     const ChartFrame::Clip clip(frame);
     std::size_t k = 0;
     for (const auto& [key, track] : plot.Combinations()) {

@@ -18,7 +18,7 @@ constexpr double kPanelHeight = 226;
 constexpr double kHeadingHeight = 128;
 constexpr double kPanelPadding = 8;
 const Font kPanelTitleFont{10.5, false};
-const Font kTickFont{8.5, false};
+const Font kTickFont{kSweepTickSize, false};
 
 // Columns of the panel grid: the values of the fastest-varying swept parameter when
 // exactly two vary (a panel grid that reads like a table), else about a square.
@@ -225,6 +225,15 @@ std::string TotalOutcomes(const Plot& plot, const PlotContext& context) {
 
 }  // namespace
 
+PageSize PanelCellSize() {
+    return {kPanelWidth - 2 * kPanelPadding, kPanelHeight - kPanelPadding};
+}
+
+void DrawCombinationPanel(PlotCanvas& canvas, const Plot& plot, const PlotContext& context,
+                          const CombinationTrack& track, Box cell) {
+    DrawPanel(canvas, plot, context, track, plot.Swept(), cell, Scales(plot));
+}
+
 PageSize SweepPageSize(const Plot& plot) {
     double width = 900;
     double height = kHeadingHeight;
@@ -235,6 +244,7 @@ PageSize SweepPageSize(const Plot& plot) {
         width = std::max(width, 2 * kPageMargin + kPanelWidth * static_cast<double>(columns));
         height += kPanelHeight * static_cast<double>(rows) + SurvivalBlockSize(plot).height;
     }
+    height += OutcomeSharesSize(plot).height;
     const PageSize maps = MapBlockSize(plot);
     width = std::max(width, maps.width);
     height += maps.height + kPageMargin;
@@ -316,6 +326,10 @@ void DrawSweepPage(PlotCanvas& canvas, const Plot& plot, const PlotContext& cont
     } else {
         y = kHeadingHeight;
     }
+    const PageSize shares = OutcomeSharesSize(plot);
+    DrawOutcomeShares(canvas, plot,
+                      {kPageMargin, y, canvas.Width() - 2 * kPageMargin, shares.height});
+    y += shares.height;
     DrawMapBlock(canvas, plot, y);
 }
 

@@ -125,6 +125,7 @@ constexpr KindText kKinds[] = {
     {PackageResource::Kind::Movie, "movie", false},
     {PackageResource::Kind::Measures, "measures", true},
     {PackageResource::Kind::MeasuresPlot, "measures-plot", false},
+    {PackageResource::Kind::Chart, "chart-", false},
 };
 
 const KindText& TextOf(PackageResource::Kind kind) {
@@ -155,7 +156,11 @@ std::vector<std::string> StatsKey(const std::vector<PackageColumn>& columns) {
 
 Json Resource(const PackageResource& resource) {
     const KindText& text = TextOf(resource.kind);
-    Json json = {{"name", text.name}, {"path", resource.path}};
+    // The charts are many: each is named by its file, as resource names must differ.
+    const std::string name = resource.kind == PackageResource::Kind::Chart
+                                 ? text.name + std::filesystem::path(resource.path).stem().string()
+                                 : std::string(text.name);
+    Json json = {{"name", name}, {"path", resource.path}};
     const std::string extension = Extension(resource.path);
     if (!text.table) {
         static const std::map<std::string, std::string> kMediaTypes = {
@@ -280,7 +285,8 @@ ReadPackage ReadDataPackage(const std::string& path) {
             PackageResource r;
             r.path = resource.at("path").get<std::string>();
             for (const KindText& text : kKinds) {
-                if (name == text.name) {
+                if (name == text.name ||
+                    (text.kind == PackageResource::Kind::Chart && name.starts_with(text.name))) {
                     r.kind = text.kind;
                 }
             }

@@ -52,7 +52,8 @@ struct PackageResource {
         Snapshots,
         Movie,
         Measures,
-        MeasuresPlot
+        MeasuresPlot,
+        Chart  // one of --plot-dir's, named "chart-" and its file's name without extension
     };
     Kind kind = Kind::LongTable;
     std::string path;                         // as the package names it: relative to its folder

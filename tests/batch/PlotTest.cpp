@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 
+#include "BatchOptions.h"
 #include "BatchRun.h"
 #include "ChartFrame.h"
+#include "CommandFixture.h"
+#include "FigureSize.h"
 #include "Plot.h"
 #include "PlotCanvas.h"
+#include "PlotPages.h"
 #include "PopulationTrack.h"
 #include "RunTable.h"
 #include "XmlCheck.h"
@@ -542,6 +553,375 @@ TEST(OutcomeMap, SharesAndSettledMeansComeFromTheSummary) {
     EXPECT_EQ(plot.Swept(), (std::vector<Parameter>{Parameter::FishBreed, Parameter::SharkBreed}));
     std::ostringstream out;
     ExpectCleanLayout(plot.Draw(out, PlotFormat::Png), "panels and a map");
+}
+
+TEST(FigureSize, ReadsMillimetresOrANameAndRefusesTooLittleRoomForItsType) {
+    constexpr double mm = FigureSize::kPointsPerMillimetre;
+    struct Case {
+        std::string size;
+        double font;
+        double width, height;  // mm; 0: refused
+        std::string problem;   // a part of the refusal
+    };
+    for (const Case& c : {
+             Case{"85x60", 7, 85, 60, ""},
+             Case{"85.5X60", 7, 85.5, 60, ""},
+             Case{"one-column", 7, 85, 64, ""},
+             Case{"two-column", 8, 174, 100, ""},
+             Case{"85", 7, 0, 0, "WIDTHxHEIGHT in millimetres"},
+             Case{"85x", 7, 0, 0, "not '85x'"},
+             Case{"x60", 7, 0, 0, "one-column (85x64)"},
+             Case{"-85x60", 7, 0, 0, "WIDTHxHEIGHT"},
+             Case{"85x60x3", 7, 0, 0, "WIDTHxHEIGHT"},
+             Case{"one column", 7, 0, 0, "two-column (174x100)"},
+             Case{"85x60", 3, 0, 0, "--font-size takes points from 4 to 36, not 3"},
+             Case{"85x60", 40, 0, 0, "--font-size"},
+             Case{"40x30", 8, 0, 0, "no room for a chart in 8 pt type: give at least 57x40 mm"},
+         }) {
+        std::string problem;
+        const std::optional<FigureSize> figure = ParseFigureSize(c.size, c.font, problem);
+        if (c.width == 0) {
+            EXPECT_FALSE(figure) << c.size;
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.size << ": " << problem;
+            continue;
+        }
+        ASSERT_TRUE(figure) << c.size << ": " << problem;
+        EXPECT_NEAR(figure->width, c.width * mm, 1e-9) << c.size;
+        EXPECT_NEAR(figure->height, c.height * mm, 1e-9) << c.size;
+        EXPECT_EQ(figure->fontSize, c.font) << c.size;
+    }
+}
+
+TEST(FigureSize, TheChartOptionsGoTogetherWithPlotDir) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;  // empty: accepted
+    };
+    for (const Case& c : {
+             Case{{"--plot-dir", "d", "--plot-size", "one-column", "--font-size", "6.5"}, ""},
+             Case{{"--plot-dir", "d", "--plot-format", "svg"}, ""},
+             Case{{"--plot-dir", "d", "--plot-format", "eps"},
+                  "--plot-format takes png, pdf or svg, not 'eps'"},
+             Case{{"--plot", "p.png", "--plot-size", "one-column"}, "--plot-size needs --plot-dir"},
+             Case{{"--plot-format", "pdf"}, "--plot-format needs --plot-dir"},
+             Case{{"--plot-dir", "d", "--font-size", "8"}, "--font-size needs --plot-size"},
+             Case{{"--plot-dir", "d", "--plot-size", "85x60", "--font-size", "big"},
+                  "--font-size takes a size in points"},
+             Case{{"--plot-dir", "d", "--plot-size", "20x20"}, "leaves no room"},
+             Case{{"--plot", "p.svg", "--outcome-map"}, ""},
+             Case{{"--outcome-map"}, "--outcome-map needs --plot FILE or --plot-dir DIR"},
+         }) {
+        std::vector<std::string> arguments = {"--seed", "1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ParsedArguments parsed = ParseBatchArguments(arguments);
+        if (c.error.empty()) {
+            EXPECT_EQ(parsed.command, BatchCommand::Run) << parsed.error;
+        } else {
+            EXPECT_EQ(parsed.command, BatchCommand::Error) << c.error;
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+        }
+    }
+}
+
+// A run, and a sweep of three parameters with runs that end in every way: panels, the
+// survival curves and a pair of maps for each value of the third parameter.
+Plot ChartedRun() {
+    Plot plot(PlotContext{300, 5u, "", "", {}});
+    Stream(plot, RunWith(1, BatchSettings{}), Wave(300, 5));
+    return plot;
+}
+
+Plot ChartedSweep() {
+    Plot plot(PlotContext{90, 5u, "", "", {}});
+    std::int64_t number = 0;
+    for (const std::int32_t fasting : {2, 4}) {
+        for (const std::int32_t fish : {2, 5, 9}) {
+            for (const std::int32_t shark : {3, 8}) {
+                BatchSettings s;
+                s.fishBreed = fish;
+                s.sharkBreed = shark;
+                s.fasting = fasting;
+                for (int r = 0; r < 3; ++r) {
+                    auto counts = Wave(90, static_cast<std::uint32_t>(number));
+                    if (r == 1 && fish != 5) {
+                        counts.resize(static_cast<std::size_t>(20 + 3 * fish));
+                        counts.back() = {0, 12};  // fish extinct
+                    }
+                    Stream(plot, RunWith(++number, s), counts);
+                }
+            }
+        }
+    }
+    return plot;
+}
+
+// A sweep of the fish's breeding age alone: at 2 one run of three loses its fish, at 5 all
+// three end with both species.
+Plot ChartedOneParameter(bool oneRowMap = false) {
+    PlotContext context{60, 5u, "", "", {}};
+    context.oneRowMap = oneRowMap;
+    Plot plot(context);
+    std::int64_t number = 0;
+    for (const std::int32_t fish : {2, 5}) {
+        BatchSettings s;
+        s.fishBreed = fish;
+        for (int r = 0; r < 3; ++r) {
+            auto counts = Wave(60, static_cast<std::uint32_t>(number));
+            if (fish == 2 && r == 1) {
+                counts.resize(30);
+                counts.back() = {0, 12};
+            }
+            Stream(plot, RunWith(++number, s), counts);
+        }
+    }
+    return plot;
+}
+
+// The shares are the runs' and their intervals Wilson's at 95 %: 1 of 3 is 0.0615 .. 0.7923,
+// 0 of 3 reaches 0.5615; an outcome no run had is left out.
+TEST(OutcomeShares, EachValueHasItsShareAndWilsonInterval) {
+    const Plot plot = ChartedOneParameter();
+    struct Expected {
+        RunEnd end;
+        std::int32_t value;
+        double share, low, high;
+    };
+    const std::vector<Expected> expected = {
+        {RunEnd::RanOut, 2, 2 / 3.0, 0.2076596008, 0.9385080553},
+        {RunEnd::RanOut, 5, 1, 0.4385029682, 1},
+        {RunEnd::FishExtinct, 2, 1 / 3.0, 0.0614919447, 0.7923403992},
+        {RunEnd::FishExtinct, 5, 0, 0, 0.5614970318}};
+    const std::vector<OutcomeShare> shares = OutcomeShares(plot);
+    ASSERT_EQ(shares.size(), expected.size());
+    for (std::size_t k = 0; k < shares.size(); ++k) {
+        EXPECT_EQ(shares[k].end, expected[k].end) << k;
+        EXPECT_EQ(shares[k].value, expected[k].value) << k;
+        EXPECT_NEAR(shares[k].share, expected[k].share, 1e-9) << k;
+        EXPECT_NEAR(shares[k].low, expected[k].low, 1e-9) << k;
+        EXPECT_NEAR(shares[k].high, expected[k].high, 1e-9) << k;
+    }
+    // Drawn on the page and alone; a sweep of two parameters has its maps instead.
+    std::ostringstream page;
+    const DrawnPlot drawn = plot.Draw(page, PlotFormat::Pdf);
+    ExpectCleanLayout(drawn, "a sweep of one parameter");
+    const auto title =
+        std::find(drawn.texts.begin(), drawn.texts.end(),
+                  "Outcomes by fish breed: share of runs, with 95 % Wilson intervals");
+    EXPECT_NE(title, drawn.texts.end());
+    const auto charts = plot.Charts();
+    EXPECT_TRUE(std::any_of(charts.begin(), charts.end(),
+                            [](const PlotChart& c) { return c.name == "outcome-shares"; }));
+    EXPECT_TRUE(OutcomeShares(ChartedSweep()).empty());
+
+    // Its one-row maps only on request (--outcome-map).
+    for (const bool asked : {false, true}) {
+        std::ostringstream out;
+        const DrawnPlot withMap = ChartedOneParameter(asked).Draw(out, PlotFormat::Pdf);
+        ExpectCleanLayout(withMap, asked ? "with its map" : "without its map");
+        const bool drewMap =
+            std::find(withMap.texts.begin(), withMap.texts.end(),
+                      "Outcome map: share of runs in which both species lived to the end") !=
+            withMap.texts.end();
+        EXPECT_EQ(drewMap, asked);
+    }
+}
+
+// Each chart drawn alone, at its size on the page, shows the numbers the page shows: its
+// ticks, cell values, medians and run counts are the page's, each as often.
+TEST(PlotCharts, EachChartAloneShowsTheNumbersOfThePage) {
+    for (const Plot& plot : {ChartedRun(), ChartedSweep()}) {
+        std::ostringstream page;
+        const DrawnPlot whole = plot.Draw(page, PlotFormat::Pdf);
+        std::map<std::string, int> onPage;
+        for (const std::string& text : whole.texts) {
+            ++onPage[text];
+        }
+        std::set<std::string> names;
+        for (const PlotChart& chart : plot.Charts()) {
+            EXPECT_TRUE(names.insert(chart.name).second) << chart.name << " twice";
+            std::ostringstream out;
+            const DrawnPlot alone = plot.DrawChart(chart, out, PlotFormat::Pdf);
+            ExpectCleanLayout(alone, chart.name);
+            std::map<std::string, int> inChart;
+            for (const std::string& text : alone.texts) {
+                if (std::any_of(text.begin(), text.end(),
+                                [](char c) { return c >= '0' && c <= '9'; })) {
+                    ++inChart[text];
+                }
+            }
+            EXPECT_FALSE(inChart.empty()) << chart.name << " shows no numbers";
+            for (const auto& [text, count] : inChart) {
+                EXPECT_GE(onPage[text], count) << chart.name << ": '" << text << "'";
+            }
+        }
+        if (plot.Single() == nullptr) {
+            for (const std::string name :
+                 {"populations-fish-breed-2-shark-breed-3-fasting-2", "survival",
+                  "outcome-map-fasting-2", "period-map-fasting-4"}) {
+                EXPECT_TRUE(names.count(name) == 1) << name;
+            }
+            EXPECT_EQ(names.size(), 12u + 1 + 4);
+        } else {
+            EXPECT_EQ(names, (std::set<std::string>{"populations", "phase-plot"}));
+        }
+    }
+}
+
+// The type sizes of a PDF's words as pdftotext -bbox-layout reads them: a line's height is
+// its type's ascent and descent; a line whose words stand one above the other runs upwards,
+// and its width is that.
+std::vector<std::pair<std::string, double>> TypeSizes(const std::string& pdf, double lineHeight) {
+    const std::string command = "pdftotext -bbox-layout '" + pdf + "' - 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        text += buffer;
+    }
+    if (pipe != nullptr) {
+        ::pclose(pipe);
+    }
+    static const std::regex kLine(
+        R"re(<line xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([\s\S]*?)</line>)re");
+    static const std::regex kWord(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<std::pair<std::string, double>> sizes;
+    for (std::sregex_iterator line(text.begin(), text.end(), kLine), end; line != end; ++line) {
+        const std::string words = (*line)[5].str();
+        std::vector<std::array<double, 4>> boxes;
+        std::string joined;
+        for (std::sregex_iterator word(words.begin(), words.end(), kWord); word != end; ++word) {
+            boxes.push_back({std::stod((*word)[1]), std::stod((*word)[2]), std::stod((*word)[3]),
+                             std::stod((*word)[4])});
+            if (!joined.empty()) {
+                joined += ' ';
+            }
+            joined += (*word)[5].str();
+        }
+        const bool upwards = boxes.size() > 1 && (boxes[1][3] <= boxes[0][1] + 0.01 ||
+                                                  boxes[1][1] >= boxes[0][3] - 0.01);
+        const double across = upwards ? std::stod((*line)[3]) - std::stod((*line)[1])
+                                      : std::stod((*line)[4]) - std::stod((*line)[2]);
+        sizes.emplace_back(joined, across / lineHeight);
+    }
+    return sizes;
+}
+
+// Charts for paper at a journal's one and two columns: every text at least the type size
+// asked for, read back from the PDF; none overlapping another or leaving the page; the
+// fonts embedded.
+TEST(PlotCharts, OnPaperEveryTextIsAtLeastTheTypeSizeAndNothingOverlaps) {
+    std::ostringstream sink;
+    PlotCanvas probe(10, 10, PlotFormat::Pdf, sink);
+    const double lineHeight = probe.LineHeight({100, false}) / 100;  // DejaVu's, per point
+    const std::string pdf = (std::filesystem::temp_directory_path() /
+                             ("kelvane-chart-" + std::to_string(::getpid()) + ".pdf"))
+                                .string();
+    const bool reader = std::system("pdftotext -v > /dev/null 2>&1") == 0;
+    struct Case {
+        std::string size;
+        double font;
+    };
+    for (const Case& c : {Case{"one-column", 6}, Case{"one-column", 8}, Case{"two-column", 7},
+                          Case{"two-column", 9}}) {
+        std::string problem;
+        const std::optional<FigureSize> figure = ParseFigureSize(c.size, c.font, problem);
+        ASSERT_TRUE(figure) << problem;
+        for (const Plot& plot : {ChartedRun(), ChartedSweep(), ChartedOneParameter()}) {
+            for (const PlotChart& chart : plot.Charts()) {
+                const std::string what =
+                    chart.name + " at " + c.size + ", " + std::to_string(c.font) + " pt";
+                {
+                    std::ofstream out(pdf, std::ios::binary);
+                    ExpectCleanLayout(plot.DrawChart(chart, out, PlotFormat::Pdf, figure), what);
+                }
+                if (!reader) {
+                    continue;
+                }
+                const auto sizes = TypeSizes(pdf, lineHeight);
+                EXPECT_FALSE(sizes.empty()) << what << ": no text read back";
+                for (const auto& [text, size] : sizes) {
+                    EXPECT_GE(size, c.font - 0.02) << what << ": '" << text << "'";
+                }
+            }
+        }
+    }
+    if (reader) {
+        // Every font the PDF uses is in it.
+        std::FILE* pipe = ::popen(("pdffonts '" + pdf + "'").c_str(), "r");
+        std::string fonts;
+        char buffer[512];
+        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            fonts += buffer;
+        }
+        if (pipe != nullptr) {
+            ::pclose(pipe);
+        }
+        std::istringstream rows(fonts);
+        std::string row;
+        int listed = 0;
+        while (std::getline(rows, row)) {
+            if (row.find("DejaVu") != std::string::npos) {
+                ++listed;
+                EXPECT_NE(row.find(" yes "), std::string::npos) << "not embedded: " << row;
+            }
+        }
+        EXPECT_GT(listed, 0) << fonts;
+    } else {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdffonts) not installed";
+    }
+    std::filesystem::remove(pdf);
+}
+
+class PlotDirTest : public CommandTest {};
+
+// --plot-dir writes each chart into its file, lists each in the data package and keeps the
+// whole page of --plot as it is.
+TEST_F(PlotDirTest, WritesEachChartAndListsItInTheDataPackage) {
+    const Outcome o =
+        Run({"--seed", "3", "--chronons", "60", "--fish-breed", "3,6", "--shark-breed", "5,9",
+             "--quiet", "-o", "DIR/t.csv", "--plot", "DIR/page.pdf", "--plot-dir", "DIR/charts/new",
+             "--plot-format", "svg", "--plot-size", "one-column"});
+    ASSERT_EQ(o.exit, 0) << o.err;
+    std::vector<std::string> charts;
+    for (const auto& entry : fs::directory_iterator(dir_ / "charts" / "new")) {
+        charts.push_back(entry.path().filename().string());
+    }
+    std::sort(charts.begin(), charts.end());
+    EXPECT_EQ(charts,
+              (std::vector<std::string>{
+                  "outcome-map.svg", "period-map.svg", "populations-fish-breed-3-shark-breed-5.svg",
+                  "populations-fish-breed-3-shark-breed-9.svg",
+                  "populations-fish-breed-6-shark-breed-5.svg",
+                  "populations-fish-breed-6-shark-breed-9.svg", "survival.svg"}));
+    const std::string package = Read("t.csv.datapackage.json");
+    for (const std::string& chart : charts) {
+        EXPECT_NE(package.find("\"path\": \"charts/new/" + chart + "\""), std::string::npos)
+            << chart;
+    }
+    EXPECT_NE(package.find("plot-size = \\\"one-column\\\""), std::string::npos) << package;
+    EXPECT_TRUE(fs::exists(dir_ / "page.pdf"));
+    // The SVG's text is text: <text> elements in DejaVu Sans, no outlined glyphs.
+    const testing::XmlCheck survival(Read("charts/new/survival.svg"));
+    ASSERT_TRUE(survival.Ok());
+    std::size_t texts = 0;
+    for (const testing::XmlElement& element : survival.Elements()) {
+        EXPECT_NE(element.name, "symbol") << "a glyph drawn as an outline";
+        if (element.name == "text") {
+            ++texts;
+            EXPECT_NE(element.attributes.at("font-family").find("DejaVu Sans"), std::string::npos);
+        }
+    }
+    EXPECT_GT(texts, 5u);
+
+    // A file where the folder should be refuses the command before any run.
+    std::ofstream(dir_ / "taken") << "x";
+    const Outcome refused = Run({"--seed", "3", "--chronons", "60", "--quiet", "-o", "DIR/u.csv",
+                                 "--plot-dir", "DIR/taken"});
+    EXPECT_EQ(refused.exit, 2);
+    EXPECT_NE(refused.err.find("--plot-dir: cannot make the folder"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir_ / "u.csv"));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ COMBINATIONS = {
     "zst_summary_and_stats": (SWEEP, [("-o", "t.csv"), ("--summary", "s.csv.zst"),
                                       ("--stats", "st.csv.gz")]),
     "plot": (SWEEP, [("-o", "t.csv"), ("--plot", "p.svg")]),
+    "charts_one_to_a_file": (SWEEP, [("-o", "t.csv"), ("--plot-dir", "charts")]),
     "every_and_snapshots": (SWEEP, [("-o", "t.csv.zst"), ("--every", "7"),
                                     ("--snapshots", "f.h5"), ("--snapshot-every", "40")]),
     "everything_no_stop": (SWEEP, [("-o", "t.csv.gz"), ("--summary", "s.csv.gz"),

@@ -429,12 +429,12 @@ void PlotFromTable(const BatchRequest& request) {
     std::vector<ChartOutput> charts;
     if (!request.plotDir.empty()) {
         charts = WriteCharts(plot, request);
-        for (const ChartOutput& chart : charts) {
-            chart.file->Close();
+        for (const ChartOutput& written : charts) {
+            written.file->Close();
         }
     }
-    for (const ChartOutput& chart : charts) {
-        chart.file->Commit();
+    for (const ChartOutput& written : charts) {
+        written.file->Commit();
     }
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (!files[k]->Commit()) {

@@ -16,10 +16,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Asks every step and sweep of this process to stop at its next chronon, for good: called
-// as the interpreter exits, before it waits for its threads. Safe without the interpreter lock.
+// Asks every step and sweep of this process to stop at its next chronon, for good, and
+// waits (without the interpreter lock, at most a few seconds) until each has taken the lock
+// back: called as the interpreter exits, before it waits for its threads and finalizes.
+// A daemon thread that took the lock after finalizing began would be ended inside our C++
+// frames, which aborts the process. EverythingStopped is safe without the lock.
 void StopEverything();
 bool EverythingStopped();
+
+// Marks a step or sweep that gives the interpreter lock up while it computes, from before it
+// releases the lock until after it has it back (StopEverything waits for these).
+class LockGivenUp {
+public:
+    LockGivenUp();
+    ~LockGivenUp();
+    LockGivenUp(const LockGivenUp&) = delete;
+    LockGivenUp& operator=(const LockGivenUp&) = delete;
+};
 
 // Adds kelvane.Cancelled and the module's exit hook `_stop_everything`.
 void BindCancellation(pybind11::module_& module);

@@ -146,6 +146,7 @@ std::vector<RunRows> RunWithoutLock(const SweepPlan& plan, std::int64_t first, s
     std::optional<std::vector<RunRows>> rows;
     bool cancelled = false;
     std::int64_t finishedWhenCancelled = 0;
+    const LockGivenUp givenUp;
     {
         py::gil_scoped_release release;
         rows = RunSweepPlan(

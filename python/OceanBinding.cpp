@@ -368,6 +368,7 @@ bool Step(PythonOcean& self, std::int64_t steps, bool newStep = true) {
     const bool answersSignals = PyThread_get_thread_ident() == MainThread();
     bool interrupted = false;
     std::int64_t done = 0;
+    const LockGivenUp givenUp;
     {
         py::gil_scoped_release release;
         auto nextCheck = Clock::now() + kSignalPause;

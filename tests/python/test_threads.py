@@ -205,17 +205,20 @@ def test_a_stop_token_set_from_another_thread_ends_a_sweep():
     assert len(kelvane.sweep(1, 10, runs=3)) == 30  # nothing left running or locked
 
 
-def test_the_interpreter_exits_while_a_step_or_sweep_runs_in_the_background():
+# A daemon thread is not waited for: it must still not be ended inside the module's code
+# (that aborts the process); whether its sweep gets to say so before the end is open.
+@pytest.mark.parametrize("daemon", [False, True])
+def test_the_interpreter_exits_while_a_step_or_sweep_runs_in_the_background(daemon):
     script = (
         "import threading, kelvane\n"
         "ocean = kelvane.Ocean(1)\n"
-        "threading.Thread(target=ocean.step, args=(2**31 - 1,)).start()\n"
+        f"threading.Thread(target=ocean.step, args=(2**31 - 1,), daemon={daemon}).start()\n"
         "def sweep():\n"
         "    try:\n"
         f"        {ENDLESS_SWEEP}\n"
         "    except kelvane.Cancelled:\n"
         "        print('sweep stopped', flush=True)\n"
-        "threading.Thread(target=sweep).start()\n"
+        f"threading.Thread(target=sweep, daemon={daemon}).start()\n"
         "while True:\n"
         "    try:\n"
         "        ocean.chronon\n"
@@ -226,4 +229,5 @@ def test_the_interpreter_exits_while_a_step_or_sweep_runs_in_the_background():
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                           env=os.environ.copy(), timeout=120)
     assert done.returncode == 0, done.stderr
-    assert done.stdout == "leaving\nsweep stopped\n"
+    assert done.stdout in (["leaving\nsweep stopped\n"] if not daemon
+                           else ["leaving\n", "leaving\nsweep stopped\n"])

@@ -229,5 +229,8 @@ def test_the_interpreter_exits_while_a_step_or_sweep_runs_in_the_background(daem
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                           env=os.environ.copy(), timeout=120)
     assert done.returncode == 0, done.stderr
-    assert done.stdout in (["leaving\nsweep stopped\n"] if not daemon
-                           else ["leaving\n", "leaving\nsweep stopped\n"])
+    if daemon:  # ended by the exit wherever it was, even within a print
+        assert done.stdout.startswith("leaving\n")
+        assert "leaving\nsweep stopped\n".startswith(done.stdout)
+    else:
+        assert done.stdout == "leaving\nsweep stopped\n"

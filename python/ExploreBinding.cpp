@@ -2,9 +2,13 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
+
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "BatchError.h"
 #include "CallArguments.h"
 #include "Design.h"
 #include "RuleKeywords.h"
@@ -74,6 +78,95 @@ py::dict Sample(const CallArguments& a) {
             "sample needs a sequence of values of at least one setting, e.g. "
             "fish_breed=range(2, 31)");
     }
+    return DesignColumns(rows);
+}
+
+// A design value as the design file's text: a switch as 1 or 0, a whole number (Python's or
+// numpy's, or a float without a fraction) as its digits, anything else as str() gives it, for
+// the design's reader to refuse with that text.
+std::string DesignText(const py::handle& value) {
+    if (py::isinstance<py::bool_>(value) ||
+        (py::hasattr(value, "dtype") &&
+         py::str(value.attr("dtype").attr("kind")).equal(py::str("b")))) {
+        return value.cast<bool>() ? "1" : "0";
+    }
+    if (PyIndex_Check(value.ptr()) != 0) {
+        return py::str(py::int_(py::reinterpret_borrow<py::object>(value)));
+    }
+    if (PyFloat_Check(value.ptr()) != 0 ||
+        (py::hasattr(value, "is_integer") && py::hasattr(value, "dtype"))) {
+        if (value.attr("is_integer")().cast<bool>()) {
+            return py::str(py::int_(value.attr("__int__")()));
+        }
+    }
+    return py::str(value);
+}
+
+}  // namespace
+
+std::vector<DesignRow> ReadDesignArgument(const py::handle& design, const SweepRequest& request) {
+    if (!py::hasattr(design, "keys") || !py::hasattr(design, "__getitem__")) {
+        throw py::type_error(
+            "design must be a mapping of columns (a dict of sequences, a pandas.DataFrame or "
+            "what sample() returns), not " +
+            std::string(py::str(py::type::handle_of(design).attr("__name__"))));
+    }
+    std::vector<std::string> names;
+    std::vector<py::list> columns;
+    for (const py::handle key : design.attr("keys")()) {
+        if (!py::isinstance<py::str>(key)) {
+            throw py::type_error("design's column names must be strings, not " +
+                                 std::string(py::repr(key)));
+        }
+        const py::object column = design[key];
+        if (py::isinstance<py::str>(column) || !py::hasattr(column, "__iter__")) {
+            throw py::type_error("design's column '" + key.cast<std::string>() +
+                                 "' must be a sequence of values, not " +
+                                 std::string(py::repr(column)));
+        }
+        names.push_back(key.cast<std::string>());
+        columns.emplace_back(column);
+    }
+    if (names.empty()) {
+        throw py::value_error(
+            "design has no columns: give one per varied setting, e.g. "
+            "{\"fish_breed\": [2, 5, 9]}");
+    }
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        if (columns[k].size() != columns.front().size()) {
+            throw py::value_error("design's columns differ in length: '" + names.front() +
+                                  "' has " + std::to_string(columns.front().size()) + " values, '" +
+                                  names[k] + "' " + std::to_string(columns[k].size()));
+        }
+    }
+    // The columns as the lines of a design file: the header is line 1, row r line r + 2.
+    std::ostringstream text;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        text << (k == 0 ? "" : ",") << names[k];
+    }
+    text << '\n';
+    for (std::size_t r = 0; r < columns.front().size(); ++r) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            text << (k == 0 ? "" : ",") << DesignText(columns[k][r]);
+        }
+        text << '\n';
+    }
+    auto row = [](std::int64_t line) { return "row " + std::to_string(line - 2); };
+    const explore::DesignPlaces places{"design",
+                                       [row](std::int64_t line) {
+                                           return line < 2 ? std::string("design")
+                                                           : "design " + row(line);
+                                       },
+                                       row};
+    std::istringstream in(text.str());
+    try {
+        return explore::ReadDesign(in, places, request, kMaxRuns);
+    } catch (const Refusal& refusal) {
+        throw py::value_error(refusal.what());
+    }
+}
+
+py::dict DesignColumns(const std::vector<DesignRow>& rows) {
     py::dict design;
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         const RuleParameter& p = kRuleParameters[i];
@@ -91,10 +184,15 @@ py::dict Sample(const CallArguments& a) {
             design[py::str(std::string(p.column))] = column;
         }
     }
+    if (std::any_of(rows.begin(), rows.end(), [](const DesignRow& row) { return row.runs > 0; })) {
+        py::array_t<std::int64_t> column(static_cast<py::ssize_t>(rows.size()));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            column.mutable_data()[r] = rows[r].runs;
+        }
+        design["runs"] = column;
+    }
     return design;
 }
-
-}  // namespace
 
 void RegisterExplore(py::module_& module) {
     static const CallForm sampleForm{

@@ -420,6 +420,7 @@ def sweep(
     record: Callable[[Ocean], Mapping[str, Any]] | None = None,
     record_every: _Whole | None = None,
     on_run: Callable[[int, RunTable], object] | None = None,
+    design: Mapping[str, Any] | None = None,
 ) -> SweepTable:
     """Runs every combination of the settings, each `runs` times, on `threads` threads
     (None or 0: every core), and returns the rows of `kelvane-batch --long` with the same
@@ -435,4 +436,7 @@ def sweep(
     each run's RunTable (with its records()) in run order as soon as it and the runs before it are done, locally
     and on an executor. seed None draws one (the table's base_seed). runs, threads and
     stop_at_extinction by position still work, with a DeprecationWarning, until the next
-    release."""
+    release. design (a dict of columns, a pandas.DataFrame or sample()'s result, a column
+    per setting and an optional runs column) runs its rows instead of every combination, as
+    kelvane-batch --design FILE runs the same rows; its faults raise ValueError naming the
+    row counted from 0."""

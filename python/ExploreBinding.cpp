@@ -14,9 +14,13 @@
 #include "RuleKeywords.h"
 #include "SeedArgument.h"
 #include "SettingValues.h"
+#include "StatsBinding.h"
+#include "StatsStream.h"
+#include "StudyIndices.h"
 #include "SweepRequest.h"
 
 namespace py = pybind11;
+using namespace pybind11::literals;
 
 namespace kelvane {
 
@@ -48,14 +52,9 @@ std::string SampleKeywords() {
     return text;
 }
 
-py::dict Sample(const CallArguments& a) {
-    const std::string method = py::cast<std::string>(py::str(a["method"]));
-    if (method != "lhs" && method != "sobol") {
-        throw py::value_error("method takes 'lhs' or 'sobol', not " +
-                              std::string(py::repr(a["method"])));
-    }
-    const auto count = static_cast<std::size_t>(ReadWhole(a["n"], kPointsRange));
-    const std::uint32_t seed = ReadSeed(a["seed"]);
+// The values of the settings given, as sample() and sensitivity() take them: a sequence
+// varies a setting over its values, a number keeps it, a setting not given keeps its default.
+SweepRequest ValuesRequest(const CallArguments& a) {
     SweepRequest request;
     for (const RuleParameter& p : kRuleParameters) {
         const py::object value = a[std::string(p.column)];
@@ -72,6 +71,18 @@ py::dict Sample(const CallArguments& a) {
             request.SetValues(p.parameter, ReadWholeValues(value, RangeOf(p.parameter)));
         }
     }
+    return request;
+}
+
+py::dict Sample(const CallArguments& a) {
+    const std::string method = py::cast<std::string>(py::str(a["method"]));
+    if (method != "lhs" && method != "sobol") {
+        throw py::value_error("method takes 'lhs' or 'sobol', not " +
+                              std::string(py::repr(a["method"])));
+    }
+    const auto count = static_cast<std::size_t>(ReadWhole(a["n"], kPointsRange));
+    const std::uint32_t seed = ReadSeed(a["seed"]);
+    const SweepRequest request = ValuesRequest(a);
     const std::vector<DesignRow> rows = explore::SampleDesign(request, method, count, seed);
     if (rows.empty()) {
         throw py::value_error(
@@ -100,6 +111,92 @@ std::string DesignText(const py::handle& value) {
         }
     }
     return py::str(value);
+}
+
+constexpr const char* kSensitivityDoc =
+    R"doc(Which of the settings given as sequences decide the outcomes of the statistics table: the
+indices that kelvane-batch --sensitivity METHOD:N --indices FILE writes with the same seed,
+values, chronons, runs and stop rule, one row per outcome and varied setting, as a dict of
+numpy columns (pandas.DataFrame(indices) makes it a table).
+
+method "sobol" runs Saltelli's n (d + 2) points for d varied settings and gives each
+setting's first-order index S1 (the share of the outcome's variance it explains alone) and
+total index ST (with all its interactions), each with its 95 % bootstrap interval: the
+columns outcome, parameter, S1, S1_low, S1_high, ST, ST_low, ST_high. method "morris" runs n
+trajectories of d + 1 points on 4 levels, drawn from seed, and gives Morris's elementary
+effects: outcome, parameter, mu, mu_star, sigma. An outcome is a statistic of a combination's
+runs (the share of runs in which the fish die out, the settled means, the period, ...); one
+that a combination lacks or that does not vary has NaN indices.
+
+The settings are taken as sample() takes them (a sequence varies a setting). The study's
+combinations run as kelvane.sweep(seed, chronons, runs=runs, design=...) runs them, each
+`runs` times, with threads, stop_at_extinction, progress, stop and executor as sweep takes
+them; seed None draws one. The runs' table is kept in memory while the indices are
+computed. record, on_run, measure and design are refused: the study returns its indices,
+not its runs (kelvane.sweep takes them). ValueError without a varied setting.
+)doc";
+
+py::dict Sensitivity(const py::args& args, const py::kwargs& kwargs) {
+    static const CallForm form{
+        "sensitivity",
+        {"method", "n"},
+        2,
+        Joined(
+            Joined({"seed", "chronons", "runs", "threads", "stop_at_extinction"}, RuleKeywords()),
+            {"progress", "stop", "executor"}),
+        0};
+    for (const char* sweepOnly :
+         {"record", "record_every", "on_run", "measure", "measure_every", "design"}) {
+        if (kwargs.contains(sweepOnly)) {
+            throw py::type_error(std::string("sensitivity() does not take ") + sweepOnly +
+                                 "=: it returns the study's indices, not its runs; "
+                                 "kelvane.sweep(design=...) runs a design with it");
+        }
+    }
+    const CallArguments a(form, args, kwargs);
+    const std::string method = py::cast<std::string>(py::str(a["method"]));
+    if (method != "sobol" && method != "morris") {
+        throw py::value_error("method takes 'sobol' or 'morris', not " +
+                              std::string(py::repr(a["method"])));
+    }
+    const explore::Study study{method, static_cast<std::size_t>(ReadWhole(a["n"], kPointsRange)),
+                               ReadSeed(a["seed"])};
+    const SweepRequest request = ValuesRequest(a);
+    const std::vector<DesignRow> rows = explore::StudyDesign(request, study);
+    if (rows.empty()) {
+        throw py::value_error(
+            "sensitivity needs a sequence of values of at least one setting, e.g. "
+            "fish_breed=range(2, 31)");
+    }
+    const py::module_ kelvane = py::module_::import("kelvane");
+    py::dict sweepArguments("runs"_a = a["runs"], "threads"_a = a["threads"],
+                            "stop_at_extinction"_a = a["stop_at_extinction"],
+                            "progress"_a = a["progress"], "stop"_a = a["stop"],
+                            "executor"_a = a["executor"], "design"_a = DesignColumns(rows));
+    const py::object table = kelvane.attr("sweep")(
+        study.seed, a["chronons"].is_none() ? py::int_(request.chronons) : a["chronons"],
+        **sweepArguments);
+    StatsStream stream;
+    FeedStats(table, stream);
+    const explore::StudyIndices indices =
+        explore::ComputeIndices(request, study, stream.Statistics());
+    py::list outcomes;
+    py::list parameters;
+    for (const explore::StudyIndices::Row& row : indices.rows) {
+        outcomes.append(row.outcome);
+        parameters.append(row.parameter);
+    }
+    const py::module_ numpy = py::module_::import("numpy");
+    py::dict result("outcome"_a = numpy.attr("array")(outcomes, "dtype"_a = "str"),
+                    "parameter"_a = numpy.attr("array")(parameters, "dtype"_a = "str"));
+    for (std::size_t k = 0; k < indices.columns.size(); ++k) {
+        py::array_t<double> column(static_cast<py::ssize_t>(indices.rows.size()));
+        for (std::size_t r = 0; r < indices.rows.size(); ++r) {
+            column.mutable_data()[r] = indices.rows[r].values[k];
+        }
+        result[py::str(indices.columns[k])] = column;
+    }
+    return result;
 }
 
 }  // namespace
@@ -204,6 +301,13 @@ void RegisterExplore(py::module_& module) {
         },
         WithSignature("sample(method, n, *, seed=None, " + SampleKeywords() + ")", kSampleDoc)
             .c_str());
+    module.def("sensitivity", &Sensitivity,
+               WithSignature("sensitivity(method, n, *, seed=None, chronons=" +
+                                 std::to_string(SweepRequest{}.chronons) +
+                                 ", runs=1, threads=None, stop_at_extinction=True, " +
+                                 SampleKeywords() + ", progress=None, stop=None, executor=None)",
+                             kSensitivityDoc)
+                   .c_str());
 }
 
 }  // namespace kelvane

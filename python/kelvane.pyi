@@ -368,6 +368,32 @@ def sample(
     same seed and values. "lhs" is a Latin hypercube drawn from seed, "sobol" the Sobol
     sequence's first n points."""
 
+def sensitivity(
+    method: Literal["sobol", "morris"],
+    n: _Whole,
+    *,
+    seed: _Whole | None = None,
+    chronons: _Whole = 1000,
+    runs: _Whole = 1,
+    threads: _Whole | None = None,
+    stop_at_extinction: _Switch = True,
+    fish_percent: _WholeValues | None = None,
+    shark_percent: _WholeValues | None = None,
+    fish_breed: _WholeValues | None = None,
+    shark_breed: _WholeValues | None = None,
+    fasting: _WholeValues | None = None,
+    variant2: _SwitchValues | None = None,
+    progress: bool | Callable[[int, int], object] | None = None,
+    stop: _StopToken | None = None,
+    executor: concurrent.futures.Executor | None = None,
+) -> dict[str, npt.NDArray[Any]]:
+    """Which settings given as sequences decide the outcomes of the statistics table: the
+    indices kelvane-batch --sensitivity METHOD:N --indices FILE writes with the same seed,
+    values, chronons and runs, one row per outcome and varied setting. "sobol": outcome,
+    parameter, S1, S1_low, S1_high, ST, ST_low, ST_high (95 % bootstrap intervals);
+    "morris": outcome, parameter, mu, mu_star, sigma. NaN where an outcome has no index. The
+    study's combinations run as sweep(design=...) runs them."""
+
 def measure_field(
     fish_ages: npt.ArrayLike, shark_ages: npt.ArrayLike, *, measure: str | None = None
 ) -> dict[str, Any]:

@@ -194,3 +194,49 @@ def test_a_design_that_cannot_be_run_is_refused_naming_the_cause(design, keyword
                                                                   words):
     with pytest.raises(error, match=words):
         kelvane.sweep(1, 10, design=design, **keywords)
+
+
+STUDIES = [
+    # method, n, the settings' values as sensitivity() takes them and as options, on an executor
+    pytest.param("sobol", 8, {"fish_breed": range(2, 13), "fasting": range(1, 7)},
+                 ["--fish-breed", "2:12", "--fasting", "1:6"], False, id="sobol"),
+    # Morris's trajectories are drawn from the seed; a kept setting and a switch varied.
+    pytest.param("morris", 3, {"shark_breed": [4, 8, 12, 16], "variant2": (False, True),
+                               "fish_percent": 30},
+                 ["--shark-breed", "4,8,12,16", "--variant2", "both", "--fish-percent", "30"],
+                 True, id="morris-on-an-executor"),
+]
+
+
+@pytest.mark.parametrize("method,n,values,options,on_executor", STUDIES)
+def test_a_studys_indices_are_the_batch_runners(tmp_path, method, n, values, options,
+                                                 on_executor):
+    subprocess.run([batch_path(), "--quiet", "--seed", "5", "--chronons", "150", "--runs", "2",
+                    "--sensitivity", f"{method}:{n}", *options, "-o", os.devnull,
+                    "--indices", tmp_path / "indices.csv"], check=True)
+    rows = list(csv.reader(io.StringIO((tmp_path / "indices.csv").read_text())))
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        indices = kelvane.sensitivity(method, n, seed=5, chronons=150, runs=2,
+                                      executor=pool if on_executor else None, **values)
+    assert list(indices) == rows[0]
+    assert [list(indices["outcome"]), list(indices["parameter"])] == [
+        [row[0] for row in rows[1:]], [row[1] for row in rows[1:]]]
+    assert any(row[2] != "" for row in rows[1:]), "some outcome varies"
+    for k, name in enumerate(rows[0][2:], start=2):
+        for row, value in zip(rows[1:], indices[name], strict=True):
+            assert (math.isnan(value) if row[k] == "" else float(row[k]) == value), name
+
+
+@pytest.mark.parametrize("arguments,keywords,error,words", [
+    (("lhs", 8), {"fasting": [2, 3]}, ValueError, "method takes 'sobol' or 'morris'"),
+    (("sobol", 1), {"fasting": [2, 3]}, ValueError, "n"),
+    (("sobol", 8), {"fasting": 3}, ValueError, "needs a sequence of values of at least one"),
+    (("sobol", 8), {"fasting": [2, 3], "record": print}, TypeError,
+     "sensitivity\\(\\) does not take record=: it returns the study's indices"),
+    (("sobol", 8), {"fasting": [2, 3], "design": {"fish_breed": [3]}}, TypeError,
+     "does not take design="),
+])
+def test_a_study_that_cannot_be_run_is_refused_naming_the_cause(arguments, keywords, error,
+                                                               words):
+    with pytest.raises(error, match=words):
+        kelvane.sensitivity(*arguments, seed=1, chronons=10, **keywords)

@@ -40,7 +40,7 @@ no seed). A setting given a sequence of values (a list, tuple, range or numpy ar
 a sequence of bools) is varied over them, one given a number keeps it, one not given keeps its
 default. A point's coordinate u in [0, 1) takes the value at place floor(u * count) of the
 setting's values; points that fall on one combination give one row. pandas.DataFrame(design)
-makes it a table, and kelvane.sweep runs it. ValueError without a varied setting.
+makes it a table, and kelvane.sweep(seed, chronons, design=design) runs it. ValueError without a varied setting.
 )doc";
 
 // The settings' keywords, each None by default: a setting not given keeps its default.
@@ -130,7 +130,7 @@ that a combination lacks or that does not vary has NaN indices.
 
 The settings are taken as sample() takes them (a sequence varies a setting). The study's
 combinations run as kelvane.sweep(seed, chronons, runs=runs, design=...) runs them, each
-`runs` times, with threads, stop_at_extinction, progress, stop and executor as sweep takes
+runs times, with threads, stop_at_extinction, progress, stop and executor as sweep takes
 them; seed None draws one. The runs' table is kept in memory while the indices are
 computed. record, on_run, measure and design are refused: the study returns its indices,
 not its runs (kelvane.sweep takes them). ValueError without a varied setting.

@@ -93,9 +93,10 @@ py::dict Sample(const CallArguments& a) {
 }
 
 // A design value as the design file's text: a switch as 1 or 0, a whole number (Python's or
-// numpy's, or a float without a fraction) as its digits, anything else as str() gives it, for
-// the design's reader to refuse with that text.
-std::string DesignText(const py::handle& value) {
+// numpy's, or a float without a fraction) as its digits, another float as str() gives it, for
+// the design's reader to refuse with that text. TypeError for a value that is no number (a
+// string's commas or line breaks would change the lines the reader sees).
+std::string DesignText(const py::handle& value, const std::string& column, std::size_t row) {
     if (py::isinstance<py::bool_>(value) ||
         (py::hasattr(value, "dtype") &&
          py::str(value.attr("dtype").attr("kind")).equal(py::str("b")))) {
@@ -104,11 +105,13 @@ std::string DesignText(const py::handle& value) {
     if (PyIndex_Check(value.ptr()) != 0) {
         return py::str(py::int_(py::reinterpret_borrow<py::object>(value)));
     }
-    if (PyFloat_Check(value.ptr()) != 0 ||
-        (py::hasattr(value, "is_integer") && py::hasattr(value, "dtype"))) {
-        if (value.attr("is_integer")().cast<bool>()) {
-            return py::str(py::int_(value.attr("__int__")()));
-        }
+    if (PyFloat_Check(value.ptr()) == 0 &&
+        !(py::hasattr(value, "is_integer") && py::hasattr(value, "dtype"))) {
+        throw py::type_error("design row " + std::to_string(row) + ": " + column +
+                             " takes numbers, not " + std::string(py::repr(value)));
+    }
+    if (value.attr("is_integer")().cast<bool>()) {
+        return py::str(py::int_(value.attr("__int__")()));
     }
     return py::str(value);
 }
@@ -244,7 +247,7 @@ std::vector<DesignRow> ReadDesignArgument(const py::handle& design, const SweepR
     text << '\n';
     for (std::size_t r = 0; r < columns.front().size(); ++r) {
         for (std::size_t k = 0; k < columns.size(); ++k) {
-            text << (k == 0 ? "" : ",") << DesignText(columns[k][r]);
+            text << (k == 0 ? "" : ",") << DesignText(columns[k][r], names[k], r);
         }
         text << '\n';
     }

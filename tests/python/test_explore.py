@@ -189,6 +189,9 @@ def test_a_designs_fault_is_refused_as_in_a_design_file(tmp_path, design, row, c
     ([[3, 4]], {}, TypeError, "design must be a mapping of columns"),
     ({1: [3]}, {}, TypeError, "column names must be strings"),
     ({"fish_breed": 3}, {}, TypeError, "column 'fish_breed' must be a sequence"),
+    # A text could hide a row (blank) or add fields (a comma): no number, no row.
+    ({"fish_breed": [3, " "]}, {}, TypeError, "design row 1: fish_breed takes numbers, not ' '"),
+    ({"fish_breed": ["3,4"]}, {}, TypeError, "design row 0: fish_breed takes numbers"),
 ])
 def test_a_design_that_cannot_be_run_is_refused_naming_the_cause(design, keywords, error,
                                                                   words):

@@ -363,9 +363,15 @@ unsigned ReadThreads(const py::object& threads) {
 
 // Refuses a sweep whose run numbers would not fit the 32 bits that seeds are derived from.
 void CheckRunCount(const SweepRequest& request) {
-    long double runs = static_cast<long double>(request.runs);
-    for (const Parameter parameter : kParameters) {
-        runs *= static_cast<long double>(request.Values(parameter).size());
+    long double runs = 0;
+    if (request.design.empty()) {
+        runs = static_cast<long double>(request.runs);
+        for (const Parameter parameter : kParameters) {
+            runs *= static_cast<long double>(request.Values(parameter).size());
+        }
+    }
+    for (const DesignRow& row : request.design) {
+        runs += static_cast<long double>(row.runs > 0 ? row.runs : request.runs);
     }
     if (runs > static_cast<long double>(kUint32Max)) {
         throw py::value_error("the sweep has more than " + std::to_string(kUint32Max) +
@@ -494,8 +500,26 @@ std::pair<SweepRequest, std::uint32_t> ReadSweepRequest(const CallArguments& a) 
     request.chronons = ReadWhole(a["chronons"], kChrononsRange);
     request.runs = a["runs"].is_none() ? 1 : ReadWhole(a["runs"], kRunsRange);
     request.noStop = !ReadStop(a["stop_at_extinction"]);
+    const py::object design = a["design"];
     for (const RuleParameter& p : kRuleParameters) {
-        request.SetValues(p.parameter, ReadSweptValues(a[std::string(p.column)], p));
+        const py::object given = a[std::string(p.column)];
+        request.SetValues(p.parameter, ReadSweptValues(given, p));
+        if (design.is_none() || given.is_none()) {
+            continue;
+        }
+        const std::string name(p.column);
+        if (py::hasattr(design, "__contains__") && design.attr("__contains__")(name).cast<bool>()) {
+            throw py::value_error(name +
+                                  " is given both by design= and as a keyword: the design's "
+                                  "column sets its values, a keyword one value for every row");
+        }
+        if (request.Values(p.parameter).size() > 1) {
+            throw py::value_error(name + " gives several values and design= has no column " + name +
+                                  ": give one value or the column");
+        }
+    }
+    if (!design.is_none()) {
+        request.design = ReadDesignArgument(design, request);
     }
     CheckRunCount(request);
     return {std::move(request), baseSeed};
@@ -508,7 +532,18 @@ py::dict SweptSettings(const SweepRequest& request) {
     py::dict settings;
     for (const RuleParameter& p : kRuleParameters) {
         py::list items;
-        for (const std::int32_t value : request.Values(p.parameter)) {
+        // A design's values in the order of their first row.
+        std::vector<std::int32_t> values = request.Values(p.parameter);
+        if (!request.design.empty()) {
+            values.clear();
+            for (const DesignRow& row : request.design) {
+                const std::int32_t value = row.values[static_cast<std::size_t>(p.parameter)];
+                if (std::find(values.begin(), values.end(), value) == values.end()) {
+                    values.push_back(value);
+                }
+            }
+        }
+        for (const std::int32_t value : values) {
             items.append(p.variation == Variation::Switch ? py::object(py::bool_(value != 0))
                                                           : py::object(py::int_(value)));
         }
@@ -522,6 +557,10 @@ py::dict SweptSettings(const SweepRequest& request) {
 py::dict PlanArguments(const SweepRequest& r, std::uint32_t baseSeed) {
     py::dict arguments("seed"_a = baseSeed, "chronons"_a = r.chronons, "runs"_a = r.runs,
                        "stop_at_extinction"_a = !r.noStop);
+    if (!r.design.empty()) {
+        arguments["design"] = DesignColumns(r.design);  // every parameter's values
+        return arguments;
+    }
     for (const auto& [name, values] : SweptSettings(r)) {
         arguments[name] = values;
     }
@@ -591,13 +630,13 @@ py::object Sweep(const CallArguments& a) {
 // None without measure), computed on one thread: the executor runs its tasks side by side.
 py::tuple SweepPart(const py::dict& arguments, std::int64_t first, std::int64_t count,
                     const py::object& record, const py::object& recordEvery) {
-    static const CallForm partForm{
-        "sweep part",
-        {},
-        0,
-        Joined({"seed", "chronons", "runs", "stop_at_extinction", "measure", "measure_every"},
-               RuleKeywords()),
-        0};
+    static const CallForm partForm{"sweep part",
+                                   {},
+                                   0,
+                                   Joined({"seed", "chronons", "runs", "stop_at_extinction",
+                                           "measure", "measure_every", "design"},
+                                          RuleKeywords()),
+                                   0};
     const CallArguments a(partForm, py::reinterpret_borrow<py::args>(py::tuple()),
                           py::reinterpret_borrow<py::kwargs>(arguments));
     const auto [request, baseSeed] = ReadSweepRequest(a);
@@ -718,6 +757,18 @@ is given) in run order, as soon as the run
 and every run before it are done, from the thread that called the sweep, with local
 threads and with an executor alike: the results arrive while the sweep goes on. An
 exception it raises ends the sweep with it.
+
+design, a mapping of columns (a dict of sequences or numpy arrays, a pandas.DataFrame, or
+what kelvane.sample returns), runs the combinations of its rows, in their order, instead of
+every combination of the settings: one column per setting as the tables name them
+(variant2 as bools or 0 and 1) and an optional runs column, a row's replicates (runs= for
+the rows without). The plan, seeds and table are those of kelvane-batch --design FILE with
+the same rows; a setting without a column keeps one value (its keyword's or its default).
+Its rows are checked as a design file's, and a fault raises ValueError naming the row,
+counted from 0 (an unknown column, a value outside its setting's limits or not whole, a
+combination given twice). A setting given both by a column and by its keyword, or a
+keyword with several values, is refused too. executor, stop, progress, measure, record and
+on_run work with a design as without one.
 )doc";
 
 }  // namespace
@@ -781,7 +832,7 @@ PYBIND11_MODULE(_kelvane, m) {
         2,
         Joined(Joined({"runs", "threads", "stop_at_extinction"}, RuleKeywords()),
                {"progress", "stop", "executor", "measure", "measure_every", "record",
-                "record_every", "on_run"}),
+                "record_every", "on_run", "design"}),
         3};
     m.def(
         "sweep",
@@ -791,7 +842,8 @@ PYBIND11_MODULE(_kelvane, m) {
         WithSignature("sweep(seed, chronons, *, runs=1, threads=None, " + stop + ", " +
                           ruleParameters +
                           ", progress=None, stop=None, executor=None, measure=None, "
-                          "measure_every=None, record=None, record_every=None, on_run=None)",
+                          "measure_every=None, record=None, record_every=None, on_run=None, "
+                          "design=None)",
                       kSweepDoc)
             .c_str());
     m.def("_sweep_part", &SweepPart, "arguments"_a, "first"_a, "count"_a, "record"_a = py::none(),

@@ -183,7 +183,10 @@ void FeedMeasures(const py::object& measures, StatsStream& stream,
     }
 }
 
-py::dict Stats(const py::object& table, const py::object& measures) {
+}  // namespace
+
+std::map<std::int64_t, std::vector<std::int64_t>> FeedStats(const py::object& table,
+                                                            StatsStream& stream) {
     std::vector<std::vector<std::int64_t>> columns;
     for (const std::string& name : NeededColumns()) {
         columns.push_back(ColumnValues(table, name));
@@ -192,7 +195,6 @@ py::dict Stats(const py::object& table, const py::object& measures) {
                                   "' is not as long as the column 'run'");
         }
     }
-    StatsStream stream;
     std::map<std::int64_t, std::vector<std::int64_t>> runs;  // each run's parameters
     {
         const py::gil_scoped_release computing;
@@ -241,6 +243,14 @@ py::dict Stats(const py::object& table, const py::object& measures) {
             throw py::value_error("stats: " + *problem);
         }
     }
+    return runs;
+}
+
+namespace {
+
+py::dict Stats(const py::object& table, const py::object& measures) {
+    StatsStream stream;
+    const std::map<std::int64_t, std::vector<std::int64_t>> runs = FeedStats(table, stream);
     if (!measures.is_none()) {
         FeedMeasures(measures, stream, runs);
     }

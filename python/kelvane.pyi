@@ -368,6 +368,32 @@ def sample(
     same seed and values. "lhs" is a Latin hypercube drawn from seed, "sobol" the Sobol
     sequence's first n points."""
 
+def sensitivity(
+    method: Literal["sobol", "morris"],
+    n: _Whole,
+    *,
+    seed: _Whole | None = None,
+    chronons: _Whole = 1000,
+    runs: _Whole = 1,
+    threads: _Whole | None = None,
+    stop_at_extinction: _Switch = True,
+    fish_percent: _WholeValues | None = None,
+    shark_percent: _WholeValues | None = None,
+    fish_breed: _WholeValues | None = None,
+    shark_breed: _WholeValues | None = None,
+    fasting: _WholeValues | None = None,
+    variant2: _SwitchValues | None = None,
+    progress: bool | Callable[[int, int], object] | None = None,
+    stop: _StopToken | None = None,
+    executor: concurrent.futures.Executor | None = None,
+) -> dict[str, npt.NDArray[Any]]:
+    """Which settings given as sequences decide the outcomes of the statistics table: the
+    indices kelvane-batch --sensitivity METHOD:N --indices FILE writes with the same seed,
+    values, chronons and runs, one row per outcome and varied setting. "sobol": outcome,
+    parameter, S1, S1_low, S1_high, ST, ST_low, ST_high (95 % bootstrap intervals);
+    "morris": outcome, parameter, mu, mu_star, sigma. NaN where an outcome has no index. The
+    study's combinations run as sweep(design=...) runs them."""
+
 def measure_field(
     fish_ages: npt.ArrayLike, shark_ages: npt.ArrayLike, *, measure: str | None = None
 ) -> dict[str, Any]:
@@ -420,6 +446,7 @@ def sweep(
     record: Callable[[Ocean], Mapping[str, Any]] | None = None,
     record_every: _Whole | None = None,
     on_run: Callable[[int, RunTable], object] | None = None,
+    design: Mapping[str, Any] | None = None,
 ) -> SweepTable:
     """Runs every combination of the settings, each `runs` times, on `threads` threads
     (None or 0: every core), and returns the rows of `kelvane-batch --long` with the same
@@ -435,4 +462,7 @@ def sweep(
     each run's RunTable (with its records()) in run order as soon as it and the runs before it are done, locally
     and on an executor. seed None draws one (the table's base_seed). runs, threads and
     stop_at_extinction by position still work, with a DeprecationWarning, until the next
-    release."""
+    release. design (a dict of columns, a pandas.DataFrame or sample()'s result, a column
+    per setting and an optional runs column) runs its rows instead of every combination, as
+    kelvane-batch --design FILE runs the same rows; its faults raise ValueError naming the
+    row counted from 0."""

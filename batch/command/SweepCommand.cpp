@@ -493,9 +493,9 @@ std::int64_t RunPlan(const BatchRequest& request, const SweepPlan& plan, const S
         outputs.stats->Write(outputs.statsFile->Stream());
     }
     if (outputs.indicesFile) {
-        const StudyIndices indices =
-            ComputeIndices(request, plan.BaseSeed(), outputs.stats->Statistics());
-        WriteIndices(outputs.indicesFile->Stream(), indices);
+        const explore::StudyIndices indices = explore::ComputeIndices(
+            request, StudyOf(request, plan.BaseSeed()), outputs.stats->Statistics());
+        explore::WriteIndices(outputs.indicesFile->Stream(), indices);
         if (outputs.plotFile) {
             DrawIndices(outputs.plotFile->Stream(), request.plotPath, indices);
         }

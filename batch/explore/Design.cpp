@@ -106,10 +106,21 @@ DistinctDesign Distinct(const std::vector<DesignRow>& rows) {
 
 std::vector<DesignRow> ReadDesign(std::istream& in, const std::string& name,
                                   const SweepRequest& request, std::int64_t maxRuns) {
+    const std::string whole = "--design: " + name;
+    return ReadDesign(
+        in,
+        DesignPlaces{whole,
+                     [whole](std::int64_t line) { return whole + ":" + std::to_string(line); },
+                     [](std::int64_t line) { return "line " + std::to_string(line); }},
+        request, maxRuns);
+}
+
+std::vector<DesignRow> ReadDesign(std::istream& in, const DesignPlaces& places,
+                                  const SweepRequest& request, std::int64_t maxRuns) {
     std::string line;
     std::int64_t lineNumber = 0;
     auto refuse = [&](const std::string& cause) {
-        throw Refusal("--design: " + name + ":" + std::to_string(lineNumber) + ": " + cause);
+        throw Refusal(places.at(lineNumber) + ": " + cause);
     };
     // The header: which column holds which parameter (or the runs).
     std::vector<std::size_t> columns;
@@ -152,8 +163,8 @@ std::vector<DesignRow> ReadDesign(std::istream& in, const std::string& name,
         const bool columnGiven = std::find(columns.begin(), columns.end(),
                                            static_cast<std::size_t>(p.parameter)) != columns.end();
         if (!columnGiven && values.size() > 1) {
-            throw Refusal("--design: " + name + " has no column " + std::string(p.column) +
-                          ", and --" + std::string(p.flag) +
+            throw Refusal(places.whole + " has no column " + std::string(p.column) + ", and --" +
+                          std::string(p.flag) +
                           " gives several values: give one value or the column");
         }
         fixed.values[static_cast<std::size_t>(p.parameter)] = values.front();
@@ -193,7 +204,7 @@ std::vector<DesignRow> ReadDesign(std::istream& in, const std::string& name,
         // combination would be merged there, so a design names each combination once.
         const auto [earlier, added] = lines.try_emplace(row.values, lineNumber);
         if (!added) {
-            refuse("the same combination as line " + std::to_string(earlier->second) +
+            refuse("the same combination as " + places.line(earlier->second) +
                    " (a combination is given once; its runs column sets the replicates)");
         }
         rows.push_back(row);

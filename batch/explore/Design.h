@@ -5,6 +5,7 @@
 // options give, and written back as a design file.
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -54,6 +55,20 @@ std::vector<DesignRow> SampleDesign(const SweepRequest& request, const std::stri
 // unreadable value, a value outside the parameter's limits, runs outside 1..`maxRuns`, a row
 // given twice, or a file without rows.
 std::vector<DesignRow> ReadDesign(std::istream& in, const std::string& name,
+                                  const SweepRequest& request, std::int64_t maxRuns);
+
+// How a design's refusals name where the fault is: the design as a whole, the place before a
+// cause (given the line: 1 is the header), and a line within a cause (a duplicate's first).
+// A file is named by its path and line; a host that hands its own table over as CSV lines
+// names its rows instead.
+struct DesignPlaces {
+    std::string whole;
+    std::function<std::string(std::int64_t line)> at;
+    std::function<std::string(std::int64_t line)> line;
+};
+
+// ReadDesign, its refusals naming the places as `places` says.
+std::vector<DesignRow> ReadDesign(std::istream& in, const DesignPlaces& places,
                                   const SweepRequest& request, std::int64_t maxRuns);
 
 // Writes the rows as a design file that ReadDesign reads back to the same combinations: every

@@ -26,7 +26,7 @@ MISTAKES = [
      "sweep() got an unexpected keyword argument 'colour' (it takes seed, chronons, runs, "
      "threads, stop_at_extinction, fish_percent, shark_percent, fish_breed, shark_breed, "
      "fasting, variant2, progress, stop, executor, measure, measure_every, record, "
-     "record_every, on_run)"),
+     "record_every, on_run, design)"),
     (kelvane.run, (1,), {}, "run() missing required argument 'chronons'"),
     (kelvane.sweep, (), {"chronons": 5}, "sweep() missing required argument 'seed'"),
     (kelvane.run, (1, 5, 40), {}, "run() takes 2 positional arguments but 3 were given"),
